@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::midi {
+
+// What a message is. Channel messages carry a channel 0-15; the rest carry none.
+enum class Kind : std::uint8_t {
+    note_off,
+    note_on,
+    polytouch,      // polyphonic aftertouch
+    control_change,
+    program_change,
+    aftertouch,     // channel aftertouch
+    pitchwheel,
+    sysex,          // F0 or F7 event; payload in bytes()
+    system,         // system common / real-time byte found inside a track (for example FE)
+    meta,           // FF event; meta_type() and bytes()
+};
+
+// Meta event types the programs look at.
+inline constexpr std::uint8_t META_TRACK_NAME = 0x03;
+inline constexpr std::uint8_t META_END_OF_TRACK = 0x2F;
+inline constexpr std::uint8_t META_SET_TEMPO = 0x51;
+inline constexpr std::uint8_t META_TIME_SIGNATURE = 0x58;
+
+// One MIDI event as it stands in a track: a kind, its fields and a delta time in ticks.
+class Message {
+public:
+    Message() = default;
+
+    // Channel messages. Values are masked to their MIDI ranges.
+    static Message note_on(int channel, int note, int velocity, std::uint32_t delta = 0);
+    static Message note_off(int channel, int note, int velocity, std::uint32_t delta = 0);
+    static Message polytouch(int channel, int note, int value, std::uint32_t delta = 0);
+    static Message control_change(int channel, int control, int value, std::uint32_t delta = 0);
+    static Message program_change(int channel, int program, std::uint32_t delta = 0);
+    static Message aftertouch(int channel, int value, std::uint32_t delta = 0);
+    // pitch from -8192 to 8191
+    static Message pitchwheel(int channel, int pitch, std::uint32_t delta = 0);
+
+    // Meta events.
+    static Message meta(std::uint8_t type, std::vector<std::uint8_t> data, std::uint32_t delta = 0);
+    static Message track_name(std::string_view text, std::uint32_t delta = 0);
+    static Message set_tempo(std::uint32_t tempo_us_per_quarter, std::uint32_t delta = 0);
+    // denominator is a note value (4 = quarter); it must be a power of two.
+    static Message time_signature(int numerator, int denominator, int clocks_per_click = 24,
+                                  int notated_32nds_per_quarter = 8, std::uint32_t delta = 0);
+    static Message end_of_track(std::uint32_t delta = 0);
+
+    // System-exclusive: status F0 or F7 and the bytes after the length field.
+    static Message sysex(std::uint8_t status, std::vector<std::uint8_t> data,
+                         std::uint32_t delta = 0);
+    // A system common or real-time message (status F1-FE) with its data bytes.
+    static Message system(std::uint8_t status, std::vector<std::uint8_t> data,
+                          std::uint32_t delta = 0);
+
+    // The kind name the programs test: "note_on", "note_off", "control_change",
+    // "program_change", "polytouch", "aftertouch", "pitchwheel", "sysex", the meta names
+    // ("track_name", "set_tempo", "time_signature", "end_of_track", "text", "marker", ...,
+    // "unknown_meta") and the system names ("active_sensing", "clock", ...).
+    std::string_view type() const;
+
+    Kind kind() const { return kind_; }
+    bool is_meta() const { return kind_ == Kind::meta; }
+    bool is_channel() const { return kind_ <= Kind::pitchwheel; }
+    bool is_note_on() const { return kind_ == Kind::note_on; }
+    bool is_note_off() const { return kind_ == Kind::note_off; }
+    bool is_note() const { return kind_ == Kind::note_on || kind_ == Kind::note_off; }
+
+    std::uint32_t delta() const { return delta_; }
+    // Channel 0-15 of a channel message; -1 for every other kind.
+    int channel() const { return is_channel() ? channel_ : -1; }
+
+    // Data fields by kind. Each returns 0 where the kind has no such field.
+    int note() const;      // note_on, note_off, polytouch
+    int velocity() const;  // note_on, note_off
+    int control() const;   // control_change
+    int value() const;     // control_change, polytouch, aftertouch
+    int program() const;   // program_change
+    int pitch() const;     // pitchwheel, -8192..8191
+
+    // Meta events.
+    std::uint8_t meta_type() const { return kind_ == Kind::meta ? a_ : 0; }
+    std::string text() const;           // meta text as UTF-8 (bytes read as Latin-1)
+    std::uint32_t tempo() const;        // set_tempo, microseconds per quarter note
+    int numerator() const;              // time_signature
+    // time_signature: 2 raised to the stored exponent, saturated at 2^62.
+    std::int64_t denominator() const;
+
+    // Payload of meta, sysex and system messages (for meta: the data after the length).
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    // Status byte of sysex (F0/F7) and system messages; of channel messages the full status.
+    std::uint8_t status() const;
+
+    // Copies with one field changed.
+    Message with_delta(std::uint32_t delta) const;
+    Message with_note(int note) const;
+    Message with_velocity(int velocity) const;
+    Message with_channel(int channel) const;
+
+    // Wire bytes of a channel message (status and data); empty for other kinds.
+    std::vector<std::uint8_t> to_bytes() const;
+    // A channel message from wire bytes; nothing for short, malformed or non-channel input.
+    static std::optional<Message> from_bytes(std::span<const std::uint8_t> bytes);
+
+    friend bool operator==(const Message&, const Message&) = default;
+
+private:
+    std::uint32_t delta_ = 0;
+    Kind kind_ = Kind::note_on;
+    std::uint8_t channel_ = 0;
+    std::uint8_t a_ = 0; // note / control / program / value / meta type / system status
+    std::uint8_t b_ = 0; // velocity / value
+    std::int16_t pitch_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
+} // namespace tarvelo::midi

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/midi/message.h"
+
+namespace tarvelo::midi {
+
+// A load or write failure; what() is the text meant for the user.
+class MidiFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The header's division: ticks per quarter note, or SMPTE frames per second and ticks per frame.
+struct Division {
+    bool smpte = false;
+    int ticks_per_quarter = 480;  // when !smpte
+    int frames_per_second = 0;    // when smpte: 24, 25, 29 (29.97 drop-frame) or 30 (others kept)
+    int ticks_per_frame = 0;      // when smpte
+    friend bool operator==(const Division&, const Division&) = default;
+};
+
+struct MidiFile {
+    int format = 1;
+    Division division;
+    std::vector<std::vector<Message>> tracks; // each in file order, end-of-track included
+    friend bool operator==(const MidiFile&, const MidiFile&) = default;
+};
+
+// Parses a Standard MIDI File held in memory. Throws MidiFileError with a text that says what
+// is wrong and where. Never reads outside the span.
+MidiFile parse_smf(std::span<const std::uint8_t> bytes);
+
+// Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError.
+MidiFile read_smf(const std::filesystem::path& path);
+
+// Serialises a file (any format; groove files are format 1) with minimal variable-length deltas.
+std::vector<std::uint8_t> write_smf(const MidiFile& file);
+
+} // namespace tarvelo::midi

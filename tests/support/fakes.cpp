@@ -1,0 +1,220 @@
+#include "tests/support/fakes.h"
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace tarvelo::testing {
+
+void ManualScheduler::advance(double ms) {
+    const double until = now_ms + ms;
+    for (;;) {
+        auto it = std::min_element(pending.begin(), pending.end(),
+                                   [](const Entry& a, const Entry& b) { return a.due_ms < b.due_ms; });
+        if (it == pending.end() || it->due_ms > until) {
+            break;
+        }
+        Entry e = std::move(*it);
+        pending.erase(it);
+        now_ms = std::max(now_ms, e.due_ms);
+        e.fn();
+    }
+    now_ms = until;
+}
+
+bool ManualScheduler::run_next() {
+    auto it = std::min_element(pending.begin(), pending.end(),
+                               [](const Entry& a, const Entry& b) { return a.due_ms < b.due_ms; });
+    if (it == pending.end()) {
+        return false;
+    }
+    Entry e = std::move(*it);
+    pending.erase(it);
+    now_ms = std::max(now_ms, e.due_ms);
+    e.fn();
+    return true;
+}
+
+void RecordingCanvas::line(double x0, double y0, double x1, double y1, const std::string& color,
+                           double width) {
+    CanvasItem it;
+    it.kind = "line";
+    it.x0 = x0, it.y0 = y0, it.x1 = x1, it.y1 = y1;
+    it.fill = color;
+    it.width = width;
+    items.push_back(std::move(it));
+}
+
+void RecordingCanvas::rect(double x0, double y0, double x1, double y1, const std::string& fill,
+                           const std::string& outline, double outline_width) {
+    CanvasItem it;
+    it.kind = "rect";
+    it.x0 = x0, it.y0 = y0, it.x1 = x1, it.y1 = y1;
+    it.fill = fill;
+    it.outline = outline;
+    it.width = outline_width;
+    items.push_back(std::move(it));
+}
+
+void RecordingCanvas::oval(double x0, double y0, double x1, double y1, const std::string& fill,
+                           const std::string& outline, double outline_width) {
+    rect(x0, y0, x1, y1, fill, outline, outline_width);
+    items.back().kind = "oval";
+}
+
+void RecordingCanvas::text(double x, double y, const std::string& text, const std::string& color,
+                           TextAnchor anchor) {
+    CanvasItem it;
+    it.kind = "text";
+    it.x0 = it.x1 = x;
+    it.y0 = it.y1 = y;
+    it.fill = color;
+    it.text = text;
+    it.anchor = anchor;
+    items.push_back(std::move(it));
+}
+
+void RecordingCanvas::image(double x, double y, const std::shared_ptr<const Image>& image) {
+    CanvasItem it;
+    it.kind = "image";
+    it.x0 = it.x1 = x;
+    it.y0 = it.y1 = y;
+    it.image = image.get();
+    items.push_back(std::move(it));
+}
+
+std::vector<CanvasItem> RecordingCanvas::of_kind(const std::string& kind) const {
+    std::vector<CanvasItem> out;
+    for (const auto& it : items) {
+        if (it.kind == kind) {
+            out.push_back(it);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+class FakeInput final : public InputPort {
+public:
+    FakeInput(FakePorts& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+    std::string description() const override { return "FakeIn(" + name_ + ")"; }
+    void close() override {
+        owner_.closed.push_back("in:" + name_);
+        owner_.input_callback = nullptr;
+    }
+
+private:
+    FakePorts& owner_;
+    std::string name_;
+};
+
+class FakeOutput final : public OutputPort {
+public:
+    FakeOutput(FakePorts& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
+    std::string description() const override { return "FakeOut(" + name_ + ")"; }
+    void send(const midi::Message& msg) override {
+        auto it = owner_.fail_send.find(name_);
+        if (it != owner_.fail_send.end() && it->second) {
+            throw PortError("send failed on " + name_);
+        }
+        owner_.sent.push_back({name_, msg});
+    }
+    void close() override { owner_.closed.push_back("out:" + name_); }
+
+private:
+    FakePorts& owner_;
+    std::string name_;
+};
+
+} // namespace
+
+std::unique_ptr<InputPort> FakePorts::open_input(const std::string& name, InputCallback cb) {
+    if (auto it = fail_open.find(name); it != fail_open.end()) {
+        throw PortError(it->second);
+    }
+    if (std::find(inputs.begin(), inputs.end(), name) == inputs.end()) {
+        throw PortError("no such input port: " + name);
+    }
+    opened.push_back("in:" + name);
+    input_callback = std::move(cb);
+    return std::make_unique<FakeInput>(*this, name);
+}
+
+std::unique_ptr<OutputPort> FakePorts::open_output(const std::string& name) {
+    if (auto it = fail_open.find(name); it != fail_open.end()) {
+        throw PortError(it->second);
+    }
+    if (std::find(outputs.begin(), outputs.end(), name) == outputs.end()) {
+        throw PortError("no such output port: " + name);
+    }
+    opened.push_back("out:" + name);
+    return std::make_unique<FakeOutput>(*this, name);
+}
+
+void FakePorts::deliver(const std::vector<std::uint8_t>& bytes) {
+    if (input_callback) {
+        input_callback(bytes);
+    }
+}
+
+void RecordingHost::set_window_icon(const std::filesystem::path& icon) {
+    if (icon_error) {
+        throw std::runtime_error(*icon_error);
+    }
+    if (!std::filesystem::exists(icon)) {
+        throw std::runtime_error("no such file: " + icon.string());
+    }
+}
+
+std::shared_ptr<const Image> RecordingHost::load_image(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char sig[8] = {};
+    if (!in.read(sig, 8) || std::string(sig, 8) != std::string("\x89PNG\r\n\x1a\n", 8)) {
+        return nullptr;
+    }
+    return std::make_shared<FakeImage>(24, 24);
+}
+
+TempAppDir::TempAppDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() /
+            ("tarvelo-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+}
+
+TempAppDir::~TempAppDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+}
+
+Harness::Harness() = default;
+
+App& Harness::start() {
+    app_ptr = std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, ports, host});
+    return *app_ptr;
+}
+
+void Harness::put_song(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::create_directories(dir.dirs().mid_dir);
+    std::ofstream out(dir.dirs().mid_dir / name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Harness::put_settings(const std::string& text) {
+    std::ofstream out(dir.path() / "Tarvelo.json", std::ios::binary);
+    out << text;
+}
+
+std::string Harness::read_settings() const {
+    std::ifstream in(dir.path() / "Tarvelo.json", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace tarvelo::testing

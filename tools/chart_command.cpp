@@ -1,0 +1,7 @@
+#include "tools/commands.h"
+
+namespace tarvelo::cli {
+
+int chart_command(const std::vector<std::string>&) { return 1; }
+
+} // namespace tarvelo::cli

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarvelo::cli {
+
+// Each command takes the arguments after its name and returns the exit status.
+int chart_command(const std::vector<std::string>& args);
+int groove_command(const std::vector<std::string>& args);
+
+} // namespace tarvelo::cli

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tarvelo {
+
+class Canvas;
+class Image;
+
+// What the trainer core asks of the window around it: message boxes, the colour chooser,
+// images, the modal dialogs and the window itself. The Qt main window implements it; tests
+// use a recorder with scripted answers.
+class AppHost {
+public:
+    virtual ~AppHost() = default;
+
+    // Window: icon (throws std::exception with a text on failure), building the widgets
+    // (they bind to the App's fields), the canvas they built, keyboard focus.
+    virtual void set_window_icon(const std::filesystem::path& icon) = 0;
+    virtual void build_ui() = 0;
+    virtual Canvas& canvas() = 0;
+    virtual void focus_main_window() = 0;
+
+    // Modal message boxes.
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+    virtual void show_warning(const std::string& title, const std::string& text) = 0;
+    virtual void show_error(const std::string& title, const std::string& text) = 0;
+
+    // A PNG image, or nullptr when it cannot be loaded.
+    virtual std::shared_ptr<const Image> load_image(const std::filesystem::path& path) = 0;
+
+    // The modal dialogs; each builds itself from the App and calls back into it.
+    virtual void run_port_dialog() = 0;
+    virtual void run_track_mixer() = 0;
+    virtual void run_advanced_dialog() = 0;
+    virtual void run_lane_colors_dialog() = 0;
+
+    // Console lines on standard output.
+    virtual void console(const std::string& line) = 0;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/midi/message.h"
+
+namespace tarvelo {
+
+// One judgeable drum note.
+struct NoteEvent {
+    double t = 0.0;   // chart time of the note-on, seconds
+    int note = 0;     // folded note, always a lane note
+    int lane = 0;     // index in LANE_ORDER
+    int channel = 0;  // 0-15
+    int track = 0;    // index of the file track
+    // Judging state, written by the judging and cleared by the play reset.
+    bool judged = false;
+    std::string result;
+    double user_dt = 0.0;
+};
+
+// One channel message of the song with its chart time and its track.
+struct TimedMessage {
+    double t = 0.0;
+    midi::Message msg; // delta time 0
+    int track = 0;
+};
+
+struct TrackInfo {
+    int index = 0;
+    std::string name;
+    std::vector<int> channels; // distinct channels of the track's lane notes, ascending
+};
+
+// One loaded song.
+class MidiChart {
+public:
+    MidiChart() = default;
+
+    std::vector<NoteEvent> events;           // lane notes in chart order
+    double length = 0.0;                     // chart time of the last message of the file
+    std::vector<TimedMessage> full_events;   // every channel message in chart order
+    std::vector<double> beats;               // ascending
+    std::vector<double> bars;                // ascending
+    std::pair<int, int> time_sig{4, 4};      // last time signature met
+    std::vector<std::string> track_names;    // one per file track
+    std::vector<int> channels_used;          // distinct channels of all channel messages
+    std::vector<TrackInfo> track_info;       // one per file track
+    int tpb = 0;                             // the header's ticks per quarter note
+
+    // Reads and converts a Standard MIDI File; throws midi::MidiFileError (or another
+    // std::exception) whose what() is the text meant for the user.
+    static MidiChart load_from_file(const std::filesystem::path& path);
+    // The same from bytes in memory.
+    static MidiChart load_from_bytes(std::span<const std::uint8_t> bytes);
+
+    // delta x tempo / (tpb x 1,000,000): the product formed exactly first.
+    static double _ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb);
+};
+
+// The automatic drum-track choice after a load: the track with the most channel-9 lane notes,
+// or, where no lane note is on channel 9, the track with the most lane notes; ties go to the
+// track whose first counted note comes first in chart order. Empty without lane notes.
+std::vector<int> choose_drum_tracks(const MidiChart& chart);
+
+} // namespace tarvelo

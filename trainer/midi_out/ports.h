@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/midi/message.h"
+
+namespace tarvelo {
+
+// A port could not be opened or used; what() is the port library's own text.
+class PortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class InputPort {
+public:
+    virtual ~InputPort() = default;
+    // Printable description for console lines.
+    virtual std::string description() const = 0;
+    // Stops the callback and releases the port; may throw PortError.
+    virtual void close() = 0;
+};
+
+class OutputPort {
+public:
+    virtual ~OutputPort() = default;
+    virtual std::string description() const = 0;
+    // Sends one short message; throws PortError on failure.
+    virtual void send(const midi::Message& msg) = 0;
+    virtual void close() = 0;
+};
+
+// Raw bytes of one incoming message; called on the port library's own thread.
+using InputCallback = std::function<void(std::span<const std::uint8_t>)>;
+
+// The MIDI port side. available() is settled once when the program starts.
+class MidiPorts {
+public:
+    virtual ~MidiPorts() = default;
+    virtual bool available() const = 0;
+    virtual std::vector<std::string> input_names() = 0;
+    virtual std::vector<std::string> output_names() = 0;
+    // Open by exact name; throw PortError with the library's text on failure.
+    virtual std::unique_ptr<InputPort> open_input(const std::string& name,
+                                                  InputCallback callback) = 0;
+    virtual std::unique_ptr<OutputPort> open_output(const std::string& name) = 0;
+};
+
+} // namespace tarvelo

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "trainer/chart/vocabulary.h"
+
+namespace tarvelo {
+
+// The fourteen known keys with their defaults, in the order the file holds them.
+nlohmann::ordered_json default_config();
+
+// The defaults overlaid by the top-level object of the settings text: a known key keeps its
+// place, unknown keys follow in the text's order. Text that is not a JSON object (or not
+// UTF-8) leaves the defaults. Never throws.
+nlohmann::ordered_json parse_config_text(std::string_view text);
+
+// parse_config_text of the file's content; a missing or unreadable file gives the defaults.
+nlohmann::ordered_json load_config_file(const std::filesystem::path& path);
+
+// The exact written form: two-space indent, ASCII only with \u escapes, "preroll_sec" always
+// with a point or exponent, "{}" for an empty object, no line break after the last brace.
+std::string dump_config(const nlohmann::ordered_json& cfg);
+
+// Writes dump_config(cfg) through a temporary file renamed over the target; throws FileError.
+void write_config_file(const std::filesystem::path& path, const nlohmann::ordered_json& cfg);
+
+// Lays the valid members of cfg["lane_colors"] over the colours.
+void overlay_lane_colors(const nlohmann::ordered_json& cfg, LaneColors& colors);
+
+// Typed reads for the start-up. A value of another JSON type than the key needs falls back to
+// the given default (a float where a whole number belongs is truncated towards zero).
+long long config_int(const nlohmann::ordered_json& cfg, const char* key, long long fallback);
+double config_number(const nlohmann::ordered_json& cfg, const char* key, double fallback);
+bool config_bool(const nlohmann::ordered_json& cfg, const char* key, bool fallback);
+std::string config_string(const nlohmann::ordered_json& cfg, const char* key,
+                          const std::string& fallback);
+
+} // namespace tarvelo
