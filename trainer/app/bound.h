@@ -19,16 +19,26 @@ public:
     const T& get() const { return value_; }
     void set(T v) {
         value_ = std::move(v);
-        for (auto& fn : listeners_) {
+        // A listener may remove itself or others while being told.
+        const auto listeners = listeners_;
+        for (const auto& [id, fn] : listeners) {
             fn(value_);
         }
     }
     void set_from_widget(T v) { value_ = std::move(v); }
-    void on_change(std::function<void(const T&)> fn) { listeners_.push_back(std::move(fn)); }
+    // Returns an id for off(); a widget that goes away before the value must call off().
+    int on_change(std::function<void(const T&)> fn) {
+        listeners_.emplace_back(++last_id_, std::move(fn));
+        return last_id_;
+    }
+    void off(int id) {
+        std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+    }
 
 private:
     T value_{};
-    std::vector<std::function<void(const T&)>> listeners_;
+    int last_id_ = 0;
+    std::vector<std::pair<int, std::function<void(const T&)>>> listeners_;
 };
 
 using BoundString = Bound<std::string>;

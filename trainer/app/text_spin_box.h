@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractSpinBox>
+#include <functional>
+
+#include "trainer/app/bound.h"
+
+namespace tarvelo {
+
+// A spin box whose content is free text kept in step with a BoundString: a typed value is held
+// as typed (also outside the arrow range, or text that is no number), while each arrow step
+// moves the number within [min, max] by step and then runs on_step.
+class TextSpinBox : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    // decimals: digits after the point in the stepped text (0 for whole numbers).
+    TextSpinBox(BoundString& bound, double min, double max, double step, int decimals,
+                QWidget* parent = nullptr);
+    ~TextSpinBox() override;
+
+    // Width in characters, as the toolkit's spin boxes take it.
+    void set_width_chars(int chars);
+    // Refuse text that cannot become a number while typing.
+    void set_numeric_only(bool on) { numeric_only_ = on; }
+
+    void stepBy(int steps) override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString&) const override {}
+
+    std::function<void()> on_step;
+
+protected:
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+
+private:
+    BoundString& bound_;
+    double min_, max_, step_;
+    int decimals_;
+    bool numeric_only_ = false;
+    int listener_id_ = 0;
+};
+
+} // namespace tarvelo
