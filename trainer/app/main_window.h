@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "trainer/app/app.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QCheckBox;
+class QRadioButton;
+class QAction;
+class QMenu;
+
+namespace tarvelo {
+
+class CanvasWidget;
+class TextSpinBox;
+
+// Timers on the Qt event thread.
+class QtScheduler final : public Scheduler {
+public:
+    explicit QtScheduler(QObject* context) : context_(context) {}
+    void call_later(int ms, std::function<void()> fn) override;
+
+private:
+    QObject* context_;
+};
+
+// The trainer's main window: builds the widgets bound to the App's fields, forwards its events
+// to the App's handlers, and shows what the App asks for (boxes, dialogs).
+class MainWindow final : public QMainWindow, public AppHost {
+    Q_OBJECT
+public:
+    MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs the App's start-up (which builds the widgets through build_ui()).
+    void start();
+    App& app() { return *app_; }
+
+    // AppHost
+    void set_window_icon(const std::filesystem::path& icon) override;
+    void build_ui() override;
+    Canvas& canvas() override;
+    void focus_main_window() override;
+    void show_info(const std::string& title, const std::string& text) override;
+    void show_warning(const std::string& title, const std::string& text) override;
+    void show_error(const std::string& title, const std::string& text) override;
+    std::shared_ptr<const Image> load_image(const std::filesystem::path& path) override;
+    void run_port_dialog() override;
+    void run_track_mixer() override;
+    void run_advanced_dialog() override;
+    void run_lane_colors_dialog() override;
+    void console(const std::string& line) override;
+
+    // The widgets, for tests and screenshots.
+    QComboBox* song_box() const { return mid_box_; }
+    QPushButton* refresh_button() const { return refresh_btn_; }
+    QPushButton* load_button() const { return load_btn_; }
+    TextSpinBox* tempo_box() const { return tempo_box_; }
+    QPushButton* play_button() const { return play_btn_; }
+    QCheckBox* sound_box() const { return sound_box_; }
+    QRadioButton* horizontal_button() const { return horizontal_btn_; }
+    QRadioButton* perspective_button() const { return perspective_btn_; }
+    QMenu* config_menu() const { return config_menu_; }
+    QLabel* status_label() const { return status_label_; }
+    QLabel* stats_label() const { return stats_label_; }
+    CanvasWidget* canvas_widget() const { return canvas_; }
+
+    // Boxes go to this function instead of a real message box when it is set (tests).
+    std::function<void(const std::string& kind, const std::string& title,
+                       const std::string& text)>
+        box_sink;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* build_toolbar();
+    void build_menu();
+    void bind_flag(BoundFlag& flag, QCheckBox* box);
+    void bind_flag(BoundFlag& flag, QAction* action);
+    void bind_label(BoundString& text, QLabel* label);
+    void show_box(const std::string& kind, const std::string& title, const std::string& text);
+
+    AppDirs dirs_;
+    Clock& clock_;
+    MidiPorts& ports_;
+    QtScheduler scheduler_;
+    std::unique_ptr<App> app_;
+
+    QComboBox* mid_box_ = nullptr;
+    QPushButton* refresh_btn_ = nullptr;
+    QPushButton* load_btn_ = nullptr;
+    TextSpinBox* tempo_box_ = nullptr;
+    QPushButton* play_btn_ = nullptr;
+    QCheckBox* sound_box_ = nullptr;
+    QRadioButton* horizontal_btn_ = nullptr;
+    QRadioButton* perspective_btn_ = nullptr;
+    QMenu* config_menu_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QLabel* stats_label_ = nullptr;
+    CanvasWidget* canvas_ = nullptr;
+};
+
+} // namespace tarvelo
