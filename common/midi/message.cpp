@@ -6,45 +6,78 @@ namespace tarvelo::midi {
 
 namespace {
 
-std::uint8_t u7(int v) { return static_cast<std::uint8_t>(v & 0x7F); }
-std::uint8_t ch4(int c) { return static_cast<std::uint8_t>(c & 0x0F); }
+std::uint8_t u7(int v) {
+    return static_cast<std::uint8_t>(v & 0x7F);
+}
+std::uint8_t ch4(int c) {
+    return static_cast<std::uint8_t>(c & 0x0F);
+}
 
 std::string_view meta_name(std::uint8_t type) {
     switch (type) {
-    case 0x00: return "sequence_number";
-    case 0x01: return "text";
-    case 0x02: return "copyright";
-    case 0x03: return "track_name";
-    case 0x04: return "instrument_name";
-    case 0x05: return "lyrics";
-    case 0x06: return "marker";
-    case 0x07: return "cue_marker";
-    case 0x09: return "device_name";
-    case 0x20: return "channel_prefix";
-    case 0x21: return "midi_port";
-    case 0x2F: return "end_of_track";
-    case 0x51: return "set_tempo";
-    case 0x54: return "smpte_offset";
-    case 0x58: return "time_signature";
-    case 0x59: return "key_signature";
-    case 0x7F: return "sequencer_specific";
-    default: return "unknown_meta";
+    case 0x00:
+        return "sequence_number";
+    case 0x01:
+        return "text";
+    case 0x02:
+        return "copyright";
+    case 0x03:
+        return "track_name";
+    case 0x04:
+        return "instrument_name";
+    case 0x05:
+        return "lyrics";
+    case 0x06:
+        return "marker";
+    case 0x07:
+        return "cue_marker";
+    case 0x09:
+        return "device_name";
+    case 0x20:
+        return "channel_prefix";
+    case 0x21:
+        return "midi_port";
+    case 0x2F:
+        return "end_of_track";
+    case 0x51:
+        return "set_tempo";
+    case 0x54:
+        return "smpte_offset";
+    case 0x58:
+        return "time_signature";
+    case 0x59:
+        return "key_signature";
+    case 0x7F:
+        return "sequencer_specific";
+    default:
+        return "unknown_meta";
     }
 }
 
 std::string_view system_name(std::uint8_t status) {
     switch (status) {
-    case 0xF1: return "quarter_frame";
-    case 0xF2: return "songpos";
-    case 0xF3: return "song_select";
-    case 0xF6: return "tune_request";
-    case 0xF8: return "clock";
-    case 0xFA: return "start";
-    case 0xFB: return "continue";
-    case 0xFC: return "stop";
-    case 0xFE: return "active_sensing";
-    case 0xFF: return "reset";
-    default: return "system";
+    case 0xF1:
+        return "quarter_frame";
+    case 0xF2:
+        return "songpos";
+    case 0xF3:
+        return "song_select";
+    case 0xF6:
+        return "tune_request";
+    case 0xF8:
+        return "clock";
+    case 0xFA:
+        return "start";
+    case 0xFB:
+        return "continue";
+    case 0xFC:
+        return "stop";
+    case 0xFE:
+        return "active_sensing";
+    case 0xFF:
+        return "reset";
+    default:
+        return "system";
     }
 }
 
@@ -133,7 +166,9 @@ Message Message::time_signature(int numerator, int denominator, int clocks_per_c
                 delta);
 }
 
-Message Message::end_of_track(std::uint32_t delta) { return meta(META_END_OF_TRACK, {}, delta); }
+Message Message::end_of_track(std::uint32_t delta) {
+    return meta(META_END_OF_TRACK, {}, delta);
+}
 
 Message Message::sysex(std::uint8_t status, std::vector<std::uint8_t> data, std::uint32_t delta) {
     Message m;
@@ -152,16 +187,26 @@ Message Message::system(std::uint8_t status, std::vector<std::uint8_t> data, std
 
 std::string_view Message::type() const {
     switch (kind_) {
-    case Kind::note_off: return "note_off";
-    case Kind::note_on: return "note_on";
-    case Kind::polytouch: return "polytouch";
-    case Kind::control_change: return "control_change";
-    case Kind::program_change: return "program_change";
-    case Kind::aftertouch: return "aftertouch";
-    case Kind::pitchwheel: return "pitchwheel";
-    case Kind::sysex: return "sysex";
-    case Kind::system: return system_name(a_);
-    case Kind::meta: return meta_name(a_);
+    case Kind::note_off:
+        return "note_off";
+    case Kind::note_on:
+        return "note_on";
+    case Kind::polytouch:
+        return "polytouch";
+    case Kind::control_change:
+        return "control_change";
+    case Kind::program_change:
+        return "program_change";
+    case Kind::aftertouch:
+        return "aftertouch";
+    case Kind::pitchwheel:
+        return "pitchwheel";
+    case Kind::sysex:
+        return "sysex";
+    case Kind::system:
+        return system_name(a_);
+    case Kind::meta:
+        return meta_name(a_);
     }
     return "unknown";
 }
@@ -169,15 +214,23 @@ std::string_view Message::type() const {
 int Message::note() const {
     return (kind_ == Kind::note_on || kind_ == Kind::note_off || kind_ == Kind::polytouch) ? a_ : 0;
 }
-int Message::velocity() const { return is_note() ? b_ : 0; }
-int Message::control() const { return kind_ == Kind::control_change ? a_ : 0; }
+int Message::velocity() const {
+    return is_note() ? b_ : 0;
+}
+int Message::control() const {
+    return kind_ == Kind::control_change ? a_ : 0;
+}
 int Message::value() const {
     return (kind_ == Kind::control_change || kind_ == Kind::polytouch || kind_ == Kind::aftertouch)
                ? b_
                : 0;
 }
-int Message::program() const { return kind_ == Kind::program_change ? a_ : 0; }
-int Message::pitch() const { return kind_ == Kind::pitchwheel ? pitch_ : 0; }
+int Message::program() const {
+    return kind_ == Kind::program_change ? a_ : 0;
+}
+int Message::pitch() const {
+    return kind_ == Kind::pitchwheel ? pitch_ : 0;
+}
 
 std::string Message::text() const {
     std::string out;
@@ -219,16 +272,25 @@ std::int64_t Message::denominator() const {
 
 std::uint8_t Message::status() const {
     switch (kind_) {
-    case Kind::note_off: return static_cast<std::uint8_t>(0x80 | channel_);
-    case Kind::note_on: return static_cast<std::uint8_t>(0x90 | channel_);
-    case Kind::polytouch: return static_cast<std::uint8_t>(0xA0 | channel_);
-    case Kind::control_change: return static_cast<std::uint8_t>(0xB0 | channel_);
-    case Kind::program_change: return static_cast<std::uint8_t>(0xC0 | channel_);
-    case Kind::aftertouch: return static_cast<std::uint8_t>(0xD0 | channel_);
-    case Kind::pitchwheel: return static_cast<std::uint8_t>(0xE0 | channel_);
+    case Kind::note_off:
+        return static_cast<std::uint8_t>(0x80 | channel_);
+    case Kind::note_on:
+        return static_cast<std::uint8_t>(0x90 | channel_);
+    case Kind::polytouch:
+        return static_cast<std::uint8_t>(0xA0 | channel_);
+    case Kind::control_change:
+        return static_cast<std::uint8_t>(0xB0 | channel_);
+    case Kind::program_change:
+        return static_cast<std::uint8_t>(0xC0 | channel_);
+    case Kind::aftertouch:
+        return static_cast<std::uint8_t>(0xD0 | channel_);
+    case Kind::pitchwheel:
+        return static_cast<std::uint8_t>(0xE0 | channel_);
     case Kind::sysex:
-    case Kind::system: return a_;
-    case Kind::meta: return 0xFF;
+    case Kind::system:
+        return a_;
+    case Kind::meta:
+        return 0xFF;
     }
     return 0;
 }
@@ -268,15 +330,19 @@ std::vector<std::uint8_t> Message::to_bytes() const {
     case Kind::note_off:
     case Kind::note_on:
     case Kind::polytouch:
-    case Kind::control_change: return {status(), a_, b_};
-    case Kind::program_change: return {status(), a_};
-    case Kind::aftertouch: return {status(), b_};
+    case Kind::control_change:
+        return {status(), a_, b_};
+    case Kind::program_change:
+        return {status(), a_};
+    case Kind::aftertouch:
+        return {status(), b_};
     case Kind::pitchwheel: {
         const int v = pitch_ + 8192;
         return {status(), static_cast<std::uint8_t>(v & 0x7F),
                 static_cast<std::uint8_t>((v >> 7) & 0x7F)};
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
@@ -301,13 +367,20 @@ std::optional<Message> Message::from_bytes(std::span<const std::uint8_t> bytes) 
     const int d1 = bytes[1];
     const int d2 = need > 2 ? bytes[2] : 0;
     switch (st & 0xF0) {
-    case 0x80: return note_off(ch, d1, d2);
-    case 0x90: return note_on(ch, d1, d2);
-    case 0xA0: return polytouch(ch, d1, d2);
-    case 0xB0: return control_change(ch, d1, d2);
-    case 0xC0: return program_change(ch, d1);
-    case 0xD0: return aftertouch(ch, d1);
-    default: return pitchwheel(ch, (d1 | (d2 << 7)) - 8192);
+    case 0x80:
+        return note_off(ch, d1, d2);
+    case 0x90:
+        return note_on(ch, d1, d2);
+    case 0xA0:
+        return polytouch(ch, d1, d2);
+    case 0xB0:
+        return control_change(ch, d1, d2);
+    case 0xC0:
+        return program_change(ch, d1);
+    case 0xD0:
+        return aftertouch(ch, d1);
+    default:
+        return pitchwheel(ch, (d1 | (d2 << 7)) - 8192);
     }
 }
 

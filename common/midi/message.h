@@ -13,14 +13,14 @@ namespace tarvelo::midi {
 enum class Kind : std::uint8_t {
     note_off,
     note_on,
-    polytouch,      // polyphonic aftertouch
+    polytouch, // polyphonic aftertouch
     control_change,
     program_change,
-    aftertouch,     // channel aftertouch
+    aftertouch, // channel aftertouch
     pitchwheel,
-    sysex,          // F0 or F7 event; payload in bytes()
-    system,         // system common / real-time byte found inside a track (for example FE)
-    meta,           // FF event; meta_type() and bytes()
+    sysex,  // F0 or F7 event; payload in bytes()
+    system, // system common / real-time byte found inside a track (for example FE)
+    meta,   // FF event; meta_type() and bytes()
 };
 
 // Meta event types the programs look at.
@@ -31,7 +31,7 @@ inline constexpr std::uint8_t META_TIME_SIGNATURE = 0x58;
 
 // One MIDI event as it stands in a track: a kind, its fields and a delta time in ticks.
 class Message {
-public:
+  public:
     Message() = default;
 
     // Channel messages. Values are masked to their MIDI ranges.
@@ -78,18 +78,18 @@ public:
     int channel() const { return is_channel() ? channel_ : -1; }
 
     // Data fields by kind. Each returns 0 where the kind has no such field.
-    int note() const;      // note_on, note_off, polytouch
-    int velocity() const;  // note_on, note_off
-    int control() const;   // control_change
-    int value() const;     // control_change, polytouch, aftertouch
-    int program() const;   // program_change
-    int pitch() const;     // pitchwheel, -8192..8191
+    int note() const;     // note_on, note_off, polytouch
+    int velocity() const; // note_on, note_off
+    int control() const;  // control_change
+    int value() const;    // control_change, polytouch, aftertouch
+    int program() const;  // program_change
+    int pitch() const;    // pitchwheel, -8192..8191
 
     // Meta events.
     std::uint8_t meta_type() const { return kind_ == Kind::meta ? a_ : 0; }
-    std::string text() const;           // meta text as UTF-8 (bytes read as Latin-1)
-    std::uint32_t tempo() const;        // set_tempo, microseconds per quarter note
-    int numerator() const;              // time_signature
+    std::string text() const;    // meta text as UTF-8 (bytes read as Latin-1)
+    std::uint32_t tempo() const; // set_tempo, microseconds per quarter note
+    int numerator() const;       // time_signature
     // time_signature: 2 raised to the stored exponent, saturated at 2^62.
     std::int64_t denominator() const;
 
@@ -111,7 +111,7 @@ public:
 
     friend bool operator==(const Message&, const Message&) = default;
 
-private:
+  private:
     std::uint32_t delta_ = 0;
     Kind kind_ = Kind::note_on;
     std::uint8_t channel_ = 0;

@@ -13,16 +13,16 @@ namespace tarvelo::midi {
 
 // A load or write failure; what() is the text meant for the user.
 class MidiFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The header's division: ticks per quarter note, or SMPTE frames per second and ticks per frame.
 struct Division {
     bool smpte = false;
-    int ticks_per_quarter = 480;  // when !smpte
-    int frames_per_second = 0;    // when smpte: 24, 25, 29 (29.97 drop-frame) or 30 (others kept)
-    int ticks_per_frame = 0;      // when smpte
+    int ticks_per_quarter = 480; // when !smpte
+    int frames_per_second = 0;   // when smpte: 24, 25, 29 (29.97 drop-frame) or 30 (others kept)
+    int ticks_per_frame = 0;     // when smpte
     friend bool operator==(const Division&, const Division&) = default;
 };
 
@@ -35,6 +35,12 @@ struct MidiFile {
 
 // Parses a Standard MIDI File held in memory. Throws MidiFileError with a text that says what
 // is wrong and where. Never reads outside the span.
+// - Reads as many track chunks as the header announces, skipping chunks of other types; what
+//   follows them is ignored. Fewer tracks than announced is an error.
+// - A chunk whose length runs past the end of the file is an error (the file is cut off).
+// - Inside a track, reading stops at end-of-track; a track that ends cleanly between events
+//   without one is accepted, an event cut off by the end of its chunk is an error.
+// - 0 ticks per quarter note, or SMPTE timing with 0 ticks per frame, is an error.
 MidiFile parse_smf(std::span<const std::uint8_t> bytes);
 
 // Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError.

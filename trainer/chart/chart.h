@@ -11,13 +11,17 @@
 
 namespace tarvelo {
 
+namespace midi {
+struct MidiFile;
+}
+
 // One judgeable drum note.
 struct NoteEvent {
-    double t = 0.0;   // chart time of the note-on, seconds
-    int note = 0;     // folded note, always a lane note
-    int lane = 0;     // index in LANE_ORDER
-    int channel = 0;  // 0-15
-    int track = 0;    // index of the file track
+    double t = 0.0;  // chart time of the note-on, seconds
+    int note = 0;    // folded note, always a lane note
+    int lane = 0;    // index in LANE_ORDER
+    int channel = 0; // 0-15
+    int track = 0;   // index of the file track
     // Judging state, written by the judging and cleared by the play reset.
     bool judged = false;
     std::string result;
@@ -39,25 +43,27 @@ struct TrackInfo {
 
 // One loaded song.
 class MidiChart {
-public:
+  public:
     MidiChart() = default;
 
-    std::vector<NoteEvent> events;           // lane notes in chart order
-    double length = 0.0;                     // chart time of the last message of the file
-    std::vector<TimedMessage> full_events;   // every channel message in chart order
-    std::vector<double> beats;               // ascending
-    std::vector<double> bars;                // ascending
-    std::pair<int, int> time_sig{4, 4};      // last time signature met
-    std::vector<std::string> track_names;    // one per file track
-    std::vector<int> channels_used;          // distinct channels of all channel messages
-    std::vector<TrackInfo> track_info;       // one per file track
-    int tpb = 0;                             // the header's ticks per quarter note
+    std::vector<NoteEvent> events;         // lane notes in chart order
+    double length = 0.0;                   // chart time of the last message of the file
+    std::vector<TimedMessage> full_events; // every channel message in chart order
+    std::vector<double> beats;             // ascending
+    std::vector<double> bars;              // ascending
+    std::pair<int, int> time_sig{4, 4};    // last time signature met
+    std::vector<std::string> track_names;  // one per file track
+    std::vector<int> channels_used;        // distinct channels of all channel messages
+    std::vector<TrackInfo> track_info;     // one per file track
+    int tpb = 0;                           // the header's ticks per quarter note; 0 for SMPTE
 
     // Reads and converts a Standard MIDI File; throws midi::MidiFileError (or another
     // std::exception) whose what() is the text meant for the user.
     static MidiChart load_from_file(const std::filesystem::path& path);
     // The same from bytes in memory.
     static MidiChart load_from_bytes(std::span<const std::uint8_t> bytes);
+    // The conversion alone, from a parsed file. SMPTE timing gives tpb 0 and no beat/bar grid.
+    static MidiChart from_midi_file(const midi::MidiFile& file);
 
     // delta x tempo / (tpb x 1,000,000): the product formed exactly first.
     static double _ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb);

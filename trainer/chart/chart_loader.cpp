@@ -1,17 +1,283 @@
-#include "trainer/chart/chart.h"
+#include <algorithm>
+#include <bitset>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <queue>
+#include <tuple>
 
 #include "common/midi/smf.h"
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
 
 namespace tarvelo {
 
-MidiChart MidiChart::load_from_file(const std::filesystem::path&) {
-    throw midi::MidiFileError("not implemented");
+namespace {
+
+constexpr std::int64_t DEFAULT_TEMPO = 500'000;
+
+// SMPTE timing as ticks per "quarter" with a fixed tempo, so that the one conversion
+// delta x tempo / (tpb x 1e6) gives ticks / (frames per second x ticks per frame).
+// 29 stands for 29.97 (drop-frame) frames per second.
+struct Timing {
+    std::int64_t tpb = 0;
+    std::optional<std::int64_t> fixed_tempo; // SMPTE: set_tempo events do not apply
+};
+
+Timing timing_of(const midi::Division& div) {
+    if (!div.smpte) {
+        if (div.ticks_per_quarter <= 0) {
+            throw midi::MidiFileError(
+                "invalid MIDI header: " + std::to_string(div.ticks_per_quarter) +
+                " ticks per quarter note");
+        }
+        return {div.ticks_per_quarter, std::nullopt};
+    }
+    if (div.frames_per_second <= 0 || div.ticks_per_frame <= 0) {
+        throw midi::MidiFileError("invalid MIDI header: SMPTE timing without frames or ticks");
+    }
+    if (div.frames_per_second == 29) {
+        return {std::int64_t{2997} * div.ticks_per_frame, 100'000'000};
+    }
+    return {std::int64_t{div.frames_per_second} * div.ticks_per_frame, 1'000'000};
 }
-MidiChart MidiChart::load_from_bytes(std::span<const std::uint8_t>) {
-    throw midi::MidiFileError("not implemented");
+
+std::string track_name_of(const std::vector<midi::Message>& track, std::size_t index) {
+    for (const midi::Message& msg : track) {
+        if (msg.is_meta() && msg.meta_type() == midi::META_TRACK_NAME) {
+            return msg.text();
+        }
+    }
+    return "Track " + std::to_string(index);
 }
+
+// One beat or bar grid. Points are placed backwards from each message with the tempo that
+// held since the previous message. A length of 0 ticks (numerator 0, or a denominator too
+// large for the division) pauses the grid until a time signature gives it a length again; it
+// then restarts at that time signature. The number of points is bounded, so that a tiny
+// division with huge delta times cannot flood memory.
+class Grid {
+  public:
+    static constexpr std::size_t MAX_POINTS = 1'000'000;
+
+    Grid(std::vector<double>& points, std::int64_t length) : points_(points), length_(length) {}
+
+    void place_up_to(std::int64_t tick, double time, std::int64_t tempo, std::int64_t tpb) {
+        while (length_ > 0 && next_ <= tick && points_.size() < MAX_POINTS) {
+            points_.push_back(time - MidiChart::_ticks_to_seconds(tick - next_, tempo, tpb));
+            last_ = next_;
+            next_ += length_;
+        }
+    }
+
+    // A new length from a time signature at `tick`, the grid placed up to it.
+    void change_length(std::int64_t length, std::int64_t tick, double time) {
+        const bool was_paused = length_ <= 0;
+        length_ = length;
+        if (length_ <= 0) {
+            return;
+        }
+        if (last_ == tick) {
+            next_ = tick + length_;
+        } else if (was_paused) {
+            next_ = tick;
+            place_up_to(tick, time, 0, 1);
+        }
+    }
+
+  private:
+    std::vector<double>& points_;
+    std::int64_t length_;
+    std::int64_t next_ = 0;
+    std::int64_t last_ = -1; // none placed yet
+};
+
+std::int64_t beat_length(std::int64_t tpb, std::int64_t denominator) {
+    return denominator > 0 ? tpb * 4 / denominator : 0;
+}
+
+// The next message of the merge: the smallest absolute tick, then the lowest track index.
+struct Head {
+    std::int64_t tick;
+    std::size_t track;
+    friend bool operator>(const Head& a, const Head& b) {
+        return std::tie(a.tick, a.track) > std::tie(b.tick, b.track);
+    }
+};
+
+class ChartBuilder {
+  public:
+    ChartBuilder(const midi::MidiFile& file, MidiChart& chart)
+        : file_(file), chart_(chart), timing_(timing_of(file.division)),
+          tempo_(timing_.fixed_tempo.value_or(DEFAULT_TEMPO)),
+          beats_(chart.beats, timing_.fixed_tempo ? 0 : beat_length(timing_.tpb, 4)),
+          bars_(chart.bars, timing_.fixed_tempo ? 0 : beat_length(timing_.tpb, 4) * 4) {
+        chart_.tpb = file.division.smpte ? 0 : file.division.ticks_per_quarter;
+    }
+
+    void run() {
+        name_tracks();
+        reserve();
+        merge_and_walk();
+        finish();
+    }
+
+  private:
+    void name_tracks() {
+        for (std::size_t i = 0; i < file_.tracks.size(); ++i) {
+            chart_.track_names.push_back(track_name_of(file_.tracks[i], i));
+        }
+    }
+
+    // Exact sizes up front keep the peak memory of large songs down.
+    void reserve() {
+        std::size_t channel = 0;
+        std::size_t lane = 0;
+        for (const auto& track : file_.tracks) {
+            for (const midi::Message& msg : track) {
+                if (msg.is_channel()) {
+                    ++channel;
+                    if (msg.is_note_on() && msg.velocity() > 0 &&
+                        is_lane_note(fold_note(msg.note()))) {
+                        ++lane;
+                    }
+                }
+            }
+        }
+        chart_.full_events.reserve(channel);
+        chart_.events.reserve(lane);
+    }
+
+    // Takes the messages of all tracks in chart order, each handled as it is taken. A heap of
+    // track heads gives the same order as scanning every track for the smallest candidate.
+    void merge_and_walk() {
+        const auto& tracks = file_.tracks;
+        std::vector<std::size_t> cursor(tracks.size(), 0);
+        std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+        for (std::size_t i = 0; i < tracks.size(); ++i) {
+            if (!tracks[i].empty()) {
+                heads.push({tracks[i][0].delta(), i});
+            }
+        }
+        while (!heads.empty()) {
+            const Head head = heads.top();
+            heads.pop();
+            const auto& track = tracks[head.track];
+            const midi::Message& msg = track[cursor[head.track]++];
+            walk(head.tick, msg, static_cast<int>(head.track));
+            if (cursor[head.track] < track.size()) {
+                heads.push({head.tick + track[cursor[head.track]].delta(), head.track});
+            }
+        }
+    }
+
+    void walk(std::int64_t tick, const midi::Message& msg, int track) {
+        time_ += MidiChart::_ticks_to_seconds(tick - last_tick_, tempo_, timing_.tpb);
+        last_tick_ = tick;
+        beats_.place_up_to(tick, time_, tempo_, timing_.tpb);
+        bars_.place_up_to(tick, time_, tempo_, timing_.tpb);
+
+        if (msg.is_meta()) {
+            meta(tick, msg);
+            return;
+        }
+        if (!msg.is_channel()) {
+            return; // SysEx and system messages only move time and grid
+        }
+        channels_.set(static_cast<std::size_t>(msg.channel()));
+        chart_.full_events.push_back({time_, msg.with_delta(0), track});
+        if (msg.is_note_on() && msg.velocity() > 0) {
+            const int note = fold_note(msg.note());
+            const int lane = lane_of(note);
+            if (lane >= 0) {
+                NoteEvent& ev = chart_.events.emplace_back();
+                ev.t = time_;
+                ev.note = note;
+                ev.lane = lane;
+                ev.channel = msg.channel();
+                ev.track = track;
+            }
+        }
+    }
+
+    void meta(std::int64_t tick, const midi::Message& msg) {
+        if (msg.meta_type() == midi::META_SET_TEMPO) {
+            if (!timing_.fixed_tempo) {
+                tempo_ = msg.tempo();
+            }
+        } else if (msg.meta_type() == midi::META_TIME_SIGNATURE) {
+            const std::int64_t numerator = msg.numerator();
+            const std::int64_t denominator = msg.denominator();
+            chart_.time_sig = {static_cast<int>(numerator),
+                               static_cast<int>(std::min<std::int64_t>(denominator, 1 << 30))};
+            if (!timing_.fixed_tempo) {
+                const std::int64_t beat = beat_length(timing_.tpb, denominator);
+                beats_.change_length(beat, tick, time_);
+                bars_.change_length(beat * numerator, tick, time_);
+            }
+        }
+    }
+
+    void finish() {
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+            if (channels_.test(ch)) {
+                chart_.channels_used.push_back(static_cast<int>(ch));
+            }
+        }
+        chart_.length = time_;
+        std::vector<std::bitset<16>> lane_channels(file_.tracks.size());
+        for (const NoteEvent& ev : chart_.events) {
+            if (ev.channel >= 0) {
+                lane_channels[static_cast<std::size_t>(ev.track)].set(
+                    static_cast<std::size_t>(ev.channel));
+            }
+        }
+        for (std::size_t i = 0; i < file_.tracks.size(); ++i) {
+            TrackInfo info{static_cast<int>(i), chart_.track_names[i], {}};
+            for (std::size_t ch = 0; ch < 16; ++ch) {
+                if (lane_channels[i].test(ch)) {
+                    info.channels.push_back(static_cast<int>(ch));
+                }
+            }
+            chart_.track_info.push_back(std::move(info));
+        }
+    }
+
+    const midi::MidiFile& file_;
+    MidiChart& chart_;
+    Timing timing_;
+    std::int64_t tempo_;
+    Grid beats_;
+    Grid bars_;
+    double time_ = 0.0;
+    std::int64_t last_tick_ = 0;
+    std::bitset<16> channels_;
+};
+
+} // namespace
+
+MidiChart MidiChart::from_midi_file(const midi::MidiFile& file) {
+    MidiChart chart;
+    ChartBuilder(file, chart).run();
+    return chart;
+}
+
+MidiChart MidiChart::load_from_file(const std::filesystem::path& path) {
+    return from_midi_file(midi::read_smf(path));
+}
+
+MidiChart MidiChart::load_from_bytes(std::span<const std::uint8_t> bytes) {
+    return from_midi_file(midi::parse_smf(bytes));
+}
+
 double MidiChart::_ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb) {
-    return static_cast<double>(delta * tempo) / (static_cast<double>(tpb) * 1000000.0);
+    const double divisor = static_cast<double>(tpb) * 1'000'000.0;
+    // The product is exact wherever it fits 64 bits, which covers every real song; beyond
+    // that it is formed in floating point instead of overflowing.
+    if (delta >= 0 && tempo >= 0 && (tempo == 0 || delta <= INT64_MAX / tempo)) {
+        return static_cast<double>(delta * tempo) / divisor;
+    }
+    return static_cast<double>(delta) * static_cast<double>(tempo) / divisor;
 }
 
 } // namespace tarvelo

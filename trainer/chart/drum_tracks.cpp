@@ -1,7 +1,53 @@
+#include <cstddef>
+#include <map>
+
 #include "trainer/chart/chart.h"
 
 namespace tarvelo {
 
-std::vector<int> choose_drum_tracks(const MidiChart&) { return {}; }
+namespace {
+
+inline constexpr int GM_DRUM_CHANNEL = 9;
+
+struct TrackCount {
+    std::size_t count = 0;
+    std::size_t first = 0; // position of the first counted note in chart order
+};
+
+// The track with the most counted notes; on equal counts the one whose first counted note
+// comes earliest. -1 when no note counts.
+template <typename Counts> int busiest(const std::vector<NoteEvent>& events, Counts counts) {
+    std::map<int, TrackCount> per_track;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        if (!counts(events[i])) {
+            continue;
+        }
+        ++per_track.try_emplace(events[i].track, TrackCount{0, i}).first->second.count;
+    }
+    int best = -1;
+    TrackCount best_count;
+    for (const auto& [track, c] : per_track) {
+        if (best < 0 || c.count > best_count.count ||
+            (c.count == best_count.count && c.first < best_count.first)) {
+            best = track;
+            best_count = c;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+std::vector<int> choose_drum_tracks(const MidiChart& chart) {
+    if (chart.events.empty()) {
+        return {};
+    }
+    int track =
+        busiest(chart.events, [](const NoteEvent& ev) { return ev.channel == GM_DRUM_CHANNEL; });
+    if (track < 0) {
+        track = busiest(chart.events, [](const NoteEvent&) { return true; });
+    }
+    return {track};
+}
 
 } // namespace tarvelo

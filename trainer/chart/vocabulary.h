@@ -109,7 +109,9 @@ constexpr int lane_of(int note) {
     return -1;
 }
 
-constexpr bool is_lane_note(int note) { return lane_of(note) >= 0; }
+constexpr bool is_lane_note(int note) {
+    return lane_of(note) >= 0;
+}
 
 // The NOTE_LABELS entry, or the note number as text.
 std::string note_label(int note);
@@ -119,7 +121,7 @@ std::optional<int> key_note(char lower_key);
 
 // The per-run copy of the lane colours: note to colour string, in insertion order.
 class LaneColors {
-public:
+  public:
     // A copy of LANE_COLORS.
     LaneColors();
 
@@ -130,7 +132,7 @@ public:
 
     const std::vector<std::pair<int, std::string>>& entries() const { return entries_; }
 
-private:
+  private:
     std::vector<std::pair<int, std::string>> entries_;
 };
 
