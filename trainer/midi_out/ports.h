@@ -14,12 +14,12 @@ namespace tarvelo {
 
 // A port could not be opened or used; what() is the port library's own text.
 class PortError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class InputPort {
-public:
+  public:
     virtual ~InputPort() = default;
     // Printable description for console lines.
     virtual std::string description() const = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class OutputPort {
-public:
+  public:
     virtual ~OutputPort() = default;
     virtual std::string description() const = 0;
     // Sends one short message; throws PortError on failure.
@@ -41,7 +41,7 @@ using InputCallback = std::function<void(std::span<const std::uint8_t>)>;
 
 // The MIDI port side. available() is settled once when the program starts.
 class MidiPorts {
-public:
+  public:
     virtual ~MidiPorts() = default;
     virtual bool available() const = 0;
     virtual std::vector<std::string> input_names() = 0;
