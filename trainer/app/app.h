@@ -186,6 +186,10 @@ private:
 
     // ---- output routing: cursor into full_events (midi_out/routing.cpp) ----
     // (routing helpers add their private members here)
+    // Index of the first entry after _last_cur, checked against it before each use.
+    std::size_t route_cursor_ = 0;
+    void send_to_audio(const TimedMessage& entry);
+    void send_to_led(const TimedMessage& entry);
 
     // ---- simulator worker (play/hit_input.cpp) ----
     void _sim_loop();
