@@ -54,16 +54,13 @@ std::string track_name_of(const std::vector<midi::Message>& track, std::size_t i
 // One beat or bar grid. Points are placed backwards from each message with the tempo that
 // held since the previous message. A length of 0 ticks (numerator 0, or a denominator too
 // large for the division) pauses the grid until a time signature gives it a length again; it
-// then restarts at that time signature. The number of points is bounded, so that a tiny
-// division with huge delta times cannot flood memory.
+// then restarts at that time signature.
 class Grid {
   public:
-    static constexpr std::size_t MAX_POINTS = 1'000'000;
-
     Grid(std::vector<double>& points, std::int64_t length) : points_(points), length_(length) {}
 
     void place_up_to(std::int64_t tick, double time, std::int64_t tempo, std::int64_t tpb) {
-        while (length_ > 0 && next_ <= tick && points_.size() < MAX_POINTS) {
+        while (length_ > 0 && next_ <= tick && points_.size() < MidiChart::MAX_GRID_POINTS) {
             points_.push_back(time - MidiChart::_ticks_to_seconds(tick - next_, tempo, tpb));
             last_ = next_;
             next_ += length_;

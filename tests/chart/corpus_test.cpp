@@ -1,0 +1,116 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "common/file_io.h"
+#include "common/midi/smf.h"
+#include "trainer/chart/chart.h"
+
+namespace tarvelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// facts.csv rows by file name: column name to text.
+std::map<std::string, std::map<std::string, std::string>> read_facts(const fs::path& csv) {
+    std::ifstream in(csv);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> header;
+    std::stringstream hs(line);
+    for (std::string cell; std::getline(hs, cell, ',');) {
+        header.push_back(cell);
+    }
+    std::map<std::string, std::map<std::string, std::string>> rows;
+    while (std::getline(in, line)) {
+        std::stringstream ls(line);
+        std::map<std::string, std::string> row;
+        std::size_t i = 0;
+        for (std::string cell; std::getline(ls, cell, ',') && i < header.size(); ++i) {
+            row[header[i]] = cell;
+        }
+        rows[row["file"]] = row;
+    }
+    return rows;
+}
+
+bool ascending(const std::vector<double>& v) {
+    return std::is_sorted(v.begin(), v.end());
+}
+
+// Every real-world file of the corpus loads and agrees with the independent reference where
+// its figures are reliable; every file in bad/ fails with a text for the user.
+TEST(Corpus, EveryFileLoadsOrFailsClearly) {
+    const fs::path dir = TARVELO_CORPUS_DIR;
+    ASSERT_TRUE(fs::is_directory(dir)) << dir;
+    const auto facts = read_facts(dir / "facts.csv");
+    int loaded = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".mid") {
+            continue;
+        }
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        midi::MidiFile file;
+        MidiChart chart;
+        try {
+            file = midi::parse_smf(read_file_bytes(entry.path()));
+            chart = MidiChart::load_from_file(entry.path());
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ++loaded;
+        EXPECT_EQ(chart.track_names.size(), file.tracks.size());
+        EXPECT_TRUE(std::is_sorted(chart.events.begin(), chart.events.end(),
+                                   [](const auto& a, const auto& b) { return a.t < b.t; }));
+        EXPECT_TRUE(std::is_sorted(chart.full_events.begin(), chart.full_events.end(),
+                                   [](const auto& a, const auto& b) { return a.t < b.t; }));
+        EXPECT_TRUE(ascending(chart.beats) && ascending(chart.bars));
+
+        const auto it = facts.find(name);
+        if (it == facts.end() || it->second.at("tracks").empty()) {
+            continue; // the unknown-chunk file has no reference figures
+        }
+        const auto& f = it->second;
+        std::size_t messages = 0, notes = 0, drums = 0;
+        for (const auto& track : file.tracks) {
+            messages += track.size();
+        }
+        for (const TimedMessage& m : chart.full_events) {
+            if (m.msg.is_note_on() && m.msg.velocity() > 0) {
+                ++notes;
+                drums += m.msg.channel() == 9 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(file.format, std::stoi(f.at("type")));
+        EXPECT_EQ(file.tracks.size(), std::stoul(f.at("tracks")));
+        EXPECT_EQ(messages, std::stoul(f.at("messages")));
+        EXPECT_EQ(notes, std::stoul(f.at("note_on_vel_gt0")));
+        EXPECT_EQ(drums, std::stoul(f.at("drum_note_on_ch9")));
+        if (std::stoi(f.at("ticks_per_beat")) > 0) { // negative: the reference misread SMPTE
+            EXPECT_EQ(chart.tpb, std::stoi(f.at("ticks_per_beat")));
+            if (!f.at("length_s").empty()) {
+                EXPECT_NEAR(chart.length, std::stod(f.at("length_s")), 0.001);
+            }
+        }
+    }
+    EXPECT_GE(loaded, 50);
+
+    for (const auto& entry : fs::directory_iterator(dir / "bad")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        try {
+            MidiChart::load_from_file(entry.path());
+            ADD_FAILURE() << "a malformed file loaded";
+        } catch (const midi::MidiFileError& e) {
+            EXPECT_GT(std::string(e.what()).size(), 20u);
+        }
+    }
+}
+
+} // namespace
+} // namespace tarvelo
