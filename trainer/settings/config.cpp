@@ -1,18 +1,267 @@
-#include "trainer/app/app.h"
 #include "trainer/settings/config.h"
 
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <limits>
+
+#include "common/file_io.h"
+#include "trainer/app/app.h"
+#include "trainer/app/bound.h"
+
 namespace tarvelo {
 
-nlohmann::ordered_json App::_load_config() const { return nlohmann::ordered_json::object(); }
-void App::_save_config() {}
+namespace {
 
-} // namespace tarvelo
+using Json = nlohmann::ordered_json;
 
-namespace tarvelo {
-nlohmann::ordered_json default_config() { return nlohmann::ordered_json::object(); }
-void overlay_lane_colors(const nlohmann::ordered_json&, LaneColors&) {}
-long long config_int(const nlohmann::ordered_json&, const char*, long long f) { return f; }
-double config_number(const nlohmann::ordered_json&, const char*, double f) { return f; }
-bool config_bool(const nlohmann::ordered_json&, const char*, bool f) { return f; }
-std::string config_string(const nlohmann::ordered_json&, const char*, const std::string& f) { return f; }
+// The record never nests deeper than two levels. A hand-made file nested thousands of levels
+// deep would blow the stack when copied and grow quadratically when written back with
+// indentation, so such a text counts as unreadable.
+constexpr int MAX_DEPTH = 64;
+
+const Json* member(const Json& cfg, const char* key) {
+    if (!cfg.is_object()) {
+        return nullptr;
+    }
+    const auto it = cfg.find(key);
+    return it == cfg.end() ? nullptr : &*it;
+}
+
+// Invalid UTF-8 can only come from the state (a song file name that is not UTF-8); it is
+// written as U+FFFD rather than losing the whole save.
+std::string dump_value(const Json& value) {
+    return value.dump(2, ' ', true, Json::error_handler_t::replace);
+}
+
+// A nested value dumped on its own starts at indent 0; inside the top-level object every line
+// after the first moves two spaces right. The ASCII-only form escapes every line break inside
+// strings, so each raw '\n' is a line of the layout.
+std::string indented(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        out += c;
+        if (c == '\n') {
+            out += "  ";
+        }
+    }
+    return out;
+}
+
+std::string dump_preroll(const Json& value) {
+    if (value.is_number()) {
+        const double v = value.get<double>();
+        if (std::isfinite(v)) {
+            return format_decimal(v);
+        }
+    }
+    return dump_value(value);
+}
+
+// Characters, not bytes: a colour test of "exactly 4 or 7 characters" counts code points.
+std::size_t utf8_length(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) {
+        if ((c & 0xC0) != 0x80) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+std::string trimmed(const std::string& s) {
+    constexpr const char* WS = " \t\n\r\f\v";
+    const auto b = s.find_first_not_of(WS);
+    if (b == std::string::npos) {
+        return {};
+    }
+    const auto e = s.find_last_not_of(WS);
+    return s.substr(b, e - b + 1);
+}
+
+} // namespace
+
+Json default_config() {
+    Json cfg = Json::object();
+    cfg["tempo"] = 100;
+    cfg["offset_ms"] = 0;
+    cfg["sync_ms"] = 0;
+    cfg["play_mode"] = "Drums only";
+    cfg["view_mode"] = "Horizontal";
+    cfg["sound_on"] = false;
+    cfg["last_mid"] = "";
+    cfg["in_port"] = "";
+    cfg["out_port"] = "";
+    cfg["led_port"] = "";
+    cfg["led_enabled"] = true;
+    cfg["lane_colors"] = Json::object();
+    cfg["lane_mute_affects_led"] = false;
+    cfg["preroll_sec"] = 2.0;
+    return cfg;
+}
+
+Json parse_config_text(std::string_view text) {
+    Json cfg = default_config();
+    bool too_deep = false;
+    const Json::parser_callback_t guard = [&too_deep](int depth, Json::parse_event_t, Json&) {
+        if (depth > MAX_DEPTH) {
+            too_deep = true;
+        }
+        return !too_deep;
+    };
+    Json parsed = Json::parse(text.begin(), text.end(), guard, false);
+    if (too_deep || parsed.is_discarded() || !parsed.is_object()) {
+        return cfg;
+    }
+    for (auto& [key, value] : parsed.items()) {
+        cfg[key] = std::move(value);
+    }
+    return cfg;
+}
+
+Json load_config_file(const std::filesystem::path& path) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = read_file_bytes(path);
+    } catch (const std::exception&) {
+        return default_config();
+    }
+    return parse_config_text(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+std::string dump_config(const Json& cfg) {
+    if (!cfg.is_object() || cfg.empty()) {
+        return dump_value(cfg);
+    }
+    std::string out = "{\n";
+    bool first = true;
+    for (const auto& [key, value] : cfg.items()) {
+        if (!first) {
+            out += ",\n";
+        }
+        first = false;
+        out += "  " + dump_value(Json(key)) + ": ";
+        out += key == "preroll_sec" ? dump_preroll(value) : indented(dump_value(value));
+    }
+    out += "\n}";
+    return out;
+}
+
+void write_config_file(const std::filesystem::path& path, const Json& cfg) {
+    write_file_atomically(path, dump_config(cfg));
+}
+
+void overlay_lane_colors(const Json& cfg, LaneColors& colors) {
+    const Json* given = member(cfg, "lane_colors");
+    if (given == nullptr || !given->is_object()) {
+        return;
+    }
+    for (const auto& [name, value] : given->items()) {
+        const std::optional<long long> note = parse_whole_number(name);
+        if (!note || *note < std::numeric_limits<int>::min() ||
+            *note > std::numeric_limits<int>::max()) {
+            continue;
+        }
+        if (!value.is_string()) {
+            continue;
+        }
+        const std::string& color = value.get_ref<const std::string&>();
+        const std::size_t length = utf8_length(color);
+        if (color.empty() || color[0] != '#' || (length != 4 && length != 7)) {
+            continue;
+        }
+        colors.set(static_cast<int>(*note), color);
+    }
+}
+
+long long config_int(const Json& cfg, const char* key, long long fallback) {
+    const Json* v = member(cfg, key);
+    if (v == nullptr) {
+        return fallback;
+    }
+    if (v->is_number_unsigned()) {
+        const auto u = v->get<std::uint64_t>();
+        return u <= static_cast<std::uint64_t>(std::numeric_limits<long long>::max())
+                   ? static_cast<long long>(u)
+                   : fallback;
+    }
+    if (v->is_number_integer()) {
+        return v->get<long long>();
+    }
+    if (v->is_number_float()) {
+        // 2^63 is exact as a double; anything in [-2^63, 2^63) truncates into range.
+        constexpr double LIMIT = 9223372036854775808.0;
+        const double d = v->get<double>();
+        if (std::isfinite(d) && d >= -LIMIT && d < LIMIT) {
+            return static_cast<long long>(d);
+        }
+    }
+    return fallback;
+}
+
+double config_number(const Json& cfg, const char* key, double fallback) {
+    const Json* v = member(cfg, key);
+    // is_number() is false for booleans, which the library would otherwise convert to 0 or 1.
+    if (v == nullptr || !v->is_number()) {
+        return fallback;
+    }
+    const double d = v->get<double>();
+    return std::isfinite(d) ? d : fallback;
+}
+
+bool config_bool(const Json& cfg, const char* key, bool fallback) {
+    const Json* v = member(cfg, key);
+    return v != nullptr && v->is_boolean() ? v->get<bool>() : fallback;
+}
+
+std::string config_string(const Json& cfg, const char* key, const std::string& fallback) {
+    const Json* v = member(cfg, key);
+    return v != nullptr && v->is_string() ? v->get<std::string>() : fallback;
+}
+
+Json App::_load_config() const {
+    return load_config_file(cfg_path());
+}
+
+void App::_save_config() {
+    // Starting from the defaults keeps the fourteen keys in the file's order whatever order
+    // the steps below assign them in.
+    Json record = default_config();
+    record["tempo"] = tempo_var.get().value_or(100);
+    record["offset_ms"] = offset_var.get().value_or(0);
+    record["sync_ms"] = audio_lag_var.get().value_or(0);
+    record["play_mode"] = mode_var.get();
+    record["view_mode"] = view_mode.get();
+    record["sound_on"] = sound_on.get();
+    record["last_mid"] = mid_var.get();
+    record["in_port"] = in_port_name;
+    record["out_port"] = trimmed(out_var.get());
+    record["led_port"] = trimmed(led_out_var.get());
+    record["led_enabled"] = led_enabled.get();
+    // A pre-roll field holding no number keeps the value the record last held.
+    record["preroll_sec"] = preroll_var.get().value_or(config_number(_cfg, "preroll_sec", 2.0));
+    record["lane_mute_affects_led"] = lane_mute_affects_led.get();
+    Json colors = Json::object();
+    for (const auto& [note, color] : lane_colors.entries()) {
+        colors[std::to_string(note)] = color;
+    }
+    record["lane_colors"] = std::move(colors);
+    if (_cfg.is_object()) {
+        for (auto& [key, value] : _cfg.items()) {
+            if (!record.contains(key)) {
+                record[key] = std::move(value);
+            }
+        }
+    }
+    _cfg = std::move(record);
+    try {
+        write_config_file(cfg_path(), _cfg);
+    } catch (const std::exception&) {
+        // The settings file is optional: the record keeps the new values and the next save
+        // tries again.
+    }
+}
+
 } // namespace tarvelo

@@ -15,7 +15,7 @@ nlohmann::ordered_json default_config();
 
 // The defaults overlaid by the top-level object of the settings text: a known key keeps its
 // place, unknown keys follow in the text's order. Text that is not a JSON object (or not
-// UTF-8) leaves the defaults. Never throws.
+// UTF-8, or nested absurdly deep) leaves the defaults. Never throws.
 nlohmann::ordered_json parse_config_text(std::string_view text);
 
 // parse_config_text of the file's content; a missing or unreadable file gives the defaults.
@@ -32,7 +32,8 @@ void write_config_file(const std::filesystem::path& path, const nlohmann::ordere
 void overlay_lane_colors(const nlohmann::ordered_json& cfg, LaneColors& colors);
 
 // Typed reads for the start-up. A value of another JSON type than the key needs falls back to
-// the given default (a float where a whole number belongs is truncated towards zero).
+// the given default: a boolean is no number, text is not read as a number, and a float where a
+// whole number belongs is truncated towards zero (the default when it does not fit).
 long long config_int(const nlohmann::ordered_json& cfg, const char* key, long long fallback);
 double config_number(const nlohmann::ordered_json& cfg, const char* key, double fallback);
 bool config_bool(const nlohmann::ordered_json& cfg, const char* key, bool fallback);
