@@ -1,0 +1,69 @@
+#include "trainer/display/views.h"
+
+#include <array>
+#include <cmath>
+
+namespace tarvelo::views {
+
+namespace {
+
+constexpr double PULSE_WINDOW = 0.25;
+
+const std::array<std::pair<std::string, std::string>, 4>& result_colors() {
+    static const std::array<std::pair<std::string, std::string>, 4> table = {{
+        {"Perfect", "#22c55e"},
+        {"Great", "#84cc16"},
+        {"Good", "#f59e0b"},
+        {"Miss", "#ef4444"},
+    }};
+    return table;
+}
+
+} // namespace
+
+const std::string* result_color(const std::string& result) {
+    for (const auto& [name, color] : result_colors()) {
+        if (name == result) {
+            return &color;
+        }
+    }
+    return nullptr;
+}
+
+std::string lane_color(const LaneColors& colors, int note, const std::string& fallback) {
+    return colors.get(note).value_or(fallback);
+}
+
+std::optional<int> lane_note_of(const NoteEvent& ev) {
+    if (ev.lane < 0 || ev.lane >= static_cast<int>(LANE_ORDER.size())) {
+        return std::nullopt;
+    }
+    return LANE_ORDER[static_cast<std::size_t>(ev.lane)];
+}
+
+double pulsed_radius(double base, const NoteEvent& ev, double tdiff) {
+    const double dist = std::abs(tdiff);
+    const double anim = (ev.judged && dist < PULSE_WINDOW) ? 1.0 - dist / PULSE_WINDOW : 0.0;
+    if (!ev.judged || anim <= 0.0) {
+        return base;
+    }
+    if (ev.result == "Miss") {
+        return base * (1.0 - 0.5 * anim);
+    }
+    return base * (1.0 + 0.6 * anim);
+}
+
+void draw_note(Canvas& canvas, double x, double y, double r, const std::string& color) {
+    canvas.oval(x - r, y - r, x + r, y + r, color, "", 0.0);
+    canvas.oval(x - r, y - r, x + r, y + r, "", BACKGROUND, 1.0);
+}
+
+void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w) {
+    if (!(chart.length > 0.0)) {
+        return;
+    }
+    const double frac = std::clamp(cur / chart.length, 0.0, 1.0);
+    canvas.rect(20.0, 16.0, 20.0 + frac * (w - 40), 18.0, HIT_LINE, "", 0.0);
+}
+
+} // namespace tarvelo::views

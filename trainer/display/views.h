@@ -1,0 +1,52 @@
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
+#include "trainer/display/canvas.h"
+
+// Pieces both highway views share: colours, the pulse of judged notes, the note disc, the
+// progress bar and the search for the run of sorted items that can be on screen.
+namespace tarvelo::views {
+
+inline const std::string BACKGROUND = "#0b1220";
+inline const std::string HIT_LINE = "#3b82f6";
+inline const std::string MUTED_LABEL = "#64748b";
+inline const std::string DEFAULT_LABEL = "#cbd5e1";
+inline const std::string DEFAULT_NOTE = "#60a5fa";
+
+// The colour of a judged note's result, or nullptr for a result without one.
+const std::string* result_color(const std::string& result);
+
+// The lane colour of a note, or the fallback where it has none.
+std::string lane_color(const LaneColors& colors, int note, const std::string& fallback);
+
+// The lane note of a chart note; nullopt for a lane index outside LANE_ORDER.
+std::optional<int> lane_note_of(const NoteEvent& ev);
+
+// A judged note swells as it crosses the hit line (a "Miss" shrinks), by how close its time
+// is to the visual time (tdiff), not by when it was judged.
+double pulsed_radius(double base, const NoteEvent& ev, double tdiff);
+
+// A filled disc without outline, then a 1-pixel ring in the background colour over it.
+void draw_note(Canvas& canvas, double x, double y, double r, const std::string& color);
+
+// How far the visual time has come through the song, as a thin bar at the top.
+void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w);
+
+// The run [first, last) of items, sorted by time, that pass a screen test. A position that
+// is monotonic in time makes "already gone" true for a prefix and "not yet shown" true for a
+// suffix; searching with the very predicates of the screen test keeps the result identical to
+// testing every item.
+template <class It, class Gone, class NotYet>
+std::pair<It, It> visible_run(It first, It last, Gone gone, NotYet not_yet) {
+    It begin = std::partition_point(first, last, gone);
+    It end = std::partition_point(begin, last, [&](const auto& item) { return !not_yet(item); });
+    return {begin, end};
+}
+
+} // namespace tarvelo::views
