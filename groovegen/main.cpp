@@ -1,6 +1,29 @@
+#include <iostream>
+
 #include <QApplication>
+#include <QMessageBox>
+
+#include "common/app_dirs.h"
+#include "common/file_io.h"
+#include "groovegen/generate_form.h"
+#include "groovegen/message_boxes.h"
+#include "groovegen/pattern_gui.h"
+#include "groovegen/texts.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    const tarvelo::AppDirs dirs = tarvelo::app_dirs();
+    try {
+        tarvelo::groovegen::create_song_folder(dirs.mid_dir);
+    } catch (const tarvelo::FileError& e) {
+        // Without its song folder the generator has nowhere to write; say so and stop.
+        std::cerr << e.what() << std::endl;
+        QMessageBox::critical(nullptr, QString::fromStdString(tarvelo::groovegen::t("title")),
+                              QString::fromStdString(e.what()));
+        return 1;
+    }
+    tarvelo::groovegen::QtMessageBoxes boxes;
+    tarvelo::groovegen::PatternGUI window(dirs, dirs.icon_dir / "pattern.ico", boxes);
+    window.show();
+    return QApplication::exec();
 }

@@ -1,0 +1,127 @@
+#include "groovegen/generate_form.h"
+
+#include <algorithm>
+#include <limits>
+#include <system_error>
+
+#include "common/file_io.h"
+#include "groovegen/styles.h"
+#include "groovegen/texts.h"
+
+namespace tarvelo::groovegen {
+
+namespace {
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool is_listed(std::string_view text, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), text) != names.end();
+}
+
+} // namespace
+
+std::string trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_space(text.back())) {
+        text.remove_suffix(1);
+    }
+    return std::string(text);
+}
+
+std::optional<long long> parse_whole_number(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    constexpr long long LIMIT = std::numeric_limits<long long>::max();
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        const int digit = c - '0';
+        value = value > (LIMIT - digit) / 10 ? LIMIT : value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& form) {
+    GrooveParams params;
+    params.genre = to_lower(trim(form.genre));
+    params.mode = to_lower(trim(form.mode));
+    if (!is_listed(params.genre, GENRES)) {
+        return t("unknown_genre") + " " + params.genre;
+    }
+    if (!is_listed(params.mode, MODES)) {
+        return t("unknown_mode") + " " + params.mode;
+    }
+    const std::optional<long long> bars = parse_whole_number(trim(form.bars));
+    if (!bars || *bars <= 0) {
+        return t("bars_invalid");
+    }
+    params.bars = *bars;
+    if (form.tempo) {
+        const std::string tempo_text = trim(*form.tempo);
+        if (!tempo_text.empty()) {
+            const std::optional<long long> tempo = parse_whole_number(tempo_text);
+            if (!tempo || *tempo <= 0) {
+                return t("tempo_invalid");
+            }
+            params.tempo_bpm = *tempo;
+        }
+    }
+    return params;
+}
+
+std::string relative_to_app_dir(const std::filesystem::path& path,
+                                const std::filesystem::path& app_dir) {
+    std::filesystem::path rel = path.lexically_relative(app_dir);
+    if (rel.empty()) {
+        rel = path;
+    }
+    return path_to_utf8(rel.make_preferred());
+}
+
+GenerateOutcome generate_from_form(const GenerateForm& form, const AppDirs& dirs, Rng& rng) {
+    GenerateOutcome outcome;
+    auto checked = check_generate_form(form);
+    if (auto* error = std::get_if<std::string>(&checked)) {
+        outcome.error = *error;
+        return outcome;
+    }
+    GrooveResult result;
+    try {
+        result = make_random_groove(dirs.mid_dir, std::get<GrooveParams>(checked), rng);
+    } catch (const std::exception& e) {
+        outcome.error = t("generate_error") + "\n" + e.what();
+        return outcome;
+    }
+    const std::string rel = relative_to_app_dir(result.path, dirs.app_dir);
+    const std::string bpm = std::to_string(result.bpm);
+    outcome.ok = true;
+    outcome.status = t("saved_as") + " " + rel + " (" + t("tempo_used") + " " + bpm + " BPM)";
+    outcome.done = t("saved_as") + " " + rel + "\n" + t("tempo_used") + " " + bpm + " BPM";
+    return outcome;
+}
+
+void create_song_folder(const std::filesystem::path& mid_dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(mid_dir, ec);
+    if (!ec && !std::filesystem::is_directory(mid_dir, ec)) {
+        ec = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (ec) {
+        throw FileError("The song folder " + path_to_utf8(mid_dir) +
+                        " can't be created: " + ec.message());
+    }
+}
+
+} // namespace tarvelo::groovegen
