@@ -1,1 +1,265 @@
-namespace tarvelo {}
+#include "trainer/settings/dialogs.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <initializer_list>
+#include <set>
+
+#include "trainer/app/text_spin_box.h"
+#include "trainer/chart/vocabulary.h"
+#include "trainer/settings/dialog_logic.h"
+
+namespace tarvelo {
+
+namespace {
+
+// Title, icon and modality shared by the settings dialogs. An icon that cannot be read just
+// leaves the dialog without one.
+void set_up(QDialog* dialog, const App& app, const char* title) {
+    dialog->setWindowTitle(QString::fromUtf8(title));
+    dialog->setWindowIcon(QIcon(QString::fromStdString(app.app_icon)));
+    dialog->setModal(true);
+}
+
+// A grid without gaps of its own: every cell brings its own padding (see place()).
+QGridLayout* new_grid(QWidget* owner) {
+    auto* grid = new QGridLayout(owner);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    return grid;
+}
+
+// Puts a widget into a grid cell surrounded by its own padding in pixels, so neighbouring
+// cells add their paddings up the way the layout of these dialogs was drawn.
+void place(QGridLayout* grid, QWidget* widget, int row, int col, int col_span, QMargins pad,
+           Qt::Alignment align) {
+    auto* cell = new QWidget;
+    auto* box = new QHBoxLayout(cell);
+    box->setContentsMargins(pad);
+    box->setSpacing(0);
+    box->addWidget(widget, 0, align | Qt::AlignVCenter);
+    grid->addWidget(cell, row, col, 1, col_span);
+}
+
+// Texts from song files are shown as they are, never as markup.
+QLabel* plain_label(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* plain_label(const std::string& text) {
+    return plain_label(QString::fromStdString(text));
+}
+
+// Enter in a field must not press a button, as nothing here has a default action.
+QPushButton* button(const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A colour field four characters wide with a raised two-pixel rim.
+QLabel* make_swatch() {
+    auto* swatch = new QLabel;
+    swatch->setFrameStyle(QFrame::Box | QFrame::Raised);
+    swatch->setLineWidth(1);
+    swatch->setMidLineWidth(0);
+    swatch->setAutoFillBackground(true);
+    const QFontMetrics fm(swatch->font());
+    const int rim = 2 * swatch->frameWidth() + 2;
+    swatch->setFixedSize(fm.horizontalAdvance(QLatin1Char('0')) * 4 + rim, fm.height() + rim);
+    return swatch;
+}
+
+// A colour the toolkit cannot read leaves the swatch as it was.
+void paint_swatch(QLabel* swatch, const std::string& color) {
+    const QColor c(QString::fromStdString(color));
+    if (!c.isValid()) {
+        return;
+    }
+    QPalette pal = swatch->palette();
+    pal.setColor(QPalette::Window, c);
+    swatch->setPalette(pal);
+}
+
+} // namespace
+
+std::optional<std::string> choose_color(QWidget* parent, const std::string& initial) {
+    const QColor chosen = QColorDialog::getColor(QColor(QString::fromStdString(initial)), parent);
+    if (!chosen.isValid()) {
+        return std::nullopt;
+    }
+    return chosen.name(QColor::HexRgb).toLower().toStdString();
+}
+
+// ---- Tracks --------------------------------------------------------------------------------
+
+TrackMixerDialog::TrackMixerDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
+    set_up(this, app, "Tracks");
+    auto* grid = new_grid(this);
+    header_ = plain_label(QStringLiteral("Drums = for visualization & 'Drums only'"));
+    place(grid, header_, 0, 0, 4, {4, 4, 4, 4}, Qt::AlignLeft);
+
+    int row = 1;
+    if (app.chart) {
+        for (const TrackInfo& track : app.chart->track_info) {
+            Row r;
+            r.track = track.index;
+            r.index = plain_label(QString::number(track.index));
+            r.name = plain_label(track_row_text(track));
+            r.drums = new QCheckBox(QStringLiteral("Drums"));
+            r.drums->setChecked(app.drum_tracks.contains(track.index));
+            r.mute = new QCheckBox(QStringLiteral("Mute"));
+            r.mute->setChecked(app.muted_tracks.contains(track.index));
+            place(grid, r.index, row, 0, 1, {4, 0, 4, 0}, Qt::AlignLeft);
+            place(grid, r.name, row, 1, 1, {4, 0, 4, 0}, Qt::AlignLeft);
+            place(grid, r.drums, row, 2, 1, {4, 0, 4, 0}, Qt::AlignHCenter);
+            place(grid, r.mute, row, 3, 1, {4, 0, 8, 0}, Qt::AlignHCenter);
+            rows_.push_back(r);
+            ++row;
+        }
+    }
+    ok_ = button(QStringLiteral("OK"));
+    place(grid, ok_, row, 0, 4, {0, 8, 0, 8}, Qt::AlignHCenter);
+    connect(ok_, &QPushButton::clicked, this, [this] { apply_and_close(); });
+}
+
+void TrackMixerDialog::apply_and_close() {
+    std::set<int> drums;
+    std::set<int> mutes;
+    for (const Row& r : rows_) {
+        if (r.drums->isChecked()) {
+            drums.insert(r.track);
+        }
+        if (r.mute->isChecked()) {
+            mutes.insert(r.track);
+        }
+    }
+    app_.apply_track_choice(drums, mutes);
+    accept();
+}
+
+// ---- Further Settings ----------------------------------------------------------------------
+
+AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
+    set_up(this, app, "Further Settings");
+    auto* grid = new_grid(this);
+
+    offset_ = new TextSpinBox(app.offset_var.bound_text(), -300, 300, 1, 0);
+    sync_ = new TextSpinBox(app.audio_lag_var.bound_text(), -300, 300, 1, 0);
+    preroll_ = new TextSpinBox(app.preroll_var.bound_text(), 0.0, 10.0, 0.5, 1);
+    // Start and every save need the pre-roll as a number, so letters are refused there.
+    preroll_->set_numeric_only(true);
+    for (TextSpinBox* box : {offset_, sync_, preroll_}) {
+        box->set_width_chars(8);
+        box->on_step = [this] { app_._on_advanced_changed(); };
+    }
+
+    mode_ = new QComboBox;
+    mode_->setEditable(false);
+    for (const char* mode : PLAY_MODES) {
+        mode_->addItem(QString::fromUtf8(mode));
+    }
+    mode_->setMinimumContentsLength(20);
+    mode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    show_mode(app.mode_var.get());
+    connect(mode_, &QComboBox::activated, this, [this](int index) {
+        app_.mode_var.set(mode_->itemText(index).toStdString());
+        app_._on_advanced_changed();
+    });
+    mode_listener_ = app.mode_var.on_change([this](const std::string& mode) { show_mode(mode); });
+
+    const QMargins pad{6, 4, 6, 4};
+    const std::pair<const char*, QWidget*> rows[] = {{"Offset (ms):", offset_},
+                                                     {"Sync (ms):", sync_},
+                                                     {"Pre-Roll (s):", preroll_},
+                                                     {"Mode:", mode_}};
+    int row = 0;
+    for (const auto& [label, field] : rows) {
+        place(grid, plain_label(QString::fromUtf8(label)), row, 0, 1, pad, Qt::AlignLeft);
+        place(grid, field, row, 1, 1, pad, Qt::AlignLeft);
+        ++row;
+    }
+    close_ = button(QStringLiteral("close"));
+    place(grid, close_, row, 0, 2, {0, 8, 0, 8}, Qt::AlignHCenter);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+AdvancedDialog::~AdvancedDialog() {
+    app_.mode_var.off(mode_listener_);
+}
+
+void AdvancedDialog::show_mode(const std::string& mode) {
+    const QString text = QString::fromStdString(mode);
+    const int index = mode_->findText(text);
+    // A mode from a hand-edited file that is none of the three is shown, not replaced.
+    mode_->setPlaceholderText(index < 0 ? text : QString());
+    mode_->setCurrentIndex(index);
+}
+
+// ---- Lane colours --------------------------------------------------------------------------
+
+LaneColorsDialog::LaneColorsDialog(QWidget* parent, App& app, ColorChooser chooser)
+    : QDialog(parent), app_(app), chooser_(std::move(chooser)) {
+    set_up(this, app, "Lane-colors");
+    auto* grid = new_grid(this);
+    place(grid, plain_label(QStringLiteral("Color per instrument/lane")), 0, 0, 3, {6, 6, 6, 4},
+          Qt::AlignLeft);
+
+    for (std::size_t lane = 0; lane < LANE_ORDER.size(); ++lane) {
+        const int note = LANE_ORDER[lane];
+        const int row = static_cast<int>(lane) + 1;
+        Row r;
+        r.label = plain_label(note_label(note));
+        r.swatch = make_swatch();
+        paint_swatch(r.swatch, lane_color_or_fallback(app.lane_colors, note));
+        r.change = button(QStringLiteral("Ändern…"));
+        place(grid, r.label, row, 0, 1, {6, 2, 6, 2}, Qt::AlignLeft);
+        place(grid, r.swatch, row, 1, 1, {6, 2, 6, 2}, Qt::AlignHCenter);
+        place(grid, r.change, row, 2, 1, {2, 2, 8, 2}, Qt::AlignHCenter);
+        connect(r.change, &QPushButton::clicked, this,
+                [this, lane] { _choose(static_cast<int>(lane)); });
+        rows_.push_back(r);
+    }
+    close_ = button(QStringLiteral("close"));
+    place(grid, close_, 13, 0, 3, {0, 8, 0, 8}, Qt::AlignHCenter);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void LaneColorsDialog::_choose(int lane) {
+    const int note = LANE_ORDER.at(static_cast<std::size_t>(lane));
+    const std::optional<std::string> chosen =
+        chooser_(this, lane_color_or_fallback(app_.lane_colors, note));
+    if (!chosen) {
+        return;
+    }
+    app_.apply_lane_color(note, *chosen);
+    paint_swatch(rows_.at(static_cast<std::size_t>(lane)).swatch, *chosen);
+}
+
+// ---- running them --------------------------------------------------------------------------
+
+void run_track_mixer(QWidget* parent, App& app) {
+    TrackMixerDialog dialog(parent, app);
+    dialog.exec();
+}
+
+void run_advanced_dialog(QWidget* parent, App& app) {
+    AdvancedDialog dialog(parent, app);
+    dialog.exec();
+}
+
+void run_lane_colors_dialog(QWidget* parent, App& app, ColorChooser chooser) {
+    LaneColorsDialog dialog(parent, app, std::move(chooser));
+    dialog.exec();
+}
+
+} // namespace tarvelo
