@@ -83,6 +83,35 @@ std::string_view system_name(std::uint8_t status) {
 
 } // namespace
 
+namespace detail {
+
+Payload::Payload(std::vector<std::uint8_t> data) {
+    if (!data.empty()) {
+        data_ = std::make_unique<const std::vector<std::uint8_t>>(std::move(data));
+    }
+}
+
+Payload::Payload(const Payload& other) {
+    if (other.data_) {
+        data_ = std::make_unique<const std::vector<std::uint8_t>>(*other.data_);
+    }
+}
+
+Payload& Payload::operator=(const Payload& other) {
+    if (this != &other) {
+        Payload copy(other);
+        data_ = std::move(copy.data_);
+    }
+    return *this;
+}
+
+const std::vector<std::uint8_t>& Payload::get() const {
+    static const std::vector<std::uint8_t> empty;
+    return data_ ? *data_ : empty;
+}
+
+} // namespace detail
+
 Message Message::note_on(int channel, int note, int velocity, std::uint32_t delta) {
     Message m;
     m.kind_ = Kind::note_on;
@@ -136,7 +165,7 @@ Message Message::meta(std::uint8_t type, std::vector<std::uint8_t> data, std::ui
     Message m;
     m.kind_ = Kind::meta;
     m.a_ = type;
-    m.bytes_ = std::move(data);
+    m.bytes_ = detail::Payload(std::move(data));
     m.delta_ = delta;
     return m;
 }
@@ -174,7 +203,7 @@ Message Message::sysex(std::uint8_t status, std::vector<std::uint8_t> data, std:
     Message m;
     m.kind_ = Kind::sysex;
     m.a_ = status;
-    m.bytes_ = std::move(data);
+    m.bytes_ = detail::Payload(std::move(data));
     m.delta_ = delta;
     return m;
 }
@@ -237,8 +266,8 @@ std::string Message::text() const {
     if (kind_ != Kind::meta) {
         return out;
     }
-    out.reserve(bytes_.size());
-    for (std::uint8_t c : bytes_) {
+    out.reserve(bytes().size());
+    for (std::uint8_t c : bytes()) {
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else { // Latin-1 to UTF-8
@@ -250,24 +279,24 @@ std::string Message::text() const {
 }
 
 std::uint32_t Message::tempo() const {
-    if (kind_ != Kind::meta || a_ != META_SET_TEMPO || bytes_.size() < 3) {
+    if (kind_ != Kind::meta || a_ != META_SET_TEMPO || bytes().size() < 3) {
         return 0;
     }
-    return (std::uint32_t{bytes_[0]} << 16) | (std::uint32_t{bytes_[1]} << 8) | bytes_[2];
+    return (std::uint32_t{bytes()[0]} << 16) | (std::uint32_t{bytes()[1]} << 8) | bytes()[2];
 }
 
 int Message::numerator() const {
-    if (kind_ != Kind::meta || a_ != META_TIME_SIGNATURE || bytes_.empty()) {
+    if (kind_ != Kind::meta || a_ != META_TIME_SIGNATURE || bytes().empty()) {
         return 0;
     }
-    return bytes_[0];
+    return bytes()[0];
 }
 
 std::int64_t Message::denominator() const {
-    if (kind_ != Kind::meta || a_ != META_TIME_SIGNATURE || bytes_.size() < 2) {
+    if (kind_ != Kind::meta || a_ != META_TIME_SIGNATURE || bytes().size() < 2) {
         return 0;
     }
-    return std::int64_t{1} << std::min<int>(bytes_[1], 62);
+    return std::int64_t{1} << std::min<int>(bytes()[1], 62);
 }
 
 std::uint8_t Message::status() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,30 @@ inline constexpr std::uint8_t META_TRACK_NAME = 0x03;
 inline constexpr std::uint8_t META_END_OF_TRACK = 0x2F;
 inline constexpr std::uint8_t META_SET_TEMPO = 0x51;
 inline constexpr std::uint8_t META_TIME_SIGNATURE = 0x58;
+
+namespace detail {
+
+// The payload of meta, SysEx and system messages, held out of line: channel messages, which a
+// song holds by the million, then stay small. Copies are deep; empty payloads allocate nothing.
+class Payload {
+  public:
+    Payload() = default;
+    explicit Payload(std::vector<std::uint8_t> data);
+    Payload(const Payload& other);
+    Payload& operator=(const Payload& other);
+    Payload(Payload&&) noexcept = default;
+    Payload& operator=(Payload&&) noexcept = default;
+    ~Payload() = default;
+
+    const std::vector<std::uint8_t>& get() const;
+
+    friend bool operator==(const Payload& a, const Payload& b) { return a.get() == b.get(); }
+
+  private:
+    std::unique_ptr<const std::vector<std::uint8_t>> data_;
+};
+
+} // namespace detail
 
 // One MIDI event as it stands in a track: a kind, its fields and a delta time in ticks.
 class Message {
@@ -94,7 +119,7 @@ class Message {
     std::int64_t denominator() const;
 
     // Payload of meta, sysex and system messages (for meta: the data after the length).
-    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_.get(); }
     // Status byte of sysex (F0/F7) and system messages; of channel messages the full status.
     std::uint8_t status() const;
 
@@ -118,7 +143,7 @@ class Message {
     std::uint8_t a_ = 0; // note / control / program / value / meta type / system status
     std::uint8_t b_ = 0; // velocity / value
     std::int16_t pitch_ = 0;
-    std::vector<std::uint8_t> bytes_;
+    detail::Payload bytes_;
 };
 
 } // namespace tarvelo::midi
