@@ -1,0 +1,296 @@
+// The trainer against a real MIDI server: each test starts a private JACK server with the
+// dummy driver and plays the devices through virtual ports named like real ones.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/app/song_builder.h"
+#include "tests/midi_out/jack_rig.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using midi::Message;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Bytes = std::vector<std::uint8_t>;
+
+#define REQUIRE_JACK(server)                                                                       \
+    if (!JackServer::installed()) {                                                                \
+        GTEST_SKIP() << "jackd not found: install jackd2 to run the MIDI integration tests";       \
+    }                                                                                              \
+    JackServer server;                                                                             \
+    ASSERT_TRUE(server.ready()) << "the JACK server " << server.name() << " did not start"
+
+Bytes bytes(const Message& m) {
+    return m.to_bytes();
+}
+
+std::vector<Bytes> all_notes_off() {
+    std::vector<Bytes> out;
+    for (int ch = 0; ch < 16; ++ch) {
+        out.push_back(bytes(Message::control_change(ch, 123, 0)));
+    }
+    return out;
+}
+
+// The synthesizer, the light controller and a decoy port listed before each of them.
+struct Devices {
+    SendingDevice keys{"USB Keys", "Keys MIDI 1"};
+    SendingDevice kit{"Roland TD-17", "Roland TD-17 MIDI 1"};
+    ReceivingDevice through{"Midi Through", "Midi Through Port-0"};
+    ReceivingDevice synth{"GS Synth", "Microsoft GS Wavetable Synth"};
+    ReceivingDevice lights{"Teensy", "Teensy LEDOut"};
+};
+
+// Track 0: piano on channel 0 with a program change and a note at 0.0 s. Track 1: drums on
+// channel 9, one note every quarter (0.5 s at the default tempo): 36, 46, 40, 59, 57.
+std::vector<std::uint8_t> song() {
+    SongTrack piano;
+    piano.events = {{0, Message::program_change(0, 5)},
+                    {0, Message::note_on(0, 60, 90)},
+                    {480, Message::note_on(0, 60, 0)}};
+    SongTrack drums;
+    int tick = 0;
+    for (int note : {36, 46, 40, 59, 57}) {
+        drums.events.push_back({static_cast<std::uint32_t>(tick), Message::note_on(9, note, 100)});
+        tick += 480;
+    }
+    return build_song({piano, drums});
+}
+
+// Plays the whole song in two ticks (0.0 s, then 3 s later) and stops.
+void play_through(JackTrainer& t) {
+    App& app = *t.app;
+    t.clock.t = t.clock.t + 1.0;
+    app._start();
+    app._tick();
+    t.clock.t = t.clock.t + 3.0;
+    app._tick();
+    app._stop();
+}
+
+TEST(JackPorts, PreferencesOpenTheKitTheSynthAndTheLights) {
+    REQUIRE_JACK(server);
+    Devices dev;
+    JackTrainer t;
+    App& app = t.start(R"({"sound_on": true})");
+    ASSERT_TRUE(t.ports->available());
+    EXPECT_EQ(t.ports->system_name(), "jack");
+    // JACK lists ports as "client:port"; the preferences look for words inside the names.
+    EXPECT_THAT(app.in_port_name, HasSubstr("Roland TD-17 MIDI 1"));
+    EXPECT_THAT(app.out_var.get(), HasSubstr("Microsoft GS Wavetable Synth"));
+    EXPECT_THAT(app.led_out_var.get(), HasSubstr("Teensy LEDOut"));
+    EXPECT_NE(app.in_port, nullptr);
+    EXPECT_NE(app.out_port, nullptr);
+    EXPECT_NE(app.led_out_port, nullptr);
+    EXPECT_THAT(t.host.boxes, IsEmpty());
+    const auto& lines = t.host.console_lines;
+    auto line_starting = [&](const std::string& start) {
+        for (const auto& l : lines) {
+            if (l.rfind(start, 0) == 0) {
+                return l;
+            }
+        }
+        return std::string();
+    };
+    EXPECT_THAT(line_starting("Available MIDI In ports: ['"), HasSubstr("Roland TD-17 MIDI 1'"));
+    EXPECT_THAT(line_starting("Available MIDI Out ports: ['"),
+                HasSubstr("Microsoft GS Wavetable Synth'"));
+    EXPECT_THAT(lines, ::testing::Contains("Opening MIDI In: " + app.in_port_name));
+}
+
+TEST(JackPorts, StrokesFromTheKitBecomeHitsOfTheirNotes) {
+    REQUIRE_JACK(server);
+    Devices dev;
+    JackTrainer t;
+    t.put_song("drums.mid", song());
+    App& app = t.start(R"({"last_mid": "drums.mid", "preroll_sec": 0.0})");
+    ASSERT_NE(app.in_port, nullptr);
+    app._load_selected_mid();
+    ASSERT_TRUE(app.chart.has_value());
+    app._start();
+
+    // Note 40 is the snare's rim: it plays the snare lane, whose note sits at 1.0 s.
+    t.clock.t = *app.start_ts + 1.0;
+    dev.keys.send({0x99, 38, 100}); // another device: not the chosen input
+    dev.kit.send({0x89, 40, 0});    // not a stroke
+    dev.kit.send({0x99, 40, 100});
+    const double deadline = steady_seconds() + 2.0;
+    while (app.evq.empty() && steady_seconds() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    app._tick();
+    EXPECT_EQ(app.hits, 1);
+    const auto& events = app.chart->events;
+    auto snare =
+        std::find_if(events.begin(), events.end(), [](const NoteEvent& e) { return e.note == 38; });
+    ASSERT_NE(snare, events.end());
+    EXPECT_TRUE(snare->judged);
+    EXPECT_EQ(snare->result, "Perfect");
+    EXPECT_TRUE(app.evq.empty());
+}
+
+struct ModeCase {
+    const char* mode;
+    std::set<int> muted_tracks;
+    std::set<int> muted_notes;
+    std::vector<Message> audio;
+};
+
+TEST(JackPorts, AudioOutByPlayModeTrackMutesAndLaneMutesFromZero) {
+    REQUIRE_JACK(server);
+    const Message pc = Message::program_change(0, 5);
+    const Message piano_on = Message::note_on(0, 60, 90);
+    const Message piano_off = Message::note_off(0, 60, 0);
+    auto drum = [](int n) { return Message::note_on(9, n, 100); };
+    const std::vector<ModeCase> cases = {
+        {"Drums only", {}, {}, {drum(36), drum(46), drum(38), drum(59), drum(57)}},
+        {"All instruments",
+         {},
+         {},
+         {pc, piano_on, drum(36), piano_off, drum(46), drum(38), drum(59), drum(57)}},
+        {"All except drums", {}, {}, {pc, piano_on, piano_off}},
+        {"All instruments", {0}, {}, {drum(36), drum(46), drum(38), drum(59), drum(57)}},
+        {"All instruments", {}, {46, 38}, {pc, piano_on, drum(36), piano_off, drum(59), drum(57)}},
+    };
+    Devices dev;
+    JackTrainer t;
+    t.put_song("song.mid", song());
+    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
+    ASSERT_NE(app.out_port, nullptr);
+    ASSERT_NE(app.led_out_port, nullptr);
+    app._load_selected_mid();
+    ASSERT_EQ(app.drum_tracks, std::set<int>{1});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " muted tracks " +
+                     ::testing::PrintToString(c.muted_tracks) + " muted lanes " +
+                     ::testing::PrintToString(c.muted_notes));
+        dev.synth.clear();
+        dev.lights.clear();
+        app.play_mode.set(c.mode);
+        app.muted_tracks = c.muted_tracks;
+        app.muted_notes = c.muted_notes;
+        play_through(t);
+        std::vector<Bytes> expected;
+        for (const auto& m : c.audio) {
+            expected.push_back(bytes(m));
+        }
+        for (const auto& b : all_notes_off()) {
+            expected.push_back(b);
+        }
+        EXPECT_THAT(bytes_of(dev.synth.wait_for(expected.size())), ElementsAreArray(expected));
+        // The lights take the drum notes folded, whatever the mode and the mutes.
+        std::vector<Bytes> lit = {bytes(drum(36)), bytes(drum(42)), bytes(drum(38)),
+                                  bytes(drum(51))};
+        for (const auto& b : all_notes_off()) {
+            lit.push_back(b);
+        }
+        EXPECT_THAT(bytes_of(dev.lights.wait_for(lit.size())), ElementsAreArray(lit));
+        EXPECT_EQ(dev.synth.settle().size(), expected.size());
+        EXPECT_THAT(dev.through.settle(0.0), IsEmpty());
+    }
+}
+
+TEST(JackPorts, StopSilencesBothPortsInOrder) {
+    REQUIRE_JACK(server);
+    Devices dev;
+    JackTrainer t;
+    App& app = t.start(R"({"sound_on": true})");
+    ASSERT_NE(app.out_port, nullptr);
+    ASSERT_NE(app.led_out_port, nullptr);
+    app._stop();
+    EXPECT_THAT(bytes_of(dev.synth.wait_for(16)), ElementsAreArray(all_notes_off()));
+    EXPECT_THAT(bytes_of(dev.lights.wait_for(16)), ElementsAreArray(all_notes_off()));
+}
+
+TEST(JackPorts, LoadingASongDuringPlaySilencesTheOpenPorts) {
+    REQUIRE_JACK(server);
+    Devices dev;
+    JackTrainer t;
+    t.put_song("song.mid", song());
+    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
+    app._load_selected_mid();
+    app.play_mode.set("Drums only");
+    app._start();
+    app._tick(); // the kick at 0.0 s starts sounding
+    ASSERT_THAT(bytes_of(dev.synth.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
+    dev.synth.clear();
+    dev.lights.clear();
+
+    app._load_selected_mid();
+    EXPECT_FALSE(app.start_ts.has_value());
+    EXPECT_THAT(bytes_of(dev.synth.wait_for(16)), ElementsAreArray(all_notes_off()));
+    EXPECT_THAT(bytes_of(dev.lights.wait_for(16)), ElementsAreArray(all_notes_off()));
+
+    // A load while stopped has nothing to silence.
+    dev.synth.clear();
+    app._load_selected_mid();
+    EXPECT_THAT(dev.synth.settle(), IsEmpty());
+}
+
+TEST(JackPorts, AnUnpluggedSynthIsSilentlyLostWhileTheLightsGoOn) {
+    REQUIRE_JACK(server);
+    Devices dev;
+    JackTrainer t;
+    t.put_song("song.mid", song());
+    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
+    app._load_selected_mid();
+    app._start();
+    app._tick();
+    ASSERT_EQ(dev.synth.wait_for(1).size(), 1u);
+
+    dev.synth.unplug();
+    EXPECT_EQ(name_containing(t.ports->output_names(), "Microsoft GS Wavetable"), "");
+    dev.lights.clear();
+    t.clock.t = t.clock.t + 3.0;
+    app._tick();
+    app._stop();
+    EXPECT_NE(app.out_port, nullptr); // still open, sending into the void
+    std::vector<Bytes> lit = {bytes(Message::note_on(9, 42, 100)),
+                              bytes(Message::note_on(9, 38, 100)),
+                              bytes(Message::note_on(9, 51, 100))};
+    for (const auto& b : all_notes_off()) {
+        lit.push_back(b);
+    }
+    EXPECT_THAT(bytes_of(dev.lights.wait_for(lit.size())), ElementsAreArray(lit));
+    app.sound_on.set(false);
+    app._toggle_sound();
+    EXPECT_EQ(app.out_port, nullptr);
+}
+
+TEST(JackPorts, WithoutAnyMidiSystemTheTrainerStillRuns) {
+    // No JACK server under this name; ALSA is only left out where its sequencer exists.
+    point_jack_at_nowhere();
+    const bool alsa = std::filesystem::exists("/dev/snd/seq");
+    JackTrainer t;
+    std::ofstream(t.dir.path() / "Tarvelo.json") << R"({"sound_on": true, "in_port": "Kit"})";
+    t.ports = RtMidiPorts::create(alsa ? MidiSystem::jack : MidiSystem::automatic);
+    ASSERT_FALSE(t.ports->available());
+    EXPECT_THAT(t.ports->input_names(), IsEmpty());
+    EXPECT_THROW(t.ports->open_output("Synth"), PortError);
+    t.app = std::make_unique<App>(AppEnv{t.dir.dirs(), t.clock, t.scheduler, *t.ports, t.host});
+    App& app = *t.app;
+    EXPECT_THAT(t.host.console_lines,
+                ::testing::Contains("MIDI support unavailable - MIDI input skipped."));
+    ASSERT_EQ(t.host.boxes.size(), 2u); // LED Out, then Sound
+    EXPECT_EQ(t.host.boxes[0].title, "MIDI");
+    EXPECT_EQ(t.host.boxes[1].title, "MIDI");
+    EXPECT_FALSE(app.sound_on.get());
+    EXPECT_FALSE(app.led_enabled.get());
+    app._open_port_dialog();
+    EXPECT_EQ(t.host.boxes.size(), 3u);
+    EXPECT_THAT(t.host.dialogs, IsEmpty());
+    app._tick();
+    app._stop();
+    EXPECT_EQ(app.in_port_name, "");
+}
+
+} // namespace
+} // namespace tarvelo::testing

@@ -1,0 +1,334 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/fakes.h"
+#include "trainer/midi_out/port_names.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+bool has_line(const RecordingHost& host, const std::string& line) {
+    return std::find(host.console_lines.begin(), host.console_lines.end(), line) !=
+           host.console_lines.end();
+}
+
+struct PreferenceCase {
+    const char* what;
+    std::vector<std::string> ins;
+    std::vector<std::string> outs;
+    const char* settings;
+    std::string in, out, led;
+};
+
+TEST(PortChoice, PreferenceRules) {
+    const std::vector<PreferenceCase> cases = {
+        {"no ports at all", {}, {}, "{}", "", "", ""},
+        {"TD in the second input",
+         {"Midi Through", "e-drum TD-17"},
+         {},
+         "{}",
+         "e-drum TD-17",
+         "",
+         ""},
+        {"lower-case td does not count",
+         {"Midi Through", "usb td kit"},
+         {},
+         "{}",
+         "Midi Through",
+         "",
+         ""},
+        {"first of Roland or TD in list order",
+         {"Keys", "TD-50 Module", "Roland V-Drums"},
+         {},
+         "{}",
+         "TD-50 Module",
+         "",
+         ""},
+        {"saved input still listed",
+         {"Keys", "Roland TD-17"},
+         {},
+         R"({"in_port": "Keys"})",
+         "Keys",
+         "",
+         ""},
+        {"saved input unplugged",
+         {"Keys", "Roland TD-17"},
+         {},
+         R"({"in_port": "Gone"})",
+         "Roland TD-17",
+         "",
+         ""},
+        {"only the General MIDI synthesizer",
+         {},
+         {"Microsoft GS Wavetable Synth"},
+         "{}",
+         "",
+         "Microsoft GS Wavetable Synth",
+         ""},
+        {"synth preferred over the first port, LED by its words",
+         {},
+         {"Midi Through", "my LEDOut", "Microsoft GS Wavetable Synth", "Teensy MIDI"},
+         "{}",
+         "",
+         "Microsoft GS Wavetable Synth",
+         "my LEDOut"},
+        {"no synth: the first port; All The Things lights",
+         {},
+         {"Midi Through", "All The Things 2"},
+         "{}",
+         "",
+         "Midi Through",
+         "All The Things 2"},
+        {"LED words are case-sensitive", {}, {"teensy", "ledout"}, "{}", "", "teensy", ""},
+        {"saved outputs kept",
+         {},
+         {"Synth A", "Teensy LEDOut", "Lights B"},
+         R"({"out_port": "Lights B", "led_port": "Synth A"})",
+         "",
+         "Lights B",
+         "Synth A"},
+        {"saved LED port unplugged and nothing else lights",
+         {},
+         {"Synth A"},
+         R"({"out_port": "Synth A", "led_port": "Teensy LEDOut"})",
+         "",
+         "Synth A",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.ports.inputs = c.ins;
+        h.ports.outputs = c.outs;
+        h.put_settings(c.settings);
+        App& app = h.start();
+        EXPECT_EQ(app.in_port_name, c.in);
+        EXPECT_EQ(app.out_var.get(), c.out);
+        EXPECT_EQ(app.led_out_var.get(), c.led);
+    }
+}
+
+TEST(PortChoice, ConsoleListsBothDirections) {
+    Harness h;
+    h.ports.inputs = {"Roland TD-17 MIDI 1", "it's mine"};
+    h.ports.outputs = {};
+    h.start();
+    EXPECT_TRUE(
+        has_line(h.host, "Available MIDI In ports: ['Roland TD-17 MIDI 1', \"it's mine\"]"));
+    EXPECT_TRUE(has_line(h.host, "Available MIDI Out ports: []"));
+}
+
+TEST(PortChoice, NameListQuoting) {
+    EXPECT_EQ(quoted_name_list({}), "[]");
+    EXPECT_EQ(quoted_name_list({"a", "b"}), "['a', 'b']");
+    EXPECT_EQ(quoted_name_list({"say \"hi\" it's"}), R"(['say "hi" it\'s'])");
+    EXPECT_EQ(quoted_name_list({"back\\slash", "tab\tnew\nline\x01"}),
+              R"(['back\\slash', 'tab\tnew\nline\x01'])");
+    EXPECT_EQ(trim_port_name(" \t Synth A \n"), "Synth A");
+    EXPECT_EQ(trim_port_name("   "), "");
+}
+
+TEST(PortStartUp, NoPortsAtAllWithDefaults) {
+    Harness h;
+    App& app = h.start();
+    EXPECT_TRUE(has_line(h.host, "No MIDI In port configured."));
+    EXPECT_EQ(app.in_port, nullptr);
+    ASSERT_EQ(h.host.boxes.size(), 1u);
+    EXPECT_EQ(h.host.boxes[0].kind, "warning");
+    EXPECT_EQ(h.host.boxes[0].title, "LED Out");
+    EXPECT_EQ(h.host.boxes[0].text, "No LED-Out-Port chosen.");
+    EXPECT_FALSE(app.led_enabled.get());
+    EXPECT_EQ(app.led_out_port, nullptr);
+}
+
+TEST(PortStartUp, SwitchesOpenLedThenSound) {
+    Harness h;
+    h.ports.inputs = {"Roland TD-17"};
+    h.ports.outputs = {"Microsoft GS Wavetable Synth", "Teensy LEDOut"};
+    h.put_settings(R"({"sound_on": true})");
+    App& app = h.start();
+    EXPECT_THAT(h.ports.opened, ElementsAre("in:Roland TD-17", "out:Teensy LEDOut",
+                                            "out:Microsoft GS Wavetable Synth"));
+    EXPECT_NE(app.in_port, nullptr);
+    EXPECT_NE(app.led_out_port, nullptr);
+    EXPECT_NE(app.out_port, nullptr);
+    EXPECT_TRUE(h.host.boxes.empty());
+}
+
+TEST(MidiIn, ReopenClosesTheOldPortFirstAndFeedsTheCallback) {
+    Harness h;
+    h.ports.inputs = {"Kit A", "Kit B"};
+    App& app = h.start();
+    ASSERT_NE(app.in_port, nullptr);
+    h.host.console_lines.clear();
+    app.in_port_name = "  Kit B ";
+    app._open_input();
+    EXPECT_THAT(h.host.console_lines,
+                ElementsAre("Closing previous MIDI In: FakeIn(Kit A)", "Opening MIDI In: Kit B"));
+    EXPECT_THAT(h.ports.closed, ElementsAre("in:Kit A"));
+    EXPECT_THAT(h.ports.opened, ElementsAre("in:Kit A", "in:Kit B"));
+    ASSERT_TRUE(h.ports.input_callback);
+}
+
+TEST(MidiIn, OpenFailureGoesToConsoleAndStatusOnly) {
+    Harness h;
+    h.ports.inputs = {"Kit"};
+    h.ports.fail_open["Kit"] = "device busy";
+    App& app = h.start();
+    EXPECT_TRUE(has_line(h.host, "Opening MIDI In: Kit"));
+    EXPECT_TRUE(has_line(h.host, "Could not open MIDI In: device busy"));
+    EXPECT_EQ(app.status_var.get(), "MIDI In error: device busy");
+    EXPECT_EQ(app.in_port, nullptr);
+    for (const auto& box : h.host.boxes) {
+        EXPECT_NE(box.title, "MIDI In");
+    }
+}
+
+struct SwitchFailure {
+    const char* what;
+    bool led; // false: Sound
+    std::string box_kind, title, text;
+};
+
+TEST(Switches, OpenFailuresShowBoxesAndSwitchBackOff) {
+    const std::vector<SwitchFailure> cases = {
+        {"sound", false, "error", "MIDI Out", "Audio-Out could not be opened:\nport busy"},
+        {"led", true, "error", "LED Out", "LED-Out could not be opened:\nport busy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness h;
+        h.ports.outputs = {"Synth", "Teensy"};
+        h.put_settings(R"({"led_enabled": false})");
+        App& app = h.start();
+        const std::string before = h.read_settings();
+        h.ports.fail_open["Synth"] = "port busy";
+        h.ports.fail_open["Teensy"] = "port busy";
+        BoundFlag& flag = c.led ? app.led_enabled : app.sound_on;
+        flag.set(true);
+        c.led ? app._toggle_led() : app._toggle_sound();
+        ASSERT_EQ(h.host.boxes.size(), 1u);
+        EXPECT_EQ(h.host.boxes[0].kind, c.box_kind);
+        EXPECT_EQ(h.host.boxes[0].title, c.title);
+        EXPECT_EQ(h.host.boxes[0].text, c.text);
+        EXPECT_FALSE(flag.get());
+        EXPECT_EQ(app.out_port, nullptr);
+        EXPECT_EQ(app.led_out_port, nullptr);
+        // A switch that turns itself back off writes nothing.
+        EXPECT_EQ(h.read_settings(), before);
+    }
+}
+
+TEST(Switches, SoundWithEmptyNameStaysOnAndIsSaved) {
+    Harness h;
+    h.put_settings(R"({"led_enabled": false})");
+    App& app = h.start();
+    ASSERT_EQ(app.out_var.get(), "");
+    app.sound_on.set(true);
+    app._toggle_sound();
+    EXPECT_TRUE(app.sound_on.get());
+    EXPECT_EQ(app.out_port, nullptr);
+    EXPECT_TRUE(h.host.boxes.empty());
+    EXPECT_THAT(h.read_settings(), HasSubstr("\"sound_on\": true"));
+}
+
+TEST(Switches, LedWithEmptyNameWarnsAndSwitchesOff) {
+    Harness h;
+    h.ports.outputs = {"Synth"};
+    h.put_settings(R"({"led_enabled": false})");
+    App& app = h.start();
+    app.led_out_var.set("   ");
+    app.led_enabled.set(true);
+    app._toggle_led();
+    ASSERT_EQ(h.host.boxes.size(), 1u);
+    EXPECT_EQ(h.host.boxes[0].kind, "warning");
+    EXPECT_EQ(h.host.boxes[0].title, "LED Out");
+    EXPECT_EQ(h.host.boxes[0].text, "No LED-Out-Port chosen.");
+    EXPECT_FALSE(app.led_enabled.get());
+}
+
+TEST(Switches, OffClosesThePortIgnoringErrorsAndSaves) {
+    Harness h;
+    h.ports.outputs = {"Synth", "Teensy"};
+    h.put_settings(R"({"sound_on": true})");
+    App& app = h.start();
+    ASSERT_NE(app.out_port, nullptr);
+    ASSERT_NE(app.led_out_port, nullptr);
+    app.sound_on.set(false);
+    app._toggle_sound();
+    app.led_enabled.set(false);
+    app._toggle_led();
+    EXPECT_EQ(app.out_port, nullptr);
+    EXPECT_EQ(app.led_out_port, nullptr);
+    EXPECT_THAT(h.ports.closed, ElementsAre("out:Synth", "out:Teensy"));
+    EXPECT_THAT(h.read_settings(), HasSubstr("\"sound_on\": false"));
+    EXPECT_THAT(h.read_settings(), HasSubstr("\"led_enabled\": false"));
+}
+
+TEST(Unavailable, EveryMidiOperationSaysSoAndNothingOpens) {
+    Harness h;
+    h.ports.midi_available = false;
+    h.ports.inputs = {"Roland TD-17"};
+    h.ports.outputs = {"Synth", "Teensy"};
+    h.put_settings(R"({"in_port": "Roland TD-17", "out_port": "Synth", "led_port": "Teensy",
+                       "sound_on": true, "led_enabled": true})");
+    App& app = h.start();
+    EXPECT_EQ(app.in_port_name, "");
+    EXPECT_EQ(app.out_var.get(), "");
+    EXPECT_EQ(app.led_out_var.get(), "");
+    EXPECT_TRUE(has_line(h.host, "MIDI support unavailable - MIDI input skipped."));
+    // LED Out first, then Audio Out, each refused with the "MIDI" box.
+    ASSERT_EQ(h.host.boxes.size(), 2u);
+    for (const auto& box : h.host.boxes) {
+        EXPECT_EQ(box.kind, "error");
+        EXPECT_EQ(box.title, "MIDI");
+        EXPECT_EQ(box.text, MIDI_UNAVAILABLE_TEXT);
+    }
+    EXPECT_FALSE(app.led_enabled.get());
+    EXPECT_FALSE(app.sound_on.get());
+    EXPECT_TRUE(h.ports.opened.empty());
+
+    app._open_port_dialog();
+    EXPECT_TRUE(h.host.dialogs.empty());
+    EXPECT_EQ(h.host.boxes.size(), 3u);
+    EXPECT_EQ(h.host.boxes.back().title, "MIDI");
+}
+
+TEST(PortDialog, OpensWhenAvailable) {
+    Harness h;
+    App& app = h.start();
+    app._open_port_dialog();
+    EXPECT_THAT(h.host.dialogs, ElementsAre("ports"));
+}
+
+TEST(PortDialog, OkSetsTrimmedNamesSavesAndReopensOnlyMidiIn) {
+    Harness h;
+    h.ports.inputs = {"Kit A", "Kit B"};
+    h.ports.outputs = {"Synth A", "Synth B", "Teensy"};
+    h.put_settings(R"({"sound_on": true})");
+    App& app = h.start();
+    OutputPort* const playing = app.out_port.get();
+    ASSERT_NE(playing, nullptr);
+    ASSERT_EQ(app.out_var.get(), "Synth A");
+
+    app.apply_port_choice(" Kit B ", "Synth B\t", " Teensy");
+    EXPECT_EQ(app.in_port_name, "Kit B");
+    EXPECT_EQ(app.out_var.get(), "Synth B");
+    EXPECT_EQ(app.led_out_var.get(), "Teensy");
+    EXPECT_THAT(h.read_settings(), HasSubstr("\"out_port\": \"Synth B\""));
+    EXPECT_THAT(h.read_settings(), HasSubstr("\"in_port\": \"Kit B\""));
+    EXPECT_EQ(h.ports.opened.back(), "in:Kit B");
+    // The old Audio Out keeps playing until Sound is switched off and on again.
+    EXPECT_EQ(app.out_port.get(), playing);
+    app.sound_on.set(false);
+    app._toggle_sound();
+    app.sound_on.set(true);
+    app._toggle_sound();
+    EXPECT_EQ(h.ports.opened.back(), "out:Synth B");
+}
+
+} // namespace
+} // namespace tarvelo::testing

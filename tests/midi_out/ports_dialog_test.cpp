@@ -1,0 +1,134 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "tests/support/fakes.h"
+#include "trainer/midi_out/ports_dialog.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+QApplication& qt_app() {
+    static int argc = 1;
+    static char name[] = "ports_dialog_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QStringList items(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i) {
+        out << box->itemText(i);
+    }
+    return out;
+}
+
+struct DialogRig {
+    DialogRig() {
+        qt_app();
+        h.ports.inputs = {"Kit A", "Roland TD-17"};
+        h.ports.outputs = {"Synth A", "Microsoft GS Wavetable Synth", "Teensy LEDOut"};
+        h.put_settings(R"({"led_enabled": false})");
+        h.start();
+        // Names the lists do not hold: one unplugged, one never chosen.
+        h.app().out_var.set("Unplugged Synth");
+        h.app().led_out_var.set("");
+    }
+    Harness h;
+};
+
+TEST(PortsDialog, RowsTextsAndInitialValues) {
+    DialogRig rig;
+    PortsDialog dialog(nullptr, rig.h.app());
+    EXPECT_EQ(dialog.windowTitle(), "MIDI-Ports");
+    EXPECT_EQ(dialog.windowModality(), Qt::ApplicationModal);
+
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->horizontalSpacing(), 6);
+    EXPECT_EQ(grid->verticalSpacing(), 4);
+    const char* labels[] = {"MIDI In:", "Audio Out:", "LED Out:"};
+    QComboBox* boxes[] = {dialog.in_box(), dialog.out_box(), dialog.led_box()};
+    for (int row = 0; row < 3; ++row) {
+        auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), labels[row]);
+        EXPECT_EQ(grid->itemAtPosition(row, 1)->widget(), boxes[row]);
+        EXPECT_FALSE(boxes[row]->isEditable());
+        EXPECT_EQ(boxes[row]->minimumContentsLength(), 40);
+    }
+    // OK sits in its own row across both columns, 8 pixels above and below.
+    EXPECT_EQ(dialog.ok_button()->text(), "OK");
+    bool found = false;
+    for (int i = 0; i < grid->count(); ++i) {
+        QLayout* inner = grid->itemAt(i)->layout();
+        if (inner == nullptr || inner->indexOf(dialog.ok_button()) < 0) {
+            continue;
+        }
+        found = true;
+        int row = 0, col = 0, row_span = 0, col_span = 0;
+        grid->getItemPosition(i, &row, &col, &row_span, &col_span);
+        EXPECT_EQ(row, 3);
+        EXPECT_EQ(col, 0);
+        EXPECT_EQ(col_span, 2);
+        EXPECT_EQ(inner->contentsMargins().top(), 8);
+        EXPECT_EQ(inner->contentsMargins().bottom(), 8);
+    }
+    EXPECT_TRUE(found);
+
+    // Only listed names are offered; no empty choice.
+    EXPECT_EQ(items(dialog.in_box()), (QStringList{"Kit A", "Roland TD-17"}));
+    EXPECT_EQ(items(dialog.out_box()),
+              (QStringList{"Synth A", "Microsoft GS Wavetable Synth", "Teensy LEDOut"}));
+    EXPECT_EQ(items(dialog.led_box()), items(dialog.out_box()));
+
+    EXPECT_EQ(dialog.in_box()->currentText(), "Roland TD-17");
+    EXPECT_EQ(PortsDialog::chosen(dialog.out_box()), "Unplugged Synth");
+    EXPECT_EQ(PortsDialog::chosen(dialog.led_box()), "");
+}
+
+TEST(PortsDialog, OkAppliesTheChoicesSavesAndReopensMidiIn) {
+    DialogRig rig;
+    App& app = rig.h.app();
+    PortsDialog dialog(nullptr, app);
+    dialog.show();
+    dialog.in_box()->setCurrentIndex(0);
+    dialog.led_box()->setCurrentText("Teensy LEDOut");
+    dialog.ok_button()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(app.in_port_name, "Kit A");
+    EXPECT_EQ(app.out_var.get(), "Unplugged Synth"); // untouched row keeps its value
+    EXPECT_EQ(app.led_out_var.get(), "Teensy LEDOut");
+    EXPECT_EQ(rig.h.ports.opened.back(), "in:Kit A");
+    EXPECT_THAT(rig.h.read_settings(), HasSubstr("\"led_port\": \"Teensy LEDOut\""));
+}
+
+TEST(PortsDialog, ClosingTheWindowDiscards) {
+    DialogRig rig;
+    App& app = rig.h.app();
+    // The real modal run, closed by its frame as soon as the event loop turns.
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = dynamic_cast<PortsDialog*>(w); d != nullptr && d->isVisible()) {
+                d->in_box()->setCurrentIndex(0);
+                d->close();
+            }
+        }
+    });
+    run_ports_dialog(nullptr, app);
+    EXPECT_EQ(app.in_port_name, "Roland TD-17");
+    EXPECT_EQ(rig.h.ports.opened.size(), 1u);
+}
+
+} // namespace
+} // namespace tarvelo::testing

@@ -1,0 +1,326 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/support/fakes.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using midi::Message;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// An App with Audio Out on "Synth" and LED Out on "Lights", both open, and a chart placed
+// directly (no loader involved) with a play-through under way.
+struct Routed {
+    explicit Routed(std::vector<TimedMessage> events, bool audio = true, bool led = true) {
+        h.ports.outputs = {"Synth", "Lights"};
+        h.put_settings(R"({"led_enabled": false})");
+        App& a = h.start();
+        a.out_var.set("Synth");
+        a.led_out_var.set("Lights");
+        a.sound_on.set(audio);
+        a._toggle_sound();
+        a.led_enabled.set(led);
+        a._toggle_led();
+        MidiChart c;
+        c.full_events = std::move(events);
+        a.chart = std::move(c);
+        a.start_ts = h.clock.t;
+        a._last_cur = 0.0;
+        a.play_mode.set("All instruments");
+        h.ports.sent.clear();
+    }
+    App& app() { return h.app(); }
+    std::vector<Message> sent_to(const std::string& port) const {
+        std::vector<Message> out;
+        for (const auto& s : h.ports.sent) {
+            if (s.port == port) {
+                out.push_back(s.msg);
+            }
+        }
+        return out;
+    }
+    std::vector<int> notes_to(const std::string& port) const {
+        std::vector<int> out;
+        for (const auto& m : sent_to(port)) {
+            out.push_back(m.note());
+        }
+        return out;
+    }
+    Harness h;
+};
+
+TimedMessage at(double t, Message msg, int track = 0) {
+    return {t, std::move(msg), track};
+}
+
+Message on(int note, int vel = 100, int ch = 9) {
+    return Message::note_on(ch, note, vel);
+}
+
+struct SendCase {
+    const char* mode;
+    std::set<int> drums, muted_tracks, muted_notes;
+    Message msg;
+    int track;
+    bool expected;
+};
+
+TEST(ShouldSend, PlayModeTrackMutesAndLaneMutes) {
+    const Message pc = Message::program_change(0, 5);
+    const Message cc = Message::control_change(9, 7, 100);
+    const std::vector<SendCase> cases = {
+        {"Drums only", {1}, {}, {}, on(38), 1, true},
+        {"Drums only", {1}, {}, {}, pc, 0, false},
+        {"Drums only", {}, {}, {}, on(38), 0, false}, // no drum tracks: no track is one
+        {"All instruments", {1}, {}, {}, pc, 0, true},
+        {"All instruments", {1}, {}, {}, on(38), 1, true},
+        {"All except drums", {1}, {}, {}, on(38), 1, false},
+        {"All except drums", {1}, {}, {}, pc, 0, true},
+        {"All except drums", {}, {}, {}, on(38), 0, true},
+        {"Bogus mode", {1}, {}, {}, pc, 0, true},
+        {"Bogus mode", {1}, {}, {}, on(38), 1, true},
+        {"All instruments", {1}, {0}, {}, pc, 0, false},     // muted track
+        {"All instruments", {1}, {1}, {}, on(38), 1, false}, // muted drum track
+        {"All instruments", {}, {}, {}, Message::sysex(0xF0, {1, 2}), 0, false},
+        {"All instruments", {}, {}, {}, Message::track_name("x"), 0, false},
+        {"All instruments", {}, {}, {}, Message::pitchwheel(1, 100), 0, true},
+        {"All instruments", {}, {}, {}, Message::aftertouch(1, 100), 0, true},
+        {"All instruments", {}, {}, {}, Message::polytouch(1, 60, 100), 0, true},
+        // Lane mutes: note-ons and note-offs of drum tracks by their folded note only.
+        {"All instruments", {1}, {}, {46}, on(26), 1, false},
+        {"All instruments", {1}, {}, {46}, Message::note_off(9, 46, 0), 1, false},
+        {"All instruments", {1}, {}, {46}, on(42), 1, true},
+        {"All instruments", {1}, {}, {42}, on(54), 1, false},
+        {"All instruments", {1}, {}, {53}, on(53), 1, false},
+        {"All instruments", {1}, {}, {51}, on(53), 1, true},
+        {"All instruments", {1}, {}, {51}, on(59), 1, true},
+        {"All instruments", {1}, {}, {46}, cc, 1, true},     // other kinds pass
+        {"All instruments", {1}, {}, {46}, on(46), 0, true}, // not a drum track
+        {"All instruments", {}, {}, {46}, on(46), 0, true},  // no drum tracks
+    };
+    Routed r({});
+    App& app = r.app();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + std::string(c.msg.type()) + " note " +
+                     std::to_string(c.msg.note()) + " track " + std::to_string(c.track));
+        app.play_mode.set(c.mode);
+        app.drum_tracks = c.drums;
+        app.muted_tracks = c.muted_tracks;
+        app.muted_notes = c.muted_notes;
+        EXPECT_EQ(app._should_send(c.msg, c.track), c.expected);
+    }
+}
+
+TEST(OutgoingMessages, NormalizeAndDrumNoteMapping) {
+    Routed r({});
+    App& app = r.app();
+    EXPECT_EQ(app._normalize_msg(on(38, 0, 3)), Message::note_off(3, 38, 0));
+    EXPECT_EQ(app._normalize_msg(on(38, 1, 3)), on(38, 1, 3));
+    EXPECT_EQ(app._normalize_msg(Message::note_off(3, 38, 64)), Message::note_off(3, 38, 64));
+
+    app.drum_tracks = {1};
+    EXPECT_EQ(app._map_outgoing_drum_note(on(40), 1), on(38));
+    EXPECT_EQ(app._map_outgoing_drum_note(Message::note_off(9, 26, 0), 1),
+              Message::note_off(9, 46, 0));
+    EXPECT_EQ(app._map_outgoing_drum_note(on(59), 1), on(59));
+    EXPECT_EQ(app._map_outgoing_drum_note(on(57), 1), on(57));
+    EXPECT_EQ(app._map_outgoing_drum_note(on(40), 0), on(40)); // not a drum track
+    EXPECT_EQ(app._map_outgoing_drum_note(Message::polytouch(9, 40, 5), 1),
+              Message::polytouch(9, 40, 5));
+    app.drum_tracks.clear();
+    EXPECT_EQ(app._map_outgoing_drum_note(on(40), 1), on(40));
+}
+
+TEST(LedOut, FoldingOnADrumTrack) {
+    // notes in the file -> what lights (0: nothing)
+    const std::vector<std::pair<int, int>> table = {
+        {35, 36}, {36, 36}, {37, 38}, {38, 38}, {39, 38}, {40, 38}, {47, 45}, {45, 45},
+        {50, 48}, {48, 48}, {43, 43}, {41, 41}, {49, 49}, {52, 49}, {55, 49}, {56, 49},
+        {58, 49}, {22, 42}, {26, 42}, {42, 42}, {44, 42}, {46, 42}, {54, 42}, {51, 51},
+        {53, 51}, {59, 51}, {57, 0},  {60, 0},  {34, 0},
+    };
+    std::vector<TimedMessage> events;
+    std::vector<int> expected;
+    double t = 0.1;
+    for (const auto& [file_note, led_note] : table) {
+        events.push_back(at(t, on(file_note, 90, 2), 1));
+        t += 0.1;
+        if (led_note != 0) {
+            expected.push_back(led_note);
+        }
+    }
+    events.push_back(at(t, on(38), 0)); // not a drum track: never lights
+    Routed r(events, false, true);
+    r.app().drum_tracks = {1};
+    r.app().route_output(100.0);
+    EXPECT_EQ(r.notes_to("Lights"), expected);
+    for (const auto& m : r.sent_to("Lights")) {
+        EXPECT_EQ(m.channel(), 2);
+        EXPECT_EQ(m.velocity(), 90);
+    }
+}
+
+TEST(LedOut, WithoutDrumTracksEveryTrackLightsByItsOwnNumber) {
+    Routed r({at(0.1, on(42), 0), at(0.2, on(44), 1), at(0.3, on(46), 2), at(0.4, on(53), 3),
+              at(0.5, on(59), 0), at(0.6, on(40), 1), at(0.7, on(36), 2), at(0.8, on(26), 3)},
+             false, true);
+    r.app().route_output(1.0);
+    EXPECT_THAT(r.notes_to("Lights"), ElementsAre(42, 42, 42, 51, 51, 36));
+}
+
+TEST(LedOut, LaneMutesOnlyWithTheOptionAndOnlyByTheFoldedNote) {
+    struct Case {
+        std::set<int> muted;
+        bool option;
+        std::vector<int> lit; // of the notes 46 26 42 22 54 44 51 53 59
+    };
+    const std::vector<Case> cases = {
+        {{46}, true, {42, 42, 42, 42, 42, 42, 51, 51, 51}},
+        {{42}, true, {51, 51, 51}},
+        {{42}, false, {42, 42, 42, 42, 42, 42, 51, 51, 51}},
+        {{53}, true, {42, 42, 42, 42, 42, 42, 51, 51, 51}},
+        {{51}, true, {42, 42, 42, 42, 42, 42}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.muted) + (c.option ? " on" : " off"));
+        std::vector<TimedMessage> events;
+        double t = 0.1;
+        for (int note : {46, 26, 42, 22, 54, 44, 51, 53, 59}) {
+            events.push_back(at(t, on(note), 1));
+            t += 0.1;
+        }
+        Routed r(events);
+        App& app = r.app();
+        app.drum_tracks = {1};
+        app.muted_notes = c.muted;
+        app.lane_mute_affects_led.set(c.option);
+        app.route_output(2.0);
+        EXPECT_EQ(r.notes_to("Lights"), c.lit);
+    }
+}
+
+TEST(LedOut, IgnoresPlayModeAndTrackMutes) {
+    Routed r({at(0.1, on(38), 1), at(0.2, on(36), 1), at(0.3, Message::program_change(9, 1), 1)});
+    App& app = r.app();
+    app.drum_tracks = {1};
+    app.muted_tracks = {1};
+    app.play_mode.set("All except drums");
+    app.route_output(1.0);
+    EXPECT_THAT(r.sent_to("Synth"), IsEmpty());
+    EXPECT_THAT(r.notes_to("Lights"), ElementsAre(38, 36));
+}
+
+TEST(Routing, BothPortsGetNormalizedMappedMessagesAudioFirst) {
+    Routed r({at(0.5, on(40, 0), 1), at(0.6, Message::control_change(9, 7, 90), 1),
+              at(0.7, on(57, 80), 1)});
+    App& app = r.app();
+    app.drum_tracks = {1};
+    app.route_output(1.0);
+    ASSERT_EQ(r.h.ports.sent.size(), 4u);
+    EXPECT_EQ(r.h.ports.sent[0].port, "Synth");
+    EXPECT_EQ(r.h.ports.sent[0].msg, Message::note_off(9, 38, 0));
+    EXPECT_EQ(r.h.ports.sent[1].port, "Lights");
+    EXPECT_EQ(r.h.ports.sent[1].msg, Message::note_off(9, 38, 0));
+    EXPECT_EQ(r.h.ports.sent[2].msg, Message::control_change(9, 7, 90));
+    EXPECT_EQ(r.h.ports.sent[3].port, "Synth");
+    EXPECT_EQ(r.h.ports.sent[3].msg, on(57, 80)); // 57 lights nothing
+    // The chart keeps what it loaded.
+    EXPECT_EQ(app.chart->full_events[0].msg, on(40, 0));
+}
+
+TEST(Routing, WindowExcludesItsLowerBoundAndIncludesItsUpper) {
+    const Message pc0 = Message::program_change(0, 0);
+    const Message pc1 = Message::program_change(0, 1);
+    Routed r({at(0.0, pc0), at(0.001, pc1), at(0.995, on(38)), at(1.0, on(36))}, true, false);
+    App& app = r.app();
+    app.route_output(0.995);
+    EXPECT_THAT(r.sent_to("Synth"), ElementsAre(pc1, on(38)));
+    app.route_output(1.011);
+    EXPECT_THAT(r.sent_to("Synth"), ElementsAre(pc1, on(38), on(36)));
+    EXPECT_DOUBLE_EQ(app._last_cur, 1.011);
+
+    // A window that starts just below zero takes the events stamped 0.0 s along.
+    r.h.ports.sent.clear();
+    app._last_cur = std::nextafter(0.0, -1.0);
+    app.route_output(0.0);
+    EXPECT_THAT(r.sent_to("Synth"), ElementsAre(pc0));
+}
+
+TEST(Routing, NegativePositionsSendNothingAndKeepLastCur) {
+    Routed r({at(0.0, on(36)), at(0.5, on(38))});
+    App& app = r.app();
+    app.route_output(-1.5);
+    EXPECT_THAT(r.h.ports.sent, IsEmpty());
+    EXPECT_EQ(app._last_cur, 0.0);
+}
+
+TEST(Routing, GoingBackSendsNothingTwiceAndJumpingForwardSendsTheSpan) {
+    std::vector<TimedMessage> events;
+    for (int i = 1; i <= 70 * 10; ++i) { // one note every 0.1 s up to 70 s
+        events.push_back(at(i * 0.1 - 0.05, on(36 + i % 12), 0));
+    }
+    Routed r(events, true, false);
+    App& app = r.app();
+    app.route_output(60.0);
+    const std::size_t upto60 = r.h.ports.sent.size();
+    EXPECT_EQ(upto60, 600u);
+
+    app.route_output(59.4); // tempo down one step
+    EXPECT_EQ(r.h.ports.sent.size(), upto60);
+    EXPECT_DOUBLE_EQ(app._last_cur, 60.0);
+    app.route_output(59.9);
+    EXPECT_EQ(r.h.ports.sent.size(), upto60);
+    app.route_output(60.3);
+    EXPECT_EQ(r.h.ports.sent.size(), upto60 + 3); // 60.05, 60.15, 60.25
+
+    app.route_output(65.0); // tempo up: the skipped span in one tick
+    EXPECT_EQ(r.h.ports.sent.size(), 650u);
+    for (std::size_t i = 0; i < r.h.ports.sent.size(); ++i) {
+        ASSERT_EQ(r.h.ports.sent[i].msg, events[i].msg) << i;
+    }
+}
+
+TEST(Routing, OneFailingPortDoesNotStopTheOther) {
+    for (const std::string failing : {"Synth", "Lights"}) {
+        SCOPED_TRACE(failing);
+        Routed r({at(0.1, on(36)), at(0.2, on(38)), at(0.3, on(42))});
+        r.h.ports.fail_send[failing] = true;
+        App& app = r.app();
+        app.route_output(1.0);
+        const std::string other = failing == "Synth" ? "Lights" : "Synth";
+        EXPECT_THAT(r.notes_to(other), ElementsAre(36, 38, 42));
+        EXPECT_THAT(r.sent_to(failing), IsEmpty());
+        EXPECT_DOUBLE_EQ(app._last_cur, 1.0);
+        EXPECT_NE(app.out_port, nullptr); // a failed send leaves the port open
+        EXPECT_NE(app.led_out_port, nullptr);
+    }
+}
+
+TEST(FrameTick, OutputsOffLeaveLastCurAndSoundLaterSendsTheWholeSpan) {
+    Routed r({at(0.0, on(35)), at(10.0, on(36)), at(29.9, on(38)), at(30.5, on(42))}, false, false);
+    App& app = r.app();
+    r.h.clock.t = *app.start_ts + 30.0;
+    app._tick();
+    EXPECT_EQ(app._last_cur, 0.0);
+    EXPECT_THAT(r.h.ports.sent, IsEmpty());
+
+    app.sound_on.set(true);
+    app._toggle_sound();
+    r.h.ports.sent.clear();
+    app._tick();
+    EXPECT_THAT(r.notes_to("Synth"), ElementsAre(36, 38));
+    EXPECT_DOUBLE_EQ(app._last_cur, 30.0);
+
+    // Stopped: nothing goes out however far the clock runs.
+    app.start_ts.reset();
+    r.h.clock.t += 10.0;
+    app._tick();
+    EXPECT_THAT(r.notes_to("Synth"), ElementsAre(36, 38));
+}
+
+} // namespace
+} // namespace tarvelo::testing
