@@ -121,7 +121,7 @@ public:
         std::string text;
     };
     void set_window_icon(const std::filesystem::path& icon) override;
-    void build_ui() override { ++builds; }
+    void build_ui(App&) override { ++builds; }
     Canvas& canvas() override { return canvas_; }
     void focus_main_window() override { ++focus_calls; }
     void show_info(const std::string& title, const std::string& text) override {

@@ -67,7 +67,7 @@ App::App(AppEnv env) : env_(env) {
     audio_lag_var.set(sync_ms);
     mode_var.set(play_mode.get());
 
-    env_.host.build_ui();
+    env_.host.build_ui(*this);
     const std::string last_mid = config_string(_cfg, "last_mid", "");
     if (!last_mid.empty()) {
         mid_var.set(last_mid);

@@ -7,6 +7,7 @@
 
 namespace tarvelo {
 
+class App;
 class Canvas;
 class Image;
 
@@ -18,9 +19,9 @@ public:
     virtual ~AppHost() = default;
 
     // Window: icon (throws std::exception with a text on failure), building the widgets
-    // (they bind to the App's fields), the canvas they built, keyboard focus.
+    // (they bind to the fields of the App under construction), the canvas they built, keyboard focus.
     virtual void set_window_icon(const std::filesystem::path& icon) = 0;
-    virtual void build_ui() = 0;
+    virtual void build_ui(App& app) = 0;
     virtual Canvas& canvas() = 0;
     virtual void focus_main_window() = 0;
 

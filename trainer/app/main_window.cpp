@@ -1,1 +1,347 @@
-namespace tarvelo {}
+#include "trainer/app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <iostream>
+#include <stdexcept>
+
+#include "common/file_io.h"
+#include "trainer/app/text_spin_box.h"
+#include "trainer/display/canvas_widget.h"
+#include "trainer/display/qt_image.h"
+#include "trainer/midi_out/ports_dialog.h"
+#include "trainer/settings/dialogs.h"
+
+namespace tarvelo {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+int char_width(const QWidget* w, int chars) {
+    return QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * chars;
+}
+
+} // namespace
+
+void QtScheduler::call_later(int ms, std::function<void()> fn) {
+    QTimer::singleShot(ms, context_, std::move(fn));
+}
+
+MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent)
+    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports),
+      scheduler_(this) {
+    setWindowTitle(QStringLiteral("Tarvelo 0.6"));
+    resize(1280, 760);
+    setMinimumSize(1000, 680);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    // The App goes first: it joins the simulator worker and closes MIDI In while every widget
+    // it is bound to still exists.
+    app_.reset();
+    ui_app_ = nullptr;
+}
+
+void MainWindow::start() {
+    app_ = std::make_unique<App>(AppEnv{dirs_, clock_, scheduler_, ports_, *this});
+}
+
+void MainWindow::set_window_icon(const std::filesystem::path& icon) {
+    QImageReader reader(qs(path_to_utf8(icon)));
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        throw std::runtime_error(reader.errorString().toStdString() + ": " + path_to_utf8(icon));
+    }
+    setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
+
+void MainWindow::build_ui(App& app) {
+    ui_app_ = &app;
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(build_toolbar());
+
+    auto* frame = new QWidget(central);
+    auto* frame_layout = new QVBoxLayout(frame);
+    frame_layout->setContentsMargins(8, 8, 8, 8);
+    canvas_ = new CanvasWidget(frame);
+    canvas_->on_resize = [this] { ui_app_->_redraw(); };
+    canvas_->on_left_press = [this](int x, int y) { ui_app_->_on_canvas_click(x, y); };
+    frame_layout->addWidget(canvas_);
+    column->addWidget(frame, 1);
+
+    status_label_ = new QLabel(central);
+    stats_label_ = new QLabel(central);
+    for (QLabel* label : {status_label_, stats_label_}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setTextFormat(Qt::PlainText);
+        column->addWidget(label);
+    }
+    bind_label(app.status_var, status_label_);
+    bind_label(app.stats_var, stats_label_);
+    setCentralWidget(central);
+
+    build_menu();
+
+    // Keys of the whole window: an application-wide filter sees them before the focus widget.
+    qApp->installEventFilter(this);
+}
+
+QWidget* MainWindow::build_toolbar() {
+    App& app = *ui_app_;
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(0);
+    auto add = [row](QWidget* w, int left, int right) {
+        if (left > 0) {
+            row->addSpacing(left);
+        }
+        row->addWidget(w);
+        if (right > 0) {
+            row->addSpacing(right);
+        }
+    };
+
+    add(new QLabel(QStringLiteral("Song:"), bar), 0, 0);
+
+    mid_box_ = new QComboBox(bar);
+    mid_box_->setEditable(true); // shows a chosen name that is not (or no longer) listed
+    mid_box_->lineEdit()->setReadOnly(true);
+    mid_box_->setInsertPolicy(QComboBox::NoInsert);
+    mid_box_->setFixedWidth(char_width(mid_box_, 40) + 30);
+    add(mid_box_, 6, 6);
+    app.mid_choices.on_change([this](const std::vector<std::string>& names) {
+        const QString current = mid_box_->currentText();
+        const QSignalBlocker block(mid_box_);
+        mid_box_->clear();
+        for (const auto& n : names) {
+            mid_box_->addItem(qs(n));
+        }
+        mid_box_->setEditText(current);
+    });
+    app.mid_var.on_change([this](const std::string& name) {
+        const QSignalBlocker block(mid_box_);
+        const int index = mid_box_->findText(qs(name));
+        if (index >= 0) {
+            mid_box_->setCurrentIndex(index);
+        }
+        mid_box_->setEditText(qs(name));
+    });
+    connect(mid_box_, &QComboBox::activated, this, [this](int index) {
+        ui_app_->mid_var.set_from_widget(mid_box_->itemText(index).toStdString());
+        mid_box_->setEditText(mid_box_->itemText(index));
+    });
+
+    refresh_btn_ = new QPushButton(QStringLiteral("\U0001F504"), bar);
+    refresh_btn_->setFixedWidth(char_width(refresh_btn_, 3) + 16);
+    connect(refresh_btn_, &QPushButton::clicked, this, [this] { ui_app_->_refresh_mid_list(); });
+    add(refresh_btn_, 0, 0);
+
+    load_btn_ = new QPushButton(QStringLiteral("Load"), bar);
+    connect(load_btn_, &QPushButton::clicked, this, [this] { ui_app_->_load_selected_mid(); });
+    add(load_btn_, 4, 16);
+
+    add(new QLabel(QStringLiteral("Tempo %"), bar), 0, 0);
+    tempo_box_ = new TextSpinBox(app.tempo_var.bound_text(), 50, 200, 1, 0, bar);
+    tempo_box_->set_width_chars(5);
+    tempo_box_->on_step = [this] { ui_app_->_apply_tempo(); };
+    add(tempo_box_, 4, 12);
+
+    play_btn_ = new QPushButton(qs(app.play_btn_text.get()), bar);
+    app.play_btn_text.on_change([this](const std::string& t) { play_btn_->setText(qs(t)); });
+    connect(play_btn_, &QPushButton::clicked, this, [this] { ui_app_->_on_play_button(); });
+    add(play_btn_, 0, 8);
+
+    sound_box_ = new QCheckBox(QStringLiteral("Sound"), bar);
+    bind_flag(app.sound_on, sound_box_);
+    connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) {
+        ui_app_->sound_on.set_from_widget(on);
+        ui_app_->_toggle_sound();
+    });
+    add(sound_box_, 0, 16);
+
+    horizontal_btn_ = new QRadioButton(QStringLiteral("Horizontal"), bar);
+    perspective_btn_ = new QRadioButton(QStringLiteral("Perspective"), bar);
+    auto* group = new QButtonGroup(bar);
+    group->addButton(horizontal_btn_);
+    group->addButton(perspective_btn_);
+    auto show_view = [this](const std::string& mode) {
+        const QSignalBlocker b1(horizontal_btn_);
+        const QSignalBlocker b2(perspective_btn_);
+        horizontal_btn_->setChecked(mode == "Horizontal");
+        perspective_btn_->setChecked(mode == "Perspective");
+    };
+    show_view(app.view_mode.get());
+    app.view_mode.on_change(show_view);
+    connect(horizontal_btn_, &QRadioButton::clicked, this, [this] {
+        ui_app_->view_mode.set_from_widget("Horizontal");
+        ui_app_->_on_view_mode_change();
+    });
+    connect(perspective_btn_, &QRadioButton::clicked, this, [this] {
+        ui_app_->view_mode.set_from_widget("Perspective");
+        ui_app_->_on_view_mode_change();
+    });
+    add(horizontal_btn_, 0, 0);
+    add(perspective_btn_, 4, 0);
+
+    row->addStretch(1);
+    return bar;
+}
+
+void MainWindow::build_menu() {
+    App& app = *ui_app_;
+    config_menu_ = menuBar()->addMenu(QStringLiteral("Config"));
+    config_menu_->setTearOffEnabled(false);
+    config_menu_->addAction(QStringLiteral("MIDI-Ports\u2026"), this,
+                            [this] { ui_app_->_open_port_dialog(); });
+    config_menu_->addAction(QStringLiteral("Tracks\u2026"), this,
+                            [this] { ui_app_->_open_track_mixer(); });
+    config_menu_->addSeparator();
+    config_menu_->addAction(QStringLiteral("Further settings"), this,
+                            [this] { ui_app_->_open_advanced_dialog(); });
+    config_menu_->addAction(QStringLiteral("Lane-colors\u2026"), this,
+                            [this] { ui_app_->_open_lane_colors_dialog(); });
+
+    QAction* led = config_menu_->addAction(QStringLiteral("LED active"));
+    bind_flag(app.led_enabled, led);
+    connect(led, &QAction::triggered, this, [this](bool on) {
+        ui_app_->led_enabled.set_from_widget(on);
+        ui_app_->_toggle_led();
+    });
+
+    QAction* affects = config_menu_->addAction(QStringLiteral("Lane-mute affects LED"));
+    bind_flag(app.lane_mute_affects_led, affects);
+    connect(affects, &QAction::triggered, this, [this](bool on) {
+        ui_app_->lane_mute_affects_led.set_from_widget(on);
+        ui_app_->_save_config();
+    });
+
+    QAction* sim = config_menu_->addAction(QStringLiteral("Simulator"));
+    bind_flag(app.sim_var, sim);
+    connect(sim, &QAction::triggered, this, [this](bool on) {
+        ui_app_->sim_var.set_from_widget(on);
+        ui_app_->_on_sim_toggle();
+    });
+}
+
+void MainWindow::bind_flag(BoundFlag& flag, QCheckBox* box) {
+    box->setChecked(flag.get());
+    flag.on_change([box](bool on) {
+        const QSignalBlocker block(box);
+        box->setChecked(on);
+    });
+}
+
+void MainWindow::bind_flag(BoundFlag& flag, QAction* action) {
+    action->setCheckable(true);
+    action->setChecked(flag.get());
+    flag.on_change([action](bool on) {
+        const QSignalBlocker block(action);
+        action->setChecked(on);
+    });
+}
+
+void MainWindow::bind_label(BoundString& text, QLabel* label) {
+    label->setText(qs(text.get()));
+    text.on_change([label](const std::string& t) {
+        const QString q = QString::fromStdString(t);
+        if (label->text() != q) {
+            label->setText(q);
+        }
+    });
+}
+
+Canvas& MainWindow::canvas() { return *canvas_; }
+
+void MainWindow::focus_main_window() {
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::show_box(const std::string& kind, const std::string& title,
+                          const std::string& text) {
+    if (box_sink) {
+        box_sink(kind, title, text);
+        return;
+    }
+    QMessageBox::Icon icon = kind == "error"     ? QMessageBox::Critical
+                             : kind == "warning" ? QMessageBox::Warning
+                                                 : QMessageBox::Information;
+    QMessageBox box(icon, qs(title), qs(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::show_info(const std::string& title, const std::string& text) {
+    show_box("info", title, text);
+}
+void MainWindow::show_warning(const std::string& title, const std::string& text) {
+    show_box("warning", title, text);
+}
+void MainWindow::show_error(const std::string& title, const std::string& text) {
+    show_box("error", title, text);
+}
+
+std::shared_ptr<const Image> MainWindow::load_image(const std::filesystem::path& path) {
+    return load_png_image(path);
+}
+
+void MainWindow::run_port_dialog() { run_ports_dialog(this, *ui_app_); }
+void MainWindow::run_track_mixer() { tarvelo::run_track_mixer(this, *ui_app_); }
+void MainWindow::run_advanced_dialog() { tarvelo::run_advanced_dialog(this, *ui_app_); }
+void MainWindow::run_lane_colors_dialog() {
+    tarvelo::run_lane_colors_dialog(this, *ui_app_);
+}
+
+void MainWindow::console(const std::string& line) { std::cout << line << std::endl; }
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || ui_app_ == nullptr) {
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) {
+        return false; // a dialog or another window
+    }
+    // A key the first receiver ignores travels on to its parents, and the filter sees it again
+    // for each of them; act on it once, at its first receiver.
+    QWidget* first = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : this;
+    if (widget != first) {
+        return false;
+    }
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space) {
+        if (!key->isAutoRepeat()) {
+            ui_app_->_on_space_key();
+        }
+        return true; // the space key goes to the toggle only
+    }
+    if (!key->isAutoRepeat()) {
+        ui_app_->_on_key_hit(key->text().toStdString());
+    }
+    return false;
+}
+
+} // namespace tarvelo

@@ -42,7 +42,7 @@ public:
 
     // AppHost
     void set_window_icon(const std::filesystem::path& icon) override;
-    void build_ui() override;
+    void build_ui(App& app) override;
     Canvas& canvas() override;
     void focus_main_window() override;
     void show_info(const std::string& title, const std::string& text) override;
@@ -90,6 +90,7 @@ private:
     MidiPorts& ports_;
     QtScheduler scheduler_;
     std::unique_ptr<App> app_;
+    App* ui_app_ = nullptr; // the App the widgets are bound to, known from build_ui on
 
     QComboBox* mid_box_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;

@@ -29,6 +29,9 @@ public:
 
     std::function<void()> on_step;
 
+    // The editable line, for tests that type into it.
+    QLineEdit* line_edit() const { return lineEdit(); }
+
 protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <fstream>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "tests/app/song_builder.h"
+#include "tests/support/fakes.h"
+#include "trainer/app/main_window.h"
+#include "trainer/app/text_spin_box.h"
+
+namespace tarvelo::testing {
+namespace {
+
+struct Boxes {
+    std::vector<RecordingHost::Box> shown;
+};
+
+struct Window {
+    TempAppDir dir;
+    FakeClock clock;
+    FakePorts ports;
+    Boxes boxes;
+    std::unique_ptr<MainWindow> window;
+
+    void start() {
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports);
+        window->box_sink = [this](const std::string& kind, const std::string& title,
+                                  const std::string& text) {
+            boxes.shown.push_back({kind, title, text});
+        };
+        window->start();
+        window->show();
+    }
+};
+
+TEST(MainWindow, TitleSizesAndToolbarInOrder) {
+    Window w;
+    w.start();
+    MainWindow& mw = *w.window;
+    EXPECT_EQ(mw.windowTitle(), "Tarvelo 0.6");
+    EXPECT_EQ(mw.size(), QSize(1280, 760));
+    EXPECT_EQ(mw.minimumSize(), QSize(1000, 680));
+
+    // The toolbar's widgets from left to right.
+    QWidget* bar = mw.song_box()->parentWidget();
+    QStringList texts;
+    for (int i = 0; i < bar->layout()->count(); ++i) {
+        QWidget* item = bar->layout()->itemAt(i)->widget();
+        if (item == nullptr) {
+            continue;
+        }
+        if (auto* l = qobject_cast<QLabel*>(item)) {
+            texts << l->text();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(item)) {
+            texts << b->text();
+        } else if (qobject_cast<QComboBox*>(item) != nullptr) {
+            texts << "<songs>";
+        } else if (qobject_cast<TextSpinBox*>(item) != nullptr) {
+            texts << "<tempo>";
+        }
+    }
+    EXPECT_EQ(texts, (QStringList{"Song:", "<songs>", QString::fromUtf8("\xF0\x9F\x94\x84"), "Load",
+                                  "Tempo %", "<tempo>", "Start", "Sound", "Horizontal",
+                                  "Perspective"}));
+    QStringList entries;
+    for (QAction* a : mw.config_menu()->actions()) {
+        entries << (a->isSeparator() ? QString("---") : a->text());
+    }
+    EXPECT_EQ(entries, (QStringList{QString::fromUtf8("MIDI-Ports\u2026"),
+                                    QString::fromUtf8("Tracks\u2026"), "---", "Further settings",
+                                    QString::fromUtf8("Lane-colors\u2026"), "LED active",
+                                    "Lane-mute affects LED", "Simulator"}));
+    EXPECT_TRUE(mw.horizontal_button()->isChecked());
+    EXPECT_EQ(mw.stats_label()->text(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
+}
+
+TEST(MainWindow, LoadWithNothingChosenShowsTheMidiBox) {
+    Window w;
+    w.start();
+    w.boxes.shown.clear();
+    QTest::mouseClick(w.window->load_button(), Qt::LeftButton);
+    ASSERT_EQ(w.boxes.shown.size(), 1u);
+    EXPECT_EQ(w.boxes.shown[0].title, "MIDI");
+    EXPECT_EQ(w.boxes.shown[0].text, "No file chosen.");
+}
+
+TEST(MainWindow, RealLoadWritesTheStatusLine) {
+    Window w;
+    std::filesystem::create_directories(w.dir.dirs().mid_dir);
+    {
+        const auto bytes = build_song({SongTrack{}, drum_track(8)});
+        std::ofstream out(w.dir.dirs().mid_dir / "beat.mid", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    }
+    w.start();
+    EXPECT_EQ(w.window->song_box()->currentText(), "beat.mid");
+    QTest::mouseClick(w.window->load_button(), Qt::LeftButton);
+    EXPECT_EQ(w.window->status_label()->text(),
+              QString::fromUtf8("Active file: beat.mid \xE2\x80\x94 Events: 8, L\xC3\xA4nge: 3.5s"));
+}
+
+TEST(MainWindow, TempoFieldHoldsTypedTextAndArrowsApply) {
+    Window w;
+    w.start();
+    TextSpinBox* tempo = w.window->tempo_box();
+    tempo->line_edit()->selectAll();
+    QTest::keyClicks(tempo->line_edit(), "250");
+    EXPECT_EQ(w.window->app().tempo_var.text(), "250");
+    tempo->stepBy(1); // clamps to the arrow range and applies
+    EXPECT_EQ(w.window->app().tempo_var.text(), "200");
+    EXPECT_DOUBLE_EQ(w.window->app().speed, 2.0);
+}
+
+} // namespace
+} // namespace tarvelo::testing
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
