@@ -1,5 +1,6 @@
 #include "groovegen/groove_writer.h"
 
+#include <cstdio>
 #include <system_error>
 
 #include "common/file_io.h"
@@ -96,10 +97,8 @@ std::filesystem::path next_groove_path(const std::filesystem::path& mid_dir, std
                                        std::string_view mode) {
     const std::string base = std::string(genre) + "_" + std::string(mode) + "_groove_";
     for (long long i = 1;; ++i) {
-        std::string number = std::to_string(i);
-        if (number.size() < 2) {
-            number.insert(0, "0");
-        }
+        char number[24];
+        std::snprintf(number, sizeof number, "%02lld", i);
         const std::filesystem::path candidate = mid_dir / path_from_utf8(base + number + ".mid");
         std::error_code ec;
         // A dangling link counts as taken: writing through it would land somewhere else.
