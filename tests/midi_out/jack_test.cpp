@@ -64,6 +64,14 @@ std::vector<std::uint8_t> song() {
     return build_song({piano, drums});
 }
 
+// The trainer with Sound and LED Out on, no pre-roll, and the song loaded.
+App& start_with_song(JackTrainer& t) {
+    t.put_song("song.mid", song());
+    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
+    app._load_selected_mid();
+    return app;
+}
+
 // Plays the whole song in two ticks (0.0 s, then 3 s later) and stops.
 void play_through(JackTrainer& t) {
     App& app = *t.app;
@@ -162,11 +170,9 @@ TEST(JackPorts, AudioOutByPlayModeTrackMutesAndLaneMutesFromZero) {
     };
     Devices dev;
     JackTrainer t;
-    t.put_song("song.mid", song());
-    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
+    App& app = start_with_song(t);
     ASSERT_NE(app.out_port, nullptr);
     ASSERT_NE(app.led_out_port, nullptr);
-    app._load_selected_mid();
     ASSERT_EQ(app.drum_tracks, std::set<int>{1});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " muted tracks " +
@@ -214,9 +220,7 @@ TEST(JackPorts, LoadingASongDuringPlaySilencesTheOpenPorts) {
     REQUIRE_JACK(server);
     Devices dev;
     JackTrainer t;
-    t.put_song("song.mid", song());
-    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
-    app._load_selected_mid();
+    App& app = start_with_song(t);
     app.play_mode.set("Drums only");
     app._start();
     app._tick(); // the kick at 0.0 s starts sounding
@@ -239,9 +243,7 @@ TEST(JackPorts, AnUnpluggedSynthIsSilentlyLostWhileTheLightsGoOn) {
     REQUIRE_JACK(server);
     Devices dev;
     JackTrainer t;
-    t.put_song("song.mid", song());
-    App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
-    app._load_selected_mid();
+    App& app = start_with_song(t);
     app._start();
     app._tick();
     ASSERT_EQ(dev.synth.wait_for(1).size(), 1u);

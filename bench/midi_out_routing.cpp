@@ -1,0 +1,92 @@
+// Cost of the frame tick's output section when nothing is due, which must not grow with the
+// song.
+#include <cstddef>
+#include <random>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "tests/support/fakes.h"
+
+namespace tarvelo::testing {
+namespace {
+
+constexpr double GAP = 0.003; // seconds between two messages
+
+// n channel messages GAP apart over sixteen tracks: notes, controllers, program changes.
+MidiChart big_song(std::size_t n) {
+    MidiChart chart;
+    chart.full_events.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int ch = static_cast<int>(i % 16);
+        midi::Message msg = i % 5 == 0 ? midi::Message::control_change(ch, 7, 100)
+                            : i % 7 == 0
+                                ? midi::Message::program_change(ch, 1)
+                                : midi::Message::note_on(ch, 36 + static_cast<int>(i % 24), 90);
+        chart.full_events.push_back({static_cast<double>(i) * GAP, std::move(msg), ch});
+    }
+    chart.length = static_cast<double>(n) * GAP;
+    return chart;
+}
+
+// Both outputs open, "All instruments", a play-through running.
+App& playing(Harness& h, std::size_t n) {
+    h.ports.outputs = {"Synth", "Lights"};
+    h.put_settings(R"({"sound_on": true, "out_port": "Synth", "led_port": "Lights",
+                       "play_mode": "All instruments"})");
+    App& app = h.start();
+    app.chart = big_song(n);
+    app.start_ts = h.clock.t;
+    return app;
+}
+
+// Consecutive ticks in the middle of the song, each moving the position a little inside one
+// gap between two messages.
+void BM_OutputSectionNothingDue(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Harness h;
+    App& app = playing(h, n);
+    const double base = static_cast<double>(n / 2) * GAP + GAP / 4;
+    app.route_output(base); // the first call finds the cursor and sends the first half
+    h.ports.sent.clear();
+    double cur = base;
+    for (auto _ : state) {
+        cur += 1e-9;
+        if (cur > base + GAP / 2) { // still inside the gap: the cursor stays where it is
+            cur = base;
+            app._last_cur = base;
+        }
+        app.route_output(cur);
+    }
+    if (!h.ports.sent.empty()) {
+        state.SkipWithError("something was due");
+    }
+}
+BENCHMARK(BM_OutputSectionNothingDue)->Arg(1'000'000)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// Each tick after the window was moved elsewhere (Start, a load, another chart), so the cursor
+// has to be found again by its search.
+void BM_OutputSectionAfterAJump(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Harness h;
+    App& app = playing(h, n);
+    std::mt19937 rng(7);
+    std::vector<double> lasts(4096);
+    for (double& v : lasts) {
+        const auto i = std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+        v = static_cast<double>(i) * GAP + GAP / 4;
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const double last = lasts[k++ % lasts.size()];
+        app._last_cur = last;
+        app.route_output(last + GAP / 4);
+    }
+    if (!h.ports.sent.empty()) {
+        state.SkipWithError("something was due");
+    }
+}
+BENCHMARK(BM_OutputSectionAfterAJump)->Arg(1'000'000)->Repetitions(10)->ReportAggregatesOnly(true);
+
+} // namespace
+} // namespace tarvelo::testing
