@@ -42,6 +42,8 @@ TEST_F(CanvasWidgetTest, PaintsItsItemsOverTheBackground) {
     canvas.clear();
     canvas.rect(40, 40, 260, 76, "#0f172a", "#1f2937", 1);
     canvas.oval(150, 100, 170, 120, "#22c55e", "", 0);
+    canvas.oval(150, 100, 170, 120, "", "#ffffff", 4); // a ring over the disc
+    canvas.rect(60, 150, 100, 190, "#ef4444", "#ffffff", 4);
     canvas.line(120, 30, 120, 190, "#3b82f6", 2);
     canvas.text(20, 58, "Kick", "#f97316", TextAnchor::west);
     auto icon = load_png_image(fixture("red_3x2.png"));
@@ -53,6 +55,17 @@ TEST_F(CanvasWidgetTest, PaintsItsItemsOverTheBackground) {
     EXPECT_EQ(shot.pixelColor(5, 190), QColor("#0b1220"));
     EXPECT_EQ(shot.pixelColor(200, 60), QColor("#0f172a"));
     EXPECT_EQ(shot.pixelColor(160, 110), QColor("#22c55e"));
+    EXPECT_EQ(shot.pixelColor(149, 110), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(151, 110), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(153, 110), QColor("#22c55e"));
+    // The outline is centred on the rectangle's edges.
+    for (const auto& [x, y] :
+         std::vector<std::pair<int, int>>{{58, 170}, {61, 170}, {80, 148}, {80, 151}, {98, 189}}) {
+        EXPECT_EQ(shot.pixelColor(x, y), QColor(Qt::white)) << x << ", " << y;
+    }
+    EXPECT_EQ(shot.pixelColor(62, 170), QColor("#ef4444"));
+    EXPECT_EQ(shot.pixelColor(80, 187), QColor("#ef4444"));
+    EXPECT_EQ(shot.pixelColor(57, 170), QColor("#0b1220"));
     EXPECT_EQ(shot.pixelColor(120, 150), QColor("#3b82f6"));
     // The 3 x 2 icon is centred on its point at its own size.
     EXPECT_EQ(shot.pixelColor(249, 149), QColor(Qt::red));

@@ -47,6 +47,30 @@ void set_outline(QPainter& painter, const QColor& color, double width) {
     }
 }
 
+// A rectangle filled, then outlined by a pen centred on its edges. The outline is filled as
+// four bands instead of stroked: the same pixels, and antialiased strokes of long edges cost
+// the raster engine many times more than fills.
+void paint_rect(QPainter& painter, const QRectF& box, const QColor& fill, const QColor& outline,
+                double width) {
+    if (fill.isValid()) {
+        painter.fillRect(box, fill);
+    }
+    if (!outline.isValid() || width <= 0.0) {
+        return;
+    }
+    const double half = width / 2.0;
+    const QRectF outer = box.adjusted(-half, -half, half, half);
+    const QRectF inner = box.adjusted(half, half, -half, -half);
+    if (inner.width() <= 0.0 || inner.height() <= 0.0) {
+        painter.fillRect(outer, outline);
+        return;
+    }
+    painter.fillRect(QRectF(outer.left(), outer.top(), outer.width(), width), outline);
+    painter.fillRect(QRectF(outer.left(), inner.bottom(), outer.width(), width), outline);
+    painter.fillRect(QRectF(outer.left(), inner.top(), width, inner.height()), outline);
+    painter.fillRect(QRectF(inner.right(), inner.top(), width, inner.height()), outline);
+}
+
 void set_fill(QPainter& painter, const QColor& color) {
     if (color.isValid()) {
         painter.setBrush(color);
@@ -132,7 +156,8 @@ void CanvasWidget::paint_to(QPainter& painter) const {
     // The text's box is ascent + descent high; centring it on the point puts the baseline here.
     const double baseline_shift = (metrics.ascent() - metrics.descent()) / 2.0;
 
-    for (const Item& item : items_) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const Item& item = items_[i];
         switch (item.kind) {
         case Kind::line: {
             if (!item.fill.isValid()) {
@@ -145,15 +170,24 @@ void CanvasWidget::paint_to(QPainter& painter) const {
             break;
         }
         case Kind::rect:
-            set_outline(painter, item.outline, item.width);
-            set_fill(painter, item.fill);
-            painter.drawRect(item.box);
+            paint_rect(painter, item.box, item.fill, item.outline, item.width);
             break;
-        case Kind::oval:
-            set_outline(painter, item.outline, item.width);
-            set_fill(painter, item.fill);
+        case Kind::oval: {
+            // The views draw each note as a disc and then a ring of the same box; one call
+            // fills and strokes alike, for a good part less work.
+            const Item* ring = i + 1 < items_.size() ? &items_[i + 1] : nullptr;
+            if (ring != nullptr && ring->kind == Kind::oval && ring->box == item.box &&
+                !ring->fill.isValid() && (!item.outline.isValid() || item.width <= 0.0)) {
+                set_outline(painter, ring->outline, ring->width);
+                set_fill(painter, item.fill);
+                ++i;
+            } else {
+                set_outline(painter, item.outline, item.width);
+                set_fill(painter, item.fill);
+            }
             painter.drawEllipse(item.box);
             break;
+        }
         case Kind::text: {
             painter.setPen(item.fill.isValid() ? item.fill : QColor(Qt::black));
             double x = item.p0.x();
