@@ -183,6 +183,10 @@ private:
 
     // ---- judging: per-lane index over note times (play/judge.cpp) ----
     // (judging helpers add their private members here)
+    struct JudgeIndex; // play/judge_index.h
+    // Built on the first stroke for the current chart and drum tracks; dropped by the play
+    // reset. A shared_ptr, because the App is destroyed where the index type is incomplete.
+    std::shared_ptr<JudgeIndex> judge_index_;
 
     // ---- output routing: cursor into full_events (midi_out/routing.cpp) ----
     // (routing helpers add their private members here)

@@ -1,0 +1,94 @@
+// Cost of judging one stroke, which must not grow with the chart.
+#include <cstddef>
+#include <cstdint>
+
+#include <benchmark/benchmark.h>
+
+#include "tests/support/fakes.h"
+
+namespace tarvelo::testing {
+namespace {
+
+// n notes 50 ms apart, cycling through the twelve lanes, all in one track.
+MidiChart big_chart(std::size_t n) {
+    MidiChart chart;
+    chart.events.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int lane = static_cast<int>(i % LANE_ORDER.size());
+        chart.events.push_back({static_cast<double>(i) * 0.05,
+                                LANE_ORDER[static_cast<std::size_t>(lane)], lane, 9, 0});
+    }
+    chart.length = static_cast<double>(n) * 0.05;
+    return chart;
+}
+
+void begin_play(App& app) {
+    app.start_ts = 0.0;
+    app.speed = 1.0;
+    app.offset = 0.0;
+    app._on_hit(LANE_ORDER[0], -100.0); // an Extra hit that builds the index
+}
+
+// A prime step through the notes: every note once per round, in a scattered order, so the
+// lookups do not ride on a warm cache.
+constexpr std::size_t STRIDE = 7'919;
+
+// A stroke on the lane of note k, late by the given seconds.
+void strike(App& app, std::size_t k, double late) {
+    const NoteEvent& ev = app.chart->events[k];
+    app._on_hit(LANE_ORDER[static_cast<std::size_t>(ev.lane)], ev.t + late);
+}
+
+void sizes_and_repetitions(benchmark::internal::Benchmark* b) {
+    b->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+// Each stroke lands exactly on a note and judges it. When all are judged the play reset starts
+// over, outside the measured time.
+void BM_JudgeStroke(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Harness h;
+    App& app = h.start();
+    app.chart = big_chart(n);
+    begin_play(app);
+    std::size_t k = 0;
+    std::size_t judged = 0;
+    for (auto _ : state) {
+        if (judged == n) {
+            state.PauseTiming();
+            app._reset_play();
+            begin_play(app);
+            judged = 0;
+            state.ResumeTiming();
+        }
+        strike(app, k, 0.0);
+        ++judged;
+        k = (k + STRIDE) % n;
+    }
+    benchmark::DoNotOptimize(app.score);
+}
+BENCHMARK(BM_JudgeStroke)->Apply(sizes_and_repetitions);
+
+// A replay: every note was judged earlier, so each stroke must cross judged notes to find
+// that nothing is open.
+void BM_StrokeAmidJudgedNotes(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Harness h;
+    App& app = h.start();
+    app.chart = big_chart(n);
+    begin_play(app);
+    for (std::size_t i = 0; i < n; ++i) {
+        strike(app, i, 0.0);
+    }
+    std::size_t k = 0;
+    for (auto _ : state) {
+        strike(app, k, 0.01);
+        k = (k + STRIDE) % n;
+    }
+    benchmark::DoNotOptimize(app.combo);
+}
+BENCHMARK(BM_StrokeAmidJudgedNotes)->Apply(sizes_and_repetitions);
+
+} // namespace
+} // namespace tarvelo::testing

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
+
+namespace tarvelo {
+
+// Per-lane index over the note times of one chart, restricted to the drum tracks. It answers
+// "the nearest open note of this lane", with the same choice as walking every event in chart
+// order (smallest |cur - t|, the first in chart order among equals), in logarithmic time. Notes
+// judged through take() leave the index; notes found judged otherwise are dropped on sight.
+class LaneNoteIndex {
+  public:
+    struct Found {
+        std::size_t event = 0; // index into chart.events
+        double d = 0.0;        // |cur - t|
+        int lane = 0;
+        std::uint32_t pos = 0; // position in the lane
+    };
+
+    LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_tracks);
+
+    // Whether the index still describes this chart and these drum tracks.
+    bool built_for(const MidiChart& chart, const std::set<int>& drum_tracks) const;
+
+    // The nearest open note of the lane at play position cur; nothing when the lane has no open
+    // note. Throws StaleIndex when the chart was replaced in place under the index.
+    std::optional<Found> nearest_open(const std::vector<NoteEvent>& events, int lane, double cur);
+
+    // The found note is judged now: it leaves the index.
+    void take(const Found& found) {
+        remove(lanes_[static_cast<std::size_t>(found.lane)], found.pos);
+    }
+
+    struct StaleIndex {};
+
+  private:
+    struct Lane {
+        std::vector<double> times;         // ascending
+        std::vector<std::uint32_t> events; // event index per position
+        // Skip pointers with path compression: next_[p] leads to the first open position at or
+        // after p (size n + 1, n stands for "none"); prev_[p + 1] to the last open position at
+        // or before p (prev_[0] stands for "none"). Runs of judged notes are crossed in
+        // near-constant time, however many a replay has piled up.
+        std::vector<std::uint32_t> next_;
+        std::vector<std::uint32_t> prev_;
+    };
+
+    static void remove(Lane& lane, std::uint32_t pos);
+    static std::uint32_t find_next(Lane& lane, std::uint32_t pos);
+    static std::uint32_t find_prev_shifted(Lane& lane, std::uint32_t shifted);
+    // First truly open position at or after pos (n for none), last at or before pos.
+    std::uint32_t open_at_or_after(const std::vector<NoteEvent>& events, int lane,
+                                   std::uint32_t pos);
+    std::optional<std::uint32_t> open_at_or_before(const std::vector<NoteEvent>& events, int lane,
+                                                   std::uint32_t pos);
+    bool usable(const std::vector<NoteEvent>& events, int lane, std::uint32_t pos);
+
+    const NoteEvent* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::set<int> drum_tracks_;
+    std::array<Lane, LANE_ORDER.size()> lanes_;
+};
+
+} // namespace tarvelo
