@@ -88,8 +88,9 @@ QApplication& qt_app() {
     static int argc = 1;
     static char name[] = "bench_display";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit Qt's own globals may already be gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // An App over the fakes with a long chart loaded, looking at the middle of the song.

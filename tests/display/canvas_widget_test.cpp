@@ -17,23 +17,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QApplication& qt_app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+// One QApplication for the whole program, gone before the exit handlers run; offscreen unless
+// the caller chose a platform.
+class QtEnvironment final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        app_ = std::make_unique<QApplication>(argc_, argv_);
     }
-    static int argc = 1;
-    static char name[] = "display_qt_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+    void TearDown() override { app_.reset(); }
+
+  private:
+    int argc_ = 1;
+    char name_[16] = "display_qt_test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] ::testing::Environment* const qt_environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 fs::path fixture(const std::string& name) {
     return fs::path(TARVELO_FIXTURES_DIR) / "display" / name;
 }
 
 struct CanvasWidgetTest : ::testing::Test {
-    QApplication& app = qt_app();
     CanvasWidget canvas;
 };
 
@@ -113,7 +123,6 @@ TEST_F(CanvasWidgetTest, ReportsResizesAndLeftPresses) {
 }
 
 TEST(PngImage, LoadsRealPngsAndRefusesTheRest) {
-    qt_app();
     const auto image = load_png_image(fixture("red_3x2.png"));
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width(), 3);
