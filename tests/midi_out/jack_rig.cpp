@@ -54,9 +54,10 @@ bool JackServer::installed() {
 
 JackServer::JackServer() : name_(unique_server_name("jack")) {
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    // A short period keeps the delivery delay to a few milliseconds.
+    // A long period (about 43 ms) keeps the server calm on a busy machine: a client that misses
+    // a cycle loses the MIDI events of that cycle.
     std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name_, "-d", "dummy",
-                                     "-r",    "48000",         "-p", "128"};
+                                     "-r",    "48000",         "-p", "2048"};
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

@@ -222,16 +222,22 @@ struct RtMidiPorts::Impl {
             return false;
         }
         try {
+            // Input first: where the system does not answer, RtMidi's JACK output would leak
+            // its buffers, so it is only made once the input side has worked.
             auto in = make_port<RtMidiIn>(candidate, client + " list in", in_sink);
-            auto out = make_port<RtMidiOut>(candidate, client + " list out", out_sink);
-            if (in->getCurrentApi() != candidate || out->getCurrentApi() != candidate) {
+            if (in->getCurrentApi() != candidate) {
                 return false;
             }
             in->getPortCount();
+            if (in_sink.take()) {
+                return false;
+            }
+            auto out = make_port<RtMidiOut>(candidate, client + " list out", out_sink);
+            if (out->getCurrentApi() != candidate) {
+                return false;
+            }
             out->getPortCount();
-            const bool in_failed = in_sink.take().has_value();
-            const bool out_failed = out_sink.take().has_value();
-            if (in_failed || out_failed) {
+            if (out_sink.take()) {
                 return false;
             }
             in_lister = std::move(in);
