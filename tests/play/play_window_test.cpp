@@ -1,0 +1,74 @@
+// The space key and the drum keys on the real main window, offscreen.
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/play/play_helpers.h"
+#include "trainer/app/main_window.h"
+
+namespace tarvelo::testing {
+namespace {
+
+struct PlayWindow {
+    PlayWindow() {
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports);
+        window->box_sink = [](const std::string&, const std::string&, const std::string&) {};
+        window->start();
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        window->app().chart = chart_of({{1.0, 38}});
+    }
+    TempAppDir dir;
+    FakeClock clock;
+    FakePorts ports;
+    std::unique_ptr<MainWindow> window;
+};
+
+// The release comes 0.3 s after the press, past the debounce, so a second activation of the
+// focused button would show as a Stop.
+TEST(PlayWindow, SpaceTogglesOncePerPressWhileTheButtonHasTheFocus) {
+    PlayWindow w;
+    App& app = w.window->app();
+    QPushButton* button = w.window->play_button();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    QTest::keyPress(button, Qt::Key_Space);
+    w.clock.t += 0.3;
+    QTest::keyRelease(button, Qt::Key_Space);
+    EXPECT_TRUE(app.start_ts);
+    EXPECT_EQ(button->text(), "Stop");
+    EXPECT_NE(QApplication::focusWidget(), button);
+
+    w.clock.t += 0.3;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(app.start_ts);
+    EXPECT_EQ(button->text(), "Start");
+    EXPECT_TRUE(app.evq.empty()); // space is no drum key
+}
+
+TEST(PlayWindow, DrumKeysQueueStrokesWhateverHasTheFocus) {
+    PlayWindow w;
+    App& app = w.window->app();
+    w.window->play_button()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.window->play_button(), Qt::Key_B, Qt::ShiftModifier);
+    QTest::keyClick(w.window->play_button(), Qt::Key_Shift);
+    const auto ev = app.evq.get_nowait();
+    ASSERT_TRUE(ev);
+    EXPECT_EQ(ev->note, 36);
+    EXPECT_EQ(ev->ts, w.clock.t);
+    EXPECT_TRUE(app.evq.empty());
+}
+
+} // namespace
+} // namespace tarvelo::testing
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
