@@ -247,6 +247,25 @@ TEST(Transport, PlayResetSilencesTheOutputsOnlyWhenItEndsAPlayThrough) {
     EXPECT_FALSE(app.start_ts);
 }
 
+TEST(Transport, EveryPlayThroughSendsTheSongsOpeningEvents) {
+    PortsHarness h;
+    App& app = h.app();
+    app.chart->full_events = {{0.0, midi::Message::program_change(0, 33), 0},
+                              {0.5, midi::Message::note_on(0, 60, 90), 0}};
+    app.sound_on.set(true);
+    app.play_mode.set("All instruments");
+    app.preroll_var.set(0.0);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        app._start();
+        app._tick();
+        ASSERT_EQ(h.ports.sent.size(), 1u);
+        EXPECT_EQ(h.ports.sent[0].msg, midi::Message::program_change(0, 33));
+        app._stop();
+        h.ports.sent.clear();
+    }
+}
+
 TEST(Transport, StartStopStartKeepsJudgementsAndCounters) {
     TransportHarness h;
     App& app = h.app();
