@@ -55,8 +55,9 @@ MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* pa
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    // The App goes first: it joins the simulator worker and closes MIDI In while every widget
-    // it is bound to still exists.
+    // The widgets go first, while the values they are bound to still exist; then the App, which
+    // joins the simulator worker and closes MIDI In.
+    delete takeCentralWidget();
     app_.reset();
     ui_app_ = nullptr;
 }
