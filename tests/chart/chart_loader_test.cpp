@@ -101,6 +101,12 @@ TEST(ChartLoaderGrid, TinyDivisionWithHugeGapsStopsAtTheGridBound) {
     EXPECT_EQ(c.beats.size(), MidiChart::MAX_GRID_POINTS);
     EXPECT_EQ(c.bars.size(), MidiChart::MAX_GRID_POINTS);
     EXPECT_EQ(c.events.size(), 8u);
+
+    // Found by fuzzing: with a tempo of 0 time stands still, however many beats pass.
+    const MidiChart still =
+        SongBuilder().at(0, Message::set_tempo(0)).at(0x0FFFFFFF, Message::end_of_track()).load();
+    EXPECT_EQ(still.beats.size(), MidiChart::MAX_GRID_POINTS);
+    EXPECT_EQ(still.length, 0.0);
 }
 
 TEST(ChartLoaderGrid, SmpteTimingIgnoresTempoAndHasNoGrid) {

@@ -65,9 +65,10 @@ class MidiChart {
     // The conversion alone, from a parsed file. SMPTE timing gives tpb 0 and no beat/bar grid.
     static MidiChart from_midi_file(const midi::MidiFile& file);
 
-    // Beats and bars stop here each, so that a tiny division with huge delta times cannot
-    // flood memory; real songs stay far below.
-    static constexpr std::size_t MAX_GRID_POINTS = 1'000'000;
+    // Beats and bars stop here each, so that a tiny division with huge delta times (or a
+    // tempo of 0) cannot flood memory and time; two hours of sixteenth-note beats at 200
+    // quarter notes per minute are 96,000.
+    static constexpr std::size_t MAX_GRID_POINTS = 100'000;
 
     // delta x tempo / (tpb x 1,000,000): the product formed exactly first.
     static double _ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb);

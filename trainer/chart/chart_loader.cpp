@@ -3,8 +3,11 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <queue>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "common/midi/smf.h"
 #include "trainer/chart/chart.h"
