@@ -123,9 +123,3 @@ TEST(MainWindow, TempoFieldHoldsTypedTextAndArrowsApply) {
 } // namespace
 } // namespace tarvelo::testing
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

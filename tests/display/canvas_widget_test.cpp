@@ -17,27 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One QApplication for the whole program, gone before the exit handlers run; offscreen unless
-// the caller chose a platform.
-class QtEnvironment final : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    int argc_ = 1;
-    char name_[16] = "display_qt_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qt_environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 fs::path fixture(const std::string& name) {
     return fs::path(TARVELO_FIXTURES_DIR) / "display" / name;

@@ -34,19 +34,10 @@ class RecordingBoxes final : public MessageBoxes {
     std::vector<Box> shown;
 };
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "groovegen_gui_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
-}
-
 // A window over a fresh application folder, its boxes recorded.
 class WindowTest : public ::testing::Test {
   protected:
     WindowTest() : dirs(app_dirs_for(tmp.path())) {
-        app();
         create_song_folder(dirs.mid_dir);
     }
 

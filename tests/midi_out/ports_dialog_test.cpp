@@ -16,14 +16,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "ports_dialog_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 QStringList items(const QComboBox* box) {
     QStringList out;
     for (int i = 0; i < box->count(); ++i) {
@@ -34,7 +26,6 @@ QStringList items(const QComboBox* box) {
 
 struct DialogRig {
     DialogRig() {
-        qt_app();
         h.ports.inputs = {"Kit A", "Roland TD-17"};
         h.ports.outputs = {"Synth A", "Microsoft GS Wavetable Synth", "Teensy LEDOut"};
         h.put_settings(R"({"led_enabled": false})");

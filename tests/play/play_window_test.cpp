@@ -66,9 +66,3 @@ TEST(PlayWindow, DrumKeysQueueStrokesWhateverHasTheFocus) {
 } // namespace
 } // namespace tarvelo::testing
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -24,26 +24,6 @@ namespace {
 using tarvelo::App;
 using tarvelo::midi::Message;
 
-// One QApplication for the whole program; offscreen unless the caller chose a platform.
-class QtEnvironment final : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        }
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-  private:
-    int argc_ = 1;
-    char name_[24] = "settings_dialogs_test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] ::testing::Environment* const qt_environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 std::vector<std::uint8_t> song(std::vector<std::vector<Message>> tracks) {
     tarvelo::midi::MidiFile file;
