@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,8 +13,6 @@
 #include <thread>
 
 #include <rtmidi/RtMidi.h>
-
-extern char** environ;
 
 namespace tarvelo::testing {
 
@@ -40,37 +38,55 @@ double steady_seconds() {
         .count();
 }
 
-bool JackServer::installed() {
+namespace {
+
+// Full path of jackd on the PATH, or "".
+std::string jackd_path() {
     const char* path = std::getenv("PATH");
     std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string dir;
     while (std::getline(dirs, dir, ':')) {
-        if (!dir.empty() && ::access((std::filesystem::path(dir) / "jackd").c_str(), X_OK) == 0) {
-            return true;
+        const auto candidate = std::filesystem::path(dir) / "jackd";
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
         }
     }
-    return false;
+    return "";
+}
+
+} // namespace
+
+bool JackServer::installed() {
+    return !jackd_path().empty();
 }
 
 JackServer::JackServer() : name_(unique_server_name("jack")) {
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    std::string exe = jackd_path();
     // A long period (about 43 ms) keeps the server calm on a busy machine: a client that misses
     // a cycle loses the MIDI events of that cycle.
-    std::vector<std::string> args = {"jackd", "--no-realtime", "-n", name_, "-d", "dummy",
-                                     "-r",    "48000",         "-p", "2048"};
+    std::vector<std::string> args = {exe,  "--no-realtime", "-n", name_, "-d", "dummy",
+                                     "-r", "48000",         "-p", "2048"};
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = ::posix_spawnp(&pid_, "jackd", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        pid_ = -1;
+    const pid_t parent = ::getpid();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // The server goes with the test process, also when a test aborts half-way.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(1);
+        }
+        const int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid_ < 0) {
         return;
     }
     // Ready once a client can connect; the ports themselves settle the question the way the
