@@ -12,10 +12,11 @@ std::string track_row_text(const TrackInfo& track) {
         }
         chs += std::to_string(ch);
     }
-    if (chs.empty()) {
-        chs = "-";
-    }
-    return track.name + " (ch:" + chs + ")";
+    std::string text = track.name;
+    text += " (ch:";
+    text += chs.empty() ? std::string("-") : chs;
+    text += ')';
+    return text;
 }
 
 std::string lane_color_or_fallback(const LaneColors& colors, int note) {
