@@ -172,6 +172,29 @@ TEST(FrameTick, ReschedulesEvery16msAndWritesStats) {
     EXPECT_EQ(h.scheduler.pending.size(), 1u); // one tick scheduled at any time
 }
 
+TEST(FrameTick, QueuedStrokesAreJudgedInArrivalOrderAtTheirOwnTimes) {
+    Harness h;
+    App& app = h.start();
+    app.chart.emplace();
+    NoteEvent snare;
+    snare.t = 1.0;
+    snare.note = 38;
+    snare.lane = 1;
+    snare.channel = 9;
+    app.chart->events.push_back(snare);
+    app.start_ts = h.clock.t;
+    // Both strokes wait in the queue; the first to arrive (0.09 s late) takes the note, the
+    // second (on time) finds no open note left.
+    app.evq.put(HitEvent{"hit", 38, h.clock.t + 1.09});
+    app.evq.put(HitEvent{"hit", 38, h.clock.t + 1.0});
+    h.clock.t += 5.0;
+    h.scheduler.run_next();
+    EXPECT_TRUE(app.evq.empty());
+    EXPECT_EQ(app.chart->events[0].result, "Good");
+    EXPECT_EQ(app.status_var.get(), "Extra hit Snare");
+    EXPECT_EQ(app.stats_var.get(), "Score: 101   Combo: 0   Max: 1   Hits: 1   Miss: 0");
+}
+
 TEST(FrameTick, VisualTimeIsPlayPositionMinusDisplayDelay) {
     Harness h;
     App& app = h.start();
