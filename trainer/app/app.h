@@ -52,7 +52,6 @@ public:
     App& operator=(const App&) = delete;
 
     // ---- start-up and song loading ---------------------------------------------------------
-    void apply_icon(/* dialog icon is applied by the host */) {}
     void _refresh_mid_list();
     void _load_selected_mid();
 

@@ -41,6 +41,10 @@ int char_width(const QWidget* w, int chars) {
 
 } // namespace
 
+void apply_icon(QWidget* dialog, const App& app) {
+    dialog->setWindowIcon(QIcon(qs(app.app_icon)));
+}
+
 void QtScheduler::call_later(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, context_, std::move(fn));
 }

@@ -18,6 +18,9 @@ namespace tarvelo {
 class CanvasWidget;
 class TextSpinBox;
 
+// Gives a dialog the application's window icon; an icon that cannot be read is ignored.
+void apply_icon(QWidget* dialog, const App& app);
+
 // Timers on the Qt event thread.
 class QtScheduler final : public Scheduler {
 public:

@@ -1,3 +1,4 @@
+#include "trainer/app/main_window.h"
 #include "trainer/midi_out/ports_dialog.h"
 
 #include <vector>
@@ -40,7 +41,7 @@ QComboBox* make_list(QWidget* parent, const std::vector<std::string>& names,
 
 PortsDialog::PortsDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
     setWindowTitle("MIDI-Ports");
-    setWindowIcon(QIcon(QString::fromStdString(app.app_icon)));
+    apply_icon(this, app);
     setWindowModality(Qt::ApplicationModal);
 
     const std::vector<std::string> ins = app.ports().input_names();

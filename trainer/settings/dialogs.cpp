@@ -1,3 +1,4 @@
+#include "trainer/app/main_window.h"
 #include "trainer/settings/dialogs.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ namespace {
 // leaves the dialog without one.
 void set_up(QDialog* dialog, const App& app, const char* title) {
     dialog->setWindowTitle(QString::fromUtf8(title));
-    dialog->setWindowIcon(QIcon(QString::fromStdString(app.app_icon)));
+    apply_icon(dialog, app);
     dialog->setModal(true);
 }
 
