@@ -15,8 +15,12 @@ MidiChart big_chart(std::size_t n) {
     chart.events.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const int lane = static_cast<int>(i % LANE_ORDER.size());
-        chart.events.push_back({static_cast<double>(i) * 0.05,
-                                LANE_ORDER[static_cast<std::size_t>(lane)], lane, 9, 0});
+        NoteEvent ev;
+        ev.t = static_cast<double>(i) * 0.05;
+        ev.note = LANE_ORDER[static_cast<std::size_t>(lane)];
+        ev.lane = lane;
+        ev.channel = 9;
+        chart.events.push_back(ev);
     }
     chart.length = static_cast<double>(n) * 0.05;
     return chart;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "groovegen/styles.h"
 #include "groovegen/texts.h"
 
@@ -12,25 +13,11 @@ namespace tarvelo::groovegen {
 
 namespace {
 
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
 bool is_listed(std::string_view text, std::span<const std::string_view> names) {
     return std::find(names.begin(), names.end(), text) != names.end();
 }
 
 } // namespace
-
-std::string trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && is_space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
-}
 
 std::optional<long long> parse_whole_number(std::string_view text) {
     bool negative = false;

@@ -21,9 +21,6 @@ struct GenerateForm {
     std::optional<std::string> tempo;
 };
 
-// Surrounding white space removed.
-std::string trim(std::string_view text);
-
 // A whole decimal number: an optional sign followed by digits, nothing else. Numbers beyond the
 // range of long long saturate, so a huge bar count reaches the writer's range check.
 std::optional<long long> parse_whole_number(std::string_view text);

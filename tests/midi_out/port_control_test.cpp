@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "tests/support/fakes.h"
 #include "trainer/midi_out/port_names.h"
 
@@ -127,8 +128,8 @@ TEST(PortChoice, NameListQuoting) {
     EXPECT_EQ(quoted_name_list({"say \"hi\" it's"}), R"(['say "hi" it\'s'])");
     EXPECT_EQ(quoted_name_list({"back\\slash", "tab\tnew\nline\x01"}),
               R"(['back\\slash', 'tab\tnew\nline\x01'])");
-    EXPECT_EQ(trim_port_name(" \t Synth A \n"), "Synth A");
-    EXPECT_EQ(trim_port_name("   "), "");
+    EXPECT_EQ(trim(" \t Synth A \n"), "Synth A");
+    EXPECT_EQ(trim("   "), "");
 }
 
 TEST(PortStartUp, NoPortsAtAllWithDefaults) {

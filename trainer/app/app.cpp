@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "trainer/settings/config.h"
 
 namespace tarvelo {
@@ -13,12 +14,6 @@ namespace tarvelo {
 namespace {
 
 constexpr int TICK_MS = 16;
-
-std::string one_decimal(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
 
 bool has_song_suffix(const std::string& name) {
     std::string lower = name;

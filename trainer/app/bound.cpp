@@ -1,23 +1,12 @@
 #include "trainer/app/bound.h"
 
+#include "common/text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 namespace tarvelo {
-
-namespace {
-
-std::string trim(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) {
-        return {};
-    }
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-} // namespace
 
 std::optional<long long> parse_whole_number(const std::string& text) {
     std::string t = trim(text);

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "common/text.h"
 #include "trainer/app/app.h"
 #include "trainer/midi_out/port_names.h"
 #include "trainer/settings/config.h"
@@ -94,7 +95,7 @@ void App::_open_input() {
         }
         close_quietly(in_port);
     }
-    const std::string name = trim_port_name(in_port_name);
+    const std::string name = trim(in_port_name);
     if (name.empty()) {
         host().console("No MIDI In port configured.");
         return;
@@ -120,9 +121,9 @@ void App::_open_port_dialog() {
 
 void App::apply_port_choice(const std::string& in_name, const std::string& out_name,
                             const std::string& led_name) {
-    in_port_name = trim_port_name(in_name);
-    out_var.set(trim_port_name(out_name));
-    led_out_var.set(trim_port_name(led_name));
+    in_port_name = trim(in_name);
+    out_var.set(trim(out_name));
+    led_out_var.set(trim(led_name));
     _save_config();
     _open_input();
 }
@@ -138,7 +139,7 @@ void App::_toggle_sound() {
         sound_on.set(false);
         return;
     }
-    const std::string name = trim_port_name(out_var.get());
+    const std::string name = trim(out_var.get());
     close_quietly(out_port);
     if (!name.empty()) {
         try {
@@ -164,7 +165,7 @@ void App::_toggle_led() {
         led_enabled.set(false);
         return;
     }
-    const std::string name = trim_port_name(led_out_var.get());
+    const std::string name = trim(led_out_var.get());
     if (name.empty()) {
         host().show_warning("LED Out", "No LED-Out-Port chosen.");
         led_enabled.set(false);

@@ -6,8 +6,6 @@ namespace tarvelo {
 
 namespace {
 
-constexpr std::string_view WHITE_SPACE = " \t\n\r\f\v";
-
 std::string quoted(const std::string& name) {
     const bool has_single = name.find('\'') != std::string::npos;
     const bool has_double = name.find('"') != std::string::npos;
@@ -37,15 +35,6 @@ std::string quoted(const std::string& name) {
 }
 
 } // namespace
-
-std::string trim_port_name(std::string_view name) {
-    const auto first = name.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    const auto last = name.find_last_not_of(WHITE_SPACE);
-    return std::string(name.substr(first, last - first + 1));
-}
 
 std::string quoted_name_list(const std::vector<std::string>& names) {
     std::string out = "[";

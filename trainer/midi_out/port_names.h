@@ -12,9 +12,6 @@ inline constexpr const char* MIDI_UNAVAILABLE_TEXT =
     "system.\nInstall RtMidi with ALSA or JACK support (or start a JACK server) and restart "
     "the trainer.";
 
-// A port name without surrounding white space.
-std::string trim_port_name(std::string_view name);
-
 // The names as a bracketed list, each quoted the way the console has always shown them:
 // ['a', 'b'], with "it's" in double quotes and control characters escaped.
 std::string quoted_name_list(const std::vector<std::string>& names);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "common/text.h"
 #include "trainer/app/app.h"
 
 namespace tarvelo {
@@ -18,14 +19,6 @@ constexpr int ALL_NOTES_OFF = 123;
 // Where the outputs restart: just below chart time 0.0, so that the first window of a
 // play-through, (last, cur], takes the song's opening events at 0.0 s as well.
 constexpr double OUTPUT_RESTART = -1e-9;
-
-std::string one_decimal(double v) {
-    const int len = std::snprintf(nullptr, 0, "%.1f", v);
-    std::string s(static_cast<std::size_t>(std::max(len, 0)) + 1, '\0');
-    std::snprintf(s.data(), s.size(), "%.1f", v);
-    s.pop_back();
-    return s;
-}
 
 // All Notes Off on every channel. A failed send ends this port's sequence; the caller goes on
 // with the next port.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "trainer/app/app.h"
 #include "trainer/app/bound.h"
 
@@ -68,16 +69,6 @@ std::size_t utf8_length(const std::string& s) {
         }
     }
     return n;
-}
-
-std::string trimmed(const std::string& s) {
-    constexpr const char* WS = " \t\n\r\f\v";
-    const auto b = s.find_first_not_of(WS);
-    if (b == std::string::npos) {
-        return {};
-    }
-    const auto e = s.find_last_not_of(WS);
-    return s.substr(b, e - b + 1);
 }
 
 } // namespace
@@ -237,8 +228,8 @@ void App::_save_config() {
     record["sound_on"] = sound_on.get();
     record["last_mid"] = mid_var.get();
     record["in_port"] = in_port_name;
-    record["out_port"] = trimmed(out_var.get());
-    record["led_port"] = trimmed(led_out_var.get());
+    record["out_port"] = trim(out_var.get());
+    record["led_port"] = trim(led_out_var.get());
     record["led_enabled"] = led_enabled.get();
     // A pre-roll field holding no number keeps the value the record last held.
     record["preroll_sec"] = preroll_var.get().value_or(config_number(_cfg, "preroll_sec", 2.0));
