@@ -17,6 +17,7 @@ AppDirs app_dirs_for(const std::filesystem::path& app_dir) {
     dirs.res_dir = app_dir;
     dirs.icon_dir = dirs.res_dir / "icons";
     dirs.mid_dir = app_dir / "mid";
+    dirs.config_dir = app_dir;
     return dirs;
 }
 

@@ -10,6 +10,8 @@ struct AppDirs {
     std::filesystem::path res_dir;  // packaged resources; equals app_dir for unpacked builds
     std::filesystem::path icon_dir; // res_dir / "icons"
     std::filesystem::path mid_dir;  // app_dir / "mid": the song folder both programs share
+    // Where the settings file and the practice history live; app_dir in an unpacked build.
+    std::filesystem::path config_dir;
 };
 
 // The folder rule applied to a given application folder (tests use their own folders).

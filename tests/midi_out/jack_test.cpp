@@ -225,6 +225,8 @@ TEST(JackPorts, LoadingASongDuringPlaySilencesTheOpenPorts) {
     app._start();
     app._tick(); // the kick at 0.0 s starts sounding
     ASSERT_THAT(bytes_of(dev.synth.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
+    // The same kick lights up on its own port; it must not be taken for a later message.
+    ASSERT_THAT(bytes_of(dev.lights.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
     dev.synth.clear();
     dev.lights.clear();
 

@@ -121,7 +121,7 @@ public:
 
     // ---- the environment ---------------------------------------------------------------------
     const AppDirs& dirs() const { return env_.dirs; }
-    std::filesystem::path cfg_path() const { return env_.dirs.app_dir / "Tarvelo.json"; }
+    std::filesystem::path cfg_path() const { return env_.dirs.config_dir / "Tarvelo.json"; }
     Clock& clock() { return env_.clock; }
     AppHost& host() { return env_.host; }
     MidiPorts& ports() { return env_.ports; }
