@@ -17,40 +17,26 @@ bool is_listed(std::string_view text, std::span<const std::string_view> names) {
     return std::find(names.begin(), names.end(), text) != names.end();
 }
 
-} // namespace
-
-std::optional<long long> parse_whole_number(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    constexpr long long LIMIT = std::numeric_limits<long long>::max();
-    long long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return std::nullopt;
-        }
-        const int digit = c - '0';
-        value = value > (LIMIT - digit) / 10 ? LIMIT : value * 10 + digit;
-    }
-    return negative ? -value : value;
+// A typed number: huge values count at the end of the range, so that a huge bar count reaches
+// the writer's range check instead of passing for no number.
+std::optional<long long> typed_number(std::string_view text) {
+    const auto number = parse_whole_number(text);
+    return number ? std::optional<long long>(number->value) : std::nullopt;
 }
+
+} // namespace
 
 std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& form) {
     GrooveParams params;
-    params.genre = to_lower(trim(form.genre));
-    params.mode = to_lower(trim(form.mode));
+    params.genre = ascii_lower(trim(form.genre));
+    params.mode = ascii_lower(trim(form.mode));
     if (!is_listed(params.genre, GENRES)) {
         return t("unknown_genre") + " " + params.genre;
     }
     if (!is_listed(params.mode, MODES)) {
         return t("unknown_mode") + " " + params.mode;
     }
-    const std::optional<long long> bars = parse_whole_number(trim(form.bars));
+    const std::optional<long long> bars = typed_number(trim(form.bars));
     if (!bars || *bars <= 0) {
         return t("bars_invalid");
     }
@@ -58,7 +44,7 @@ std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& 
     if (form.tempo) {
         const std::string tempo_text = trim(*form.tempo);
         if (!tempo_text.empty()) {
-            const std::optional<long long> tempo = parse_whole_number(tempo_text);
+            const std::optional<long long> tempo = typed_number(tempo_text);
             if (!tempo || *tempo <= 0) {
                 return t("tempo_invalid");
             }

@@ -21,10 +21,6 @@ struct GenerateForm {
     std::optional<std::string> tempo;
 };
 
-// A whole decimal number: an optional sign followed by digits, nothing else. Numbers beyond the
-// range of long long saturate, so a huge bar count reaches the writer's range check.
-std::optional<long long> parse_whole_number(std::string_view text);
-
 // The window's checks in their order: the writer's parameters, or the text of the first failure.
 std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& form);
 

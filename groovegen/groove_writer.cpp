@@ -5,6 +5,7 @@
 
 #include "common/file_io.h"
 #include "common/midi/tempo.h"
+#include "common/text.h"
 #include "groovegen/groove_rules.h"
 #include "groovegen/styles.h"
 
@@ -110,8 +111,8 @@ std::filesystem::path next_groove_path(const std::filesystem::path& mid_dir, std
 
 GrooveResult make_random_groove(const std::filesystem::path& mid_dir, const GrooveParams& params,
                                 Rng& rng) {
-    const std::string genre = to_lower(params.genre);
-    const std::string mode = to_lower(params.mode);
+    const std::string genre = ascii_lower(params.genre);
+    const std::string mode = ascii_lower(params.mode);
     const long long bpm =
         params.tempo_bpm ? *params.tempo_bpm : default_tempo_for_genre(genre, rng);
     check_range(bpm, params.bars);

@@ -1,5 +1,7 @@
 #include "groovegen/styles.h"
 
+#include "common/text.h"
+
 namespace tarvelo::groovegen {
 
 namespace {
@@ -65,7 +67,7 @@ constexpr std::array<GenreStyle, 10> STYLES = {{
 
 // The entry of a genre text, lower-cased but not trimmed; rock for every text it doesn't name.
 const GenreStyle& style_for(std::string_view genre) {
-    const std::string g = to_lower(genre);
+    const std::string g = ascii_lower(genre);
     for (const GenreStyle& style : STYLES) {
         if (style.name == g) {
             return style;
@@ -75,16 +77,6 @@ const GenreStyle& style_for(std::string_view genre) {
 }
 
 } // namespace
-
-std::string to_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
 
 std::span<const KickPattern> kick_patterns_for(std::string_view genre) {
     return style_for(genre).kicks;

@@ -6,20 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "common/midi/gm_drums.h"
 #include "groovegen/random.h"
 
 namespace tarvelo::groovegen {
 
-// General MIDI percussion keys; the writer uses no other notes.
-inline constexpr int KICK = 36;
-inline constexpr int SNARE = 38;
-inline constexpr int HH_C = 42;
-inline constexpr int HH_O = 46;
-inline constexpr int CRASH = 49;
-inline constexpr int RIDE = 51;
-inline constexpr int TOM1 = 48;
-inline constexpr int TOM2 = 45;
-inline constexpr int TOM3 = 43;
+// The drum notes the writer uses, and no others.
+inline constexpr int KICK = gm::BASS_DRUM_1;
+inline constexpr int SNARE = gm::ACOUSTIC_SNARE;
+inline constexpr int HH_C = gm::CLOSED_HI_HAT;
+inline constexpr int HH_O = gm::OPEN_HI_HAT;
+inline constexpr int CRASH = gm::CRASH_CYMBAL_1;
+inline constexpr int RIDE = gm::RIDE_CYMBAL_1;
+inline constexpr int TOM1 = gm::HI_MID_TOM;
+inline constexpr int TOM2 = gm::LOW_TOM;
+inline constexpr int TOM3 = gm::HIGH_FLOOR_TOM;
 
 inline constexpr int DRUM_CH = 9;
 inline constexpr int TPB = 480;
@@ -70,7 +71,6 @@ struct TempoRange {
 };
 
 // ASCII lower case; other bytes stay as they are.
-std::string to_lower(std::string_view text);
 
 // The tables of a genre text, lower-cased but not trimmed; a text that names no genre of the
 // table gets the rock entries (and the rock range).

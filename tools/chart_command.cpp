@@ -5,7 +5,7 @@
 
 #include "common/file_io.h"
 #include "tools/commands.h"
-#include "trainer/chart/chart.h"
+#include "trainer/chart/drum_tracks.h"
 
 namespace tarvelo::cli {
 

@@ -6,16 +6,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <fstream>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <fstream>
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
 #include "trainer/app/main_window.h"
-#include "trainer/app/text_spin_box.h"
+#include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -68,17 +68,17 @@ TEST(MainWindow, TitleSizesAndToolbarInOrder) {
             texts << "<tempo>";
         }
     }
-    EXPECT_EQ(texts, (QStringList{"Song:", "<songs>", QString::fromUtf8("\xF0\x9F\x94\x84"), "Load",
-                                  "Tempo %", "<tempo>", "Start", "Sound", "Horizontal",
-                                  "Perspective"}));
+    EXPECT_EQ(texts,
+              (QStringList{"Song:", "<songs>", QString::fromUtf8("\xF0\x9F\x94\x84"), "Load",
+                           "Tempo %", "<tempo>", "Start", "Sound", "Horizontal", "Perspective"}));
     QStringList entries;
     for (QAction* a : mw.config_menu()->actions()) {
         entries << (a->isSeparator() ? QString("---") : a->text());
     }
-    EXPECT_EQ(entries, (QStringList{QString::fromUtf8("MIDI-Ports\u2026"),
-                                    QString::fromUtf8("Tracks\u2026"), "---", "Further settings",
-                                    QString::fromUtf8("Lane-colors\u2026"), "LED active",
-                                    "Lane-mute affects LED", "Simulator"}));
+    EXPECT_EQ(entries,
+              (QStringList{QString::fromUtf8("MIDI-Ports\u2026"), QString::fromUtf8("Tracks\u2026"),
+                           "---", "Further settings", QString::fromUtf8("Lane-colors\u2026"),
+                           "LED active", "Lane-mute affects LED", "Simulator"}));
     EXPECT_TRUE(mw.horizontal_button()->isChecked());
     EXPECT_EQ(mw.stats_label()->text(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
 }
@@ -104,8 +104,9 @@ TEST(MainWindow, RealLoadWritesTheStatusLine) {
     w.start();
     EXPECT_EQ(w.window->song_box()->currentText(), "beat.mid");
     QTest::mouseClick(w.window->load_button(), Qt::LeftButton);
-    EXPECT_EQ(w.window->status_label()->text(),
-              QString::fromUtf8("Active file: beat.mid \xE2\x80\x94 Events: 8, L\xC3\xA4nge: 3.5s"));
+    EXPECT_EQ(
+        w.window->status_label()->text(),
+        QString::fromUtf8("Active file: beat.mid \xE2\x80\x94 Events: 8, L\xC3\xA4nge: 3.5s"));
 }
 
 TEST(MainWindow, TempoFieldHoldsTypedTextAndArrowsApply) {
@@ -122,4 +123,3 @@ TEST(MainWindow, TempoFieldHoldsTypedTextAndArrowsApply) {
 
 } // namespace
 } // namespace tarvelo::testing
-

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "trainer/chart/chart.h"
+#include "trainer/chart/drum_tracks.h"
 
 namespace tarvelo {
 namespace {

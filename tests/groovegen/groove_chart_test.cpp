@@ -7,7 +7,7 @@
 #include "groove_strokes.h"
 #include "groovegen/groove_writer.h"
 #include "temp_dir.h"
-#include "trainer/chart/chart.h"
+#include "trainer/chart/drum_tracks.h"
 #include "trainer/chart/vocabulary.h"
 
 namespace tarvelo::groovegen {

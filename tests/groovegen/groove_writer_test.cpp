@@ -7,6 +7,7 @@
 #include "common/file_io.h"
 #include "common/midi/smf.h"
 #include "common/midi/tempo.h"
+#include "common/text.h"
 #include "groove_strokes.h"
 #include "groovegen/groove_rules.h"
 #include "groovegen/groove_writer.h"
@@ -66,7 +67,7 @@ TEST(GrooveWriter, EveryGrooveStartsTheSameWay) {
             ASSERT_EQ(file.tracks.size(), 1U);
             const auto& track = file.tracks[0];
             ASSERT_GE(track.size(), 5U);
-            const std::string title = title_case(to_lower(genre));
+            const std::string title = title_case(ascii_lower(genre));
             EXPECT_EQ(track[0].type(), "track_name");
             EXPECT_EQ(track[0].text(), title + " (" + mode + ") Drum Groove");
             EXPECT_EQ(track[1].type(), "set_tempo");
@@ -82,7 +83,7 @@ TEST(GrooveWriter, EveryGrooveStartsTheSameWay) {
                  i < track.size() && track[i].delta() == 0 && track[i].is_note_on(); ++i) {
                 at_zero.emplace_back(track[i].note(), track[i].velocity());
             }
-            const std::string g = to_lower(genre);
+            const std::string g = ascii_lower(genre);
             std::size_t first = 0;
             if (g != "jazz" && g != "reggae" && !is_blast_family(g)) {
                 ASSERT_FALSE(at_zero.empty());

@@ -15,15 +15,14 @@
 
 #include "common/midi/smf.h"
 #include "tests/support/fakes.h"
-#include "trainer/app/text_spin_box.h"
 #include "trainer/settings/dialog_logic.h"
 #include "trainer/settings/dialogs.h"
+#include "trainer/widgets/text_spin_box.h"
 
 namespace {
 
 using tarvelo::App;
 using tarvelo::midi::Message;
-
 
 std::vector<std::uint8_t> song(std::vector<std::vector<Message>> tracks) {
     tarvelo::midi::MidiFile file;

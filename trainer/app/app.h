@@ -1,37 +1,33 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "common/app_dirs.h"
-#include "trainer/app/bound.h"
-#include "trainer/app/clock.h"
-#include "trainer/app/hit_queue.h"
 #include "trainer/app/host.h"
+#include "trainer/base/bound.h"
+#include "trainer/base/clock.h"
+#include "trainer/base/hit_queue.h"
 #include "trainer/chart/chart.h"
 #include "trainer/chart/vocabulary.h"
-#include "trainer/display/canvas.h"
+#include "trainer/display/scene.h"
+#include "trainer/midi_out/output_slot.h"
 #include "trainer/midi_out/ports.h"
+#include "trainer/midi_out/routing.h"
+#include "trainer/play/hit_input.h"
+#include "trainer/play/scoreboard.h"
+#include "trainer/play/transport.h"
 
 namespace tarvelo {
-
-// Clickable area of a lane in whole canvas pixels; all four edges belong to it.
-struct LaneRect {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    friend bool operator==(const LaneRect&, const LaneRect&) = default;
-};
 
 // The world the trainer core runs in: folders, clock, timers, MIDI ports, the window.
 struct AppEnv {
@@ -42,29 +38,35 @@ struct AppEnv {
     AppHost& host;
 };
 
-// The trainer: all state and every handler. The Qt main window builds widgets bound to these
-// fields and forwards its events here; tests drive the handlers headless.
+// The trainer's state record and the façade its window, its keys, its timers and the MIDI input
+// call. Each handler reads and writes the state and hands the work to a unit that does not know
+// the App: the scoreboard judges, the transport starts and stops, the router and the output
+// slots send, the views draw. The Qt main window binds its widgets to these fields; tests drive
+// the handlers headless.
 class App {
-public:
+  private:
+    AppEnv env_; // first: the units below are built on its clock
+
+  public:
     explicit App(AppEnv env);
     ~App();
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // ---- start-up and song loading ---------------------------------------------------------
+    // ---- start-up and song loading (app.cpp, app_songs.cpp) ----------------------------------
     void _refresh_mid_list();
     void _load_selected_mid();
 
-    // ---- frame tick --------------------------------------------------------------------------
+    // ---- frame tick (app.cpp) ----------------------------------------------------------------
     void _tick();
     // Play position for a clock reading: 0.0 while stopped.
-    double play_position(double now) const;
+    double play_position(double now) const { return transport.position(now); }
 
-    // ---- settings file -----------------------------------------------------------------------
+    // ---- settings file (app_settings.cpp) ----------------------------------------------------
     nlohmann::ordered_json _load_config() const;
     void _save_config();
 
-    // ---- display -----------------------------------------------------------------------------
+    // ---- display (app_display.cpp) -----------------------------------------------------------
     void _redraw();
     void _on_view_mode_change();
     void _on_canvas_click(int x, int y);
@@ -72,7 +74,7 @@ public:
     void _draw_horizontal(int w, int h);
     void _draw_perspective(int w, int h);
 
-    // ---- transport ---------------------------------------------------------------------------
+    // ---- transport, hit input and judging (app_play.cpp) -------------------------------------
     // Returns true: the key event is consumed.
     bool _on_space_key();
     void _apply_tempo();
@@ -82,24 +84,18 @@ public:
     void _stop();
     void _on_play_button();
     void _reset_play();
-
-    // ---- hit input ---------------------------------------------------------------------------
     // text: the characters the key press produces (empty for Shift and the like).
     void _on_key_hit(const std::string& text);
     // Raw bytes of one incoming MIDI message; runs on the port library's thread.
     void _midi_callback(std::span<const std::uint8_t> bytes);
     void _on_sim_toggle();
-
-    // ---- judging -----------------------------------------------------------------------------
     void _on_hit(int note, double ts);
 
-    // ---- output routing ----------------------------------------------------------------------
+    // ---- output routing and MIDI ports (app_ports.cpp) ---------------------------------------
     void route_output(double cur_audio);
     bool _should_send(const midi::Message& msg, int track_index) const;
     midi::Message _normalize_msg(const midi::Message& msg) const;
     midi::Message _map_outgoing_drum_note(const midi::Message& msg, int track_index) const;
-
-    // ---- MIDI ports --------------------------------------------------------------------------
     void _refresh_ports();
     void _open_input();
     void _open_port_dialog();
@@ -109,7 +105,7 @@ public:
     void _toggle_sound();
     void _toggle_led();
 
-    // ---- settings dialogs --------------------------------------------------------------------
+    // ---- settings dialogs (app_settings.cpp) -------------------------------------------------
     void _open_track_mixer();
     // OK of the Tracks dialog: the ticked indices.
     void apply_track_choice(const std::set<int>& drums, const std::set<int>& mutes);
@@ -127,80 +123,73 @@ public:
     MidiPorts& ports() { return env_.ports; }
 
     // ---- state, in the order the constructor sets it -----------------------------------------
-    std::string app_icon;
-    HitQueue evq;
-    std::atomic<bool> sim{false};
-    nlohmann::ordered_json _cfg;
-    LaneColors lane_colors;
-    std::optional<MidiChart> chart;
-    std::optional<double> start_ts;
-    double speed = 1.0;
-    double offset = 0.0;
-    double audio_latency = 0.0;
-    BoundString view_mode{"Horizontal"};
-    BoundDouble preroll_var{2.0};
-    std::set<int> drum_tracks;
-    std::set<int> muted_tracks;
-    long long score = 0;
-    long long combo = 0;
-    long long max_combo = 0;
-    long long hits = 0;
-    long long misses = 0;
-    std::map<int, std::shared_ptr<const Image>> icons;
-    std::set<int> muted_notes;
-    std::map<int, LaneRect> lane_hit_regions;
-    BoundString out_var;
-    BoundFlag sound_on{false};
-    BoundString play_mode{"Drums only"};
-    std::unique_ptr<OutputPort> out_port;
-    double _last_cur = 0.0;
-    BoundString led_out_var;
-    std::unique_ptr<OutputPort> led_out_port;
-    BoundFlag led_enabled{true};
-    BoundFlag lane_mute_affects_led{false};
-    std::string in_port_name;
-    std::unique_ptr<InputPort> in_port;
-    BoundInt tempo_var{100};
-    BoundInt offset_var{0};
-    BoundInt audio_lag_var{0};
-    BoundString mode_var{"Drums only"};
-    BoundString status_var{"Ready"};
-    BoundString stats_var{"Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0"};
-    BoundString mid_var;
-    Bound<std::vector<std::string>> mid_choices; // the song drop-down's choices
-    BoundFlag sim_var{false};
-    BoundString play_btn_text{"Start"};
-    double _current_visual_time = 0.0;
-    double _last_toggle_ts = 0.0;
+    std::string app_icon;                       // full path of app.ico: the icon of the dialogs
+    HitQueue evq;                               // strokes waiting to be judged
+    Simulator simulator{evq, env_.clock};       // the worker that strikes random lanes
+    std::atomic<bool>& sim = simulator.running; // simulator running; read by its worker
+    nlohmann::ordered_json _cfg;                // the settings as last loaded or changed
+    LaneColors lane_colors;                     // lane colours in use
+    std::optional<MidiChart> chart;             // the loaded song
+    Transport transport{env_.clock};            // start, stop, debounce, countdown
+    std::optional<double>& start_ts = transport.start_ts; // end of the pre-roll; absent: stopped
+    double& speed = transport.speed;              // play speed factor, 1.0 = the song's tempo
+    double& offset = transport.offset;            // seconds added to every play position
+    double audio_latency = 0.0;                   // display delay, subtracted for the picture
+    BoundString view_mode{"Horizontal"};          // "Horizontal" or "Perspective"
+    BoundDouble preroll_var{2.0};                 // pre-roll in seconds, as typed
+    std::set<int> drum_tracks;                    // tracks treated as drums; empty: all count
+    std::set<int> muted_tracks;                   // tracks never sent to Audio Out
+    Scoreboard scoreboard;                        // judging; the counters of the play-through
+    long long& score = scoreboard.counters.score; // points
+    long long& combo = scoreboard.counters.combo; // current run of non-Miss grades
+    long long& max_combo = scoreboard.counters.max_combo; // longest run
+    long long& hits = scoreboard.counters.hits;           // Perfect, Great and Good grades
+    long long& misses = scoreboard.counters.misses;       // Miss grades
+    LaneIcons icons;                                      // lane icons by lane note
+    std::set<int> muted_notes;                            // lanes muted by a click, by lane note
+    LaneRegions lane_hit_regions;          // clickable lanes of the last full repaint
+    OutputSlot audio_out{false};           // Audio Out: switch, port name, port
+    BoundString& out_var = audio_out.name; // name of the Audio Out port
+    BoundFlag& sound_on = audio_out.on;    // the "Sound" switch
+    BoundString play_mode{"Drums only"};   // what Audio Out plays, as its text
+    std::unique_ptr<OutputPort>& out_port = audio_out.port; // Audio Out while open
+    OutputRouter router;                                    // sends song events as they fall due
+    double& _last_cur = router.last_cur;                    // play position handled by the outputs
+    OutputSlot led_out{true};                               // LED Out: switch, port name, port
+    BoundString& led_out_var = led_out.name;                // name of the LED Out port
+    std::unique_ptr<OutputPort>& led_out_port = led_out.port; // LED Out while open
+    BoundFlag& led_enabled = led_out.on;                      // the "LED active" switch
+    BoundFlag lane_mute_affects_led{false}; // lane mutes keep notes off LED Out too
+    std::string in_port_name;               // name of the MIDI In port
+    std::unique_ptr<InputPort> in_port;     // MIDI In while open
+    BoundInt tempo_var{100};                // tempo percentage as shown
+    BoundInt offset_var{0};                 // offset in milliseconds as shown
+    BoundInt audio_lag_var{0};              // display delay in milliseconds as shown
+    BoundString mode_var{"Drums only"};     // play mode as chosen in the dialog
+    BoundString status_var{"Ready"};        // the status line
+    BoundString stats_var{"Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0"}; // statistics line
+    BoundString mid_var;                                // chosen song file name
+    Bound<std::vector<std::string>> mid_choices;        // the song drop-down's choices
+    BoundFlag sim_var{false};                           // the "Simulator" menu entry
+    BoundString play_btn_text{"Start"};                 // label of the Start/Stop button
+    double _current_visual_time = 0.0;                  // the chart time the views draw at
+    double& _last_toggle_ts = transport.last_toggle_ts; // last accepted Start/Stop
 
-private:
-    AppEnv env_;
-
-    // ---- frame tick ----
+  private:
     void schedule_tick();
     void countdown_step();
-
-    // ---- judging: per-lane index over note times (play/judge.cpp) ----
-    // (judging helpers add their private members here)
-    struct JudgeIndex; // play/judge_index.h
-    // Built on the first stroke for the current chart and drum tracks; dropped by the play
-    // reset. A shared_ptr, because the App is destroyed where the index type is incomplete.
-    std::shared_ptr<JudgeIndex> judge_index_;
-
-    // ---- output routing: cursor into full_events (midi_out/routing.cpp) ----
-    // (routing helpers add their private members here)
-    // Index of the first entry after _last_cur, checked against it before each use.
-    std::size_t route_cursor_ = 0;
-    void send_to_audio(const TimedMessage& entry);
-    void send_to_led(const TimedMessage& entry);
-
-    // ---- simulator worker (play/hit_input.cpp) ----
-    void _sim_loop();
-    void stop_simulator();
-    std::thread sim_thread_;
-    std::mutex sim_mutex_;
-    std::condition_variable sim_cv_;
-    bool shutting_down_ = false;
+    // The two outputs in the order Stop serves them.
+    std::array<OutputSlot*, 2> output_slots() { return {&audio_out, &led_out}; }
+    // Turns an output on or off after its switch flipped; the two differ only in their texts
+    // and in what an empty port name does.
+    struct SwitchTexts {
+        const char* box_title;
+        const char* open_failure;       // followed by a line break and the port library's text
+        const char* empty_name_warning; // nullptr: the switch stays on without a port
+    };
+    void switch_output(OutputSlot& slot, const SwitchTexts& texts);
+    RouteFilters route_filters() const;
+    Scene scene(int w, int h) const;
 };
 
 } // namespace tarvelo

@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "common/app_dirs.h"
-#include "trainer/app/clock.h"
 #include "trainer/app/main_window.h"
+#include "trainer/base/clock.h"
 #include "trainer/midi_out/rtmidi_ports.h"
 
 int main(int argc, char** argv) {

@@ -23,17 +23,19 @@
 #include <stdexcept>
 
 #include "common/file_io.h"
-#include "trainer/app/text_spin_box.h"
 #include "trainer/display/canvas_widget.h"
 #include "trainer/display/qt_image.h"
 #include "trainer/midi_out/ports_dialog.h"
 #include "trainer/settings/dialogs.h"
+#include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 int char_width(const QWidget* w, int chars) {
     return QFontMetrics(w->font()).horizontalAdvance(QLatin1Char('0')) * chars;
@@ -41,17 +43,12 @@ int char_width(const QWidget* w, int chars) {
 
 } // namespace
 
-void apply_icon(QWidget* dialog, const App& app) {
-    dialog->setWindowIcon(QIcon(qs(app.app_icon)));
-}
-
 void QtScheduler::call_later(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, context_, std::move(fn));
 }
 
 MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent)
-    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports),
-      scheduler_(this) {
+    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports), scheduler_(this) {
     setWindowTitle(QStringLiteral("Tarvelo 0.6"));
     resize(1280, 760);
     setMinimumSize(1000, 680);
@@ -279,7 +276,9 @@ void MainWindow::bind_label(BoundString& text, QLabel* label) {
     });
 }
 
-Canvas& MainWindow::canvas() { return *canvas_; }
+Canvas& MainWindow::canvas() {
+    return *canvas_;
+}
 
 void MainWindow::focus_main_window() {
     activateWindow();
@@ -313,14 +312,22 @@ std::shared_ptr<const Image> MainWindow::load_image(const std::filesystem::path&
     return load_png_image(path);
 }
 
-void MainWindow::run_port_dialog() { run_ports_dialog(this, *ui_app_); }
-void MainWindow::run_track_mixer() { tarvelo::run_track_mixer(this, *ui_app_); }
-void MainWindow::run_advanced_dialog() { tarvelo::run_advanced_dialog(this, *ui_app_); }
+void MainWindow::run_port_dialog() {
+    run_ports_dialog(this, *ui_app_);
+}
+void MainWindow::run_track_mixer() {
+    tarvelo::run_track_mixer(this, *ui_app_);
+}
+void MainWindow::run_advanced_dialog() {
+    tarvelo::run_advanced_dialog(this, *ui_app_);
+}
 void MainWindow::run_lane_colors_dialog() {
     tarvelo::run_lane_colors_dialog(this, *ui_app_);
 }
 
-void MainWindow::console(const std::string& line) { std::cout << line << std::endl; }
+void MainWindow::console(const std::string& line) {
+    std::cout << line << std::endl;
+}
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || ui_app_ == nullptr) {

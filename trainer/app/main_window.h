@@ -18,16 +18,13 @@ namespace tarvelo {
 class CanvasWidget;
 class TextSpinBox;
 
-// Gives a dialog the application's window icon; an icon that cannot be read is ignored.
-void apply_icon(QWidget* dialog, const App& app);
-
 // Timers on the Qt event thread.
 class QtScheduler final : public Scheduler {
-public:
+  public:
     explicit QtScheduler(QObject* context) : context_(context) {}
     void call_later(int ms, std::function<void()> fn) override;
 
-private:
+  private:
     QObject* context_;
 };
 
@@ -35,7 +32,7 @@ private:
 // to the App's handlers, and shows what the App asks for (boxes, dialogs).
 class MainWindow final : public QMainWindow, public AppHost {
     Q_OBJECT
-public:
+  public:
     MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -73,14 +70,13 @@ public:
     CanvasWidget* canvas_widget() const { return canvas_; }
 
     // Boxes go to this function instead of a real message box when it is set (tests).
-    std::function<void(const std::string& kind, const std::string& title,
-                       const std::string& text)>
+    std::function<void(const std::string& kind, const std::string& title, const std::string& text)>
         box_sink;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     QWidget* build_toolbar();
     void build_menu();
     void bind_flag(BoundFlag& flag, QCheckBox* box);

@@ -74,9 +74,4 @@ class MidiChart {
     static double _ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb);
 };
 
-// The automatic drum-track choice after a load: the track with the most channel-9 lane notes,
-// or, where no lane note is on channel 9, the track with the most lane notes; ties go to the
-// track whose first counted note comes first in chart order. Empty without lane notes.
-std::vector<int> choose_drum_tracks(const MidiChart& chart);
-
 } // namespace tarvelo

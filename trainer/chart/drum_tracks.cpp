@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <map>
 
-#include "trainer/chart/chart.h"
+#include "trainer/chart/drum_tracks.h"
 
 namespace tarvelo {
 

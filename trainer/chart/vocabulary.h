@@ -7,76 +7,82 @@
 #include <utility>
 #include <vector>
 
+#include "common/midi/gm_drums.h"
+
 namespace tarvelo {
 
 // The twelve lane notes; a note's position here is its lane index.
-inline constexpr std::array<int, 12> LANE_ORDER = {36, 38, 48, 45, 43, 41, 49, 51, 53, 42, 46, 44};
+inline constexpr std::array<int, 12> LANE_ORDER = {
+    gm::BASS_DRUM_1,    gm::ACOUSTIC_SNARE, gm::HI_MID_TOM,     gm::LOW_TOM,
+    gm::HIGH_FLOOR_TOM, gm::LOW_FLOOR_TOM,  gm::CRASH_CYMBAL_1, gm::RIDE_CYMBAL_1,
+    gm::RIDE_BELL,      gm::CLOSED_HI_HAT,  gm::OPEN_HI_HAT,    gm::PEDAL_HI_HAT,
+};
 
 // Display labels, in the order the lane colours are written out.
 inline constexpr std::array<std::pair<int, std::string_view>, 15> NOTE_LABELS = {{
-    {36, "Kick"},
-    {38, "Snare"},
-    {40, "Snare Rim"},
-    {48, "Tom 1"},
-    {45, "Tom 2"},
-    {43, "Tom 3"},
-    {41, "Floor Tom"},
-    {49, "Crash 1"},
-    {57, "Crash 2"},
-    {51, "Ride Bow"},
-    {53, "Ride Bell"},
-    {59, "Ride Edge"},
-    {42, "HH Closed"},
-    {46, "HH Open"},
-    {44, "HH Pedal"},
+    {gm::BASS_DRUM_1, "Kick"},
+    {gm::ACOUSTIC_SNARE, "Snare"},
+    {gm::ELECTRIC_SNARE, "Snare Rim"},
+    {gm::HI_MID_TOM, "Tom 1"},
+    {gm::LOW_TOM, "Tom 2"},
+    {gm::HIGH_FLOOR_TOM, "Tom 3"},
+    {gm::LOW_FLOOR_TOM, "Floor Tom"},
+    {gm::CRASH_CYMBAL_1, "Crash 1"},
+    {gm::CRASH_CYMBAL_2, "Crash 2"},
+    {gm::RIDE_CYMBAL_1, "Ride Bow"},
+    {gm::RIDE_BELL, "Ride Bell"},
+    {gm::RIDE_CYMBAL_2, "Ride Edge"},
+    {gm::CLOSED_HI_HAT, "HH Closed"},
+    {gm::OPEN_HI_HAT, "HH Open"},
+    {gm::PEDAL_HI_HAT, "HH Pedal"},
 }};
 
 // Default colour per note, same keys and order as NOTE_LABELS.
 inline constexpr std::array<std::pair<int, std::string_view>, 15> LANE_COLORS = {{
-    {36, "#f97316"},
-    {38, "#ef4444"},
-    {40, "#fb7185"},
-    {48, "#22c55e"},
-    {45, "#84cc16"},
-    {43, "#10b981"},
-    {41, "#14b8a6"},
-    {49, "#60a5fa"},
-    {57, "#3b82f6"},
-    {51, "#8b5cf6"},
-    {53, "#a855f7"},
-    {59, "#6366f1"},
-    {42, "#f59e0b"},
-    {46, "#fde047"},
-    {44, "#eab308"},
+    {gm::BASS_DRUM_1, "#f97316"},
+    {gm::ACOUSTIC_SNARE, "#ef4444"},
+    {gm::ELECTRIC_SNARE, "#fb7185"},
+    {gm::HI_MID_TOM, "#22c55e"},
+    {gm::LOW_TOM, "#84cc16"},
+    {gm::HIGH_FLOOR_TOM, "#10b981"},
+    {gm::LOW_FLOOR_TOM, "#14b8a6"},
+    {gm::CRASH_CYMBAL_1, "#60a5fa"},
+    {gm::CRASH_CYMBAL_2, "#3b82f6"},
+    {gm::RIDE_CYMBAL_1, "#8b5cf6"},
+    {gm::RIDE_BELL, "#a855f7"},
+    {gm::RIDE_CYMBAL_2, "#6366f1"},
+    {gm::CLOSED_HI_HAT, "#f59e0b"},
+    {gm::OPEN_HI_HAT, "#fde047"},
+    {gm::PEDAL_HI_HAT, "#eab308"},
 }};
 
 // Variant notes folded onto lane notes.
 inline constexpr std::array<std::pair<int, int>, 13> NOTE_REMAP = {{
-    {35, 36},
-    {37, 38},
-    {39, 38},
-    {40, 38},
-    {50, 48},
-    {47, 45},
-    {58, 49},
-    {55, 49},
-    {52, 49},
-    {56, 49},
-    {22, 42},
-    {26, 46},
-    {54, 42},
+    {gm::ACOUSTIC_BASS_DRUM, gm::BASS_DRUM_1},
+    {gm::SIDE_STICK, gm::ACOUSTIC_SNARE},
+    {gm::HAND_CLAP, gm::ACOUSTIC_SNARE},
+    {gm::ELECTRIC_SNARE, gm::ACOUSTIC_SNARE},
+    {gm::HIGH_TOM, gm::HI_MID_TOM},
+    {gm::LOW_MID_TOM, gm::LOW_TOM},
+    {gm::VIBRASLAP, gm::CRASH_CYMBAL_1},
+    {gm::SPLASH_CYMBAL, gm::CRASH_CYMBAL_1},
+    {gm::CHINESE_CYMBAL, gm::CRASH_CYMBAL_1},
+    {gm::COWBELL, gm::CRASH_CYMBAL_1},
+    {gm::CLOSED_HI_HAT_EDGE, gm::CLOSED_HI_HAT},
+    {gm::OPEN_HI_HAT_EDGE, gm::OPEN_HI_HAT},
+    {gm::TAMBOURINE, gm::CLOSED_HI_HAT},
 }};
 
 // Computer keys (lower-case characters) and the notes they play.
 inline constexpr std::array<std::pair<char, int>, 8> KEY_NOTE_MAP = {{
-    {'b', 36},
-    {'s', 38},
-    {'c', 49},
-    {'h', 42},
-    {'t', 48},
-    {'z', 45},
-    {'u', 41},
-    {'r', 51},
+    {'b', gm::BASS_DRUM_1},
+    {'s', gm::ACOUSTIC_SNARE},
+    {'c', gm::CRASH_CYMBAL_1},
+    {'h', gm::CLOSED_HI_HAT},
+    {'t', gm::HI_MID_TOM},
+    {'z', gm::LOW_TOM},
+    {'u', gm::LOW_FLOOR_TOM},
+    {'r', gm::RIDE_CYMBAL_1},
 }};
 
 // Judge windows in seconds; each bound is inclusive.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -7,11 +8,20 @@ namespace tarvelo {
 
 // An image loaded by the toolkit; the core only needs its size.
 class Image {
-public:
+  public:
     virtual ~Image() = default;
     virtual int width() const = 0;
     virtual int height() const = 0;
 };
+
+// Clickable area of a lane in whole canvas pixels; all four edges belong to it.
+struct LaneRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    friend bool operator==(const LaneRect&, const LaneRect&) = default;
+};
+
+// The lanes' clickable areas as the last full repaint drew them, by lane index.
+using LaneRegions = std::map<int, LaneRect>;
 
 enum class TextAnchor {
     west,   // the point is the middle of the text's left edge
@@ -22,7 +32,7 @@ enum class TextAnchor {
 // real numbers in canvas pixels. An empty colour string means "none" (no fill, no outline).
 // Text is always "Segoe UI" 9 pt (or the platform's sans-serif of that size).
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
 
     // Current size in whole pixels.

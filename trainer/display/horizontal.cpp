@@ -1,6 +1,8 @@
+#include "trainer/display/horizontal.h"
+
 #include <array>
 
-#include "trainer/app/app.h"
+#include "trainer/chart/drum_tracks.h"
 #include "trainer/display/views.h"
 
 namespace tarvelo {
@@ -16,33 +18,51 @@ constexpr double NOTE_RADIUS = 10.0;
 // Notes show up to 30 pixels beyond either end of the strip.
 constexpr double NOTE_MARGIN = 30.0;
 
+double x_at(double t, double cur) {
+    return HIT_X + (t - cur) * PPS_HORIZONTAL;
+}
+
 void draw_grid(Canvas& canvas, const std::vector<double>& times, double cur, int w, double top,
                double bottom, const std::string& color, double width) {
-    auto x_of = [&](double t) { return HIT_X + (t - cur) * PPS_HORIZONTAL; };
-    const double right = w - STRIP_LEFT;
-    auto [first, last] = views::visible_run(
-        times.begin(), times.end(), [&](double t) { return x_of(t) < STRIP_LEFT; },
-        [&](double t) { return x_of(t) > right; });
-    for (auto it = first; it != last; ++it) {
-        const double x = x_of(*it);
+    const auto [first, last] = horizontal_grid_run(times, cur, w);
+    for (std::size_t i = first; i < last; ++i) {
+        const double x = x_at(times[i], cur);
         canvas.line(x, top, x, bottom, color, width);
     }
 }
 
 } // namespace
 
-void App::_draw_horizontal(int w, int h) {
-    Canvas& canvas = host().canvas();
+std::pair<std::size_t, std::size_t> horizontal_note_run(const std::vector<NoteEvent>& events,
+                                                        double cur, int w) {
+    const double min_x = STRIP_LEFT - NOTE_MARGIN;
+    const double max_x = w - STRIP_LEFT + NOTE_MARGIN;
+    return views::visible_run(
+        events, [&](const NoteEvent& ev) { return x_at(ev.t, cur) < min_x; },
+        [&](const NoteEvent& ev) { return x_at(ev.t, cur) > max_x; });
+}
+
+std::pair<std::size_t, std::size_t> horizontal_grid_run(const std::vector<double>& times,
+                                                        double cur, int w) {
+    const double right = w - STRIP_LEFT;
+    return views::visible_run(
+        times, [&](double t) { return x_at(t, cur) < STRIP_LEFT; },
+        [&](double t) { return x_at(t, cur) > right; });
+}
+
+LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
+    const int w = scene.w;
     const double top = TOP;
-    const double bottom = h - 40.0;
+    const double bottom = scene.h - 40.0;
     const double lanes = static_cast<double>(LANE_ORDER.size());
     const double lane_h = (bottom - top - (lanes - 1.0) * PAD) / lanes;
     const double strip_right = w - STRIP_LEFT;
 
+    LaneRegions regions;
     std::array<double, LANE_ORDER.size()> lane_cy{};
     for (std::size_t i = 0; i < LANE_ORDER.size(); ++i) {
         const int note = LANE_ORDER[i];
-        const bool muted = muted_notes.count(note) > 0;
+        const bool muted = scene.muted_notes.count(note) > 0;
         const double y0 = top + static_cast<double>(i) * (lane_h + PAD);
         const double y1 = y0 + lane_h;
         const double cy = (y0 + y1) / 2.0;
@@ -50,57 +70,42 @@ void App::_draw_horizontal(int w, int h) {
 
         canvas.rect(STRIP_LEFT, y0, strip_right, y1, muted ? "#020617" : "#0f172a",
                     muted ? "#111827" : "#1f2937", 1.0);
-        if (auto icon = icons.find(note); icon != icons.end() && icon->second) {
-            canvas.image(LABEL_X, cy, icon->second);
-        } else {
-            canvas.text(LABEL_X, cy, note_label(note),
-                        muted ? views::MUTED_LABEL
-                              : views::lane_color(lane_colors, note, views::DEFAULT_LABEL),
-                        TextAnchor::west);
-        }
-        lane_hit_regions[static_cast<int>(i)] = LaneRect{
-            static_cast<int>(STRIP_LEFT), static_cast<int>(y0), w - 40, static_cast<int>(y1)};
+        views::draw_label(canvas, scene, note, LABEL_X, cy, TextAnchor::west);
+        regions[static_cast<int>(i)] = LaneRect{static_cast<int>(STRIP_LEFT), static_cast<int>(y0),
+                                                w - 40, static_cast<int>(y1)};
     }
 
     canvas.line(HIT_X, top - 8.0, HIT_X, bottom + 8.0, views::HIT_LINE, 2.0);
 
-    const double cur = _current_visual_time;
-    if (!chart) {
-        return;
+    if (scene.chart == nullptr) {
+        return regions;
     }
-    draw_grid(canvas, chart->beats, cur, w, top, bottom, "#1f2937", 1.0);
-    draw_grid(canvas, chart->bars, cur, w, top, bottom, "#334155", 2.0);
+    const MidiChart& chart = *scene.chart;
+    const double cur = scene.time;
+    draw_grid(canvas, chart.beats, cur, w, top, bottom, "#1f2937", 1.0);
+    draw_grid(canvas, chart.bars, cur, w, top, bottom, "#334155", 2.0);
 
     // Chart order keeps the note times ascending, so the notes on screen are one run.
-    auto x_of = [&](double t) { return HIT_X + (t - cur) * PPS_HORIZONTAL; };
-    const double min_x = STRIP_LEFT - NOTE_MARGIN;
-    const double max_x = strip_right + NOTE_MARGIN;
-    auto [first, last] = views::visible_run(
-        chart->events.begin(), chart->events.end(),
-        [&](const NoteEvent& ev) { return x_of(ev.t) < min_x; },
-        [&](const NoteEvent& ev) { return x_of(ev.t) > max_x; });
-    for (auto it = first; it != last; ++it) {
-        const NoteEvent& ev = *it;
-        if (!drum_tracks.empty() && drum_tracks.count(ev.track) == 0) {
+    const DrumTrackFilter drums(scene.drum_tracks);
+    const auto [first, last] = horizontal_note_run(chart.events, cur, w);
+    for (std::size_t i = first; i < last; ++i) {
+        const NoteEvent& ev = chart.events[i];
+        if (!drums.takes_part(ev.track)) {
             continue;
         }
         const auto lane_note = views::lane_note_of(ev);
-        if (!lane_note || muted_notes.count(*lane_note) > 0) {
+        if (!lane_note || scene.muted_notes.count(*lane_note) > 0) {
             continue;
         }
         const double tdiff = ev.t - cur;
-        const double x = HIT_X + tdiff * PPS_HORIZONTAL;
-        std::string color = views::lane_color(lane_colors, *lane_note, views::DEFAULT_NOTE);
-        if (ev.judged) {
-            if (const std::string* rc = views::result_color(ev.result)) {
-                color = *rc;
-            }
-        }
-        views::draw_note(canvas, x, lane_cy[static_cast<std::size_t>(ev.lane)],
+        const std::string color =
+            views::note_color(ev, views::lane_color(scene.colors, *lane_note, views::DEFAULT_NOTE));
+        views::draw_note(canvas, x_at(ev.t, cur), lane_cy[static_cast<std::size_t>(ev.lane)],
                          views::pulsed_radius(NOTE_RADIUS, ev, tdiff), color);
     }
 
-    views::draw_progress_bar(canvas, *chart, cur, w);
+    views::draw_progress_bar(canvas, chart, cur, w);
+    return regions;
 }
 
 } // namespace tarvelo

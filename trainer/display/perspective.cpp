@@ -1,7 +1,9 @@
+#include "trainer/display/perspective.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "trainer/app/app.h"
+#include "trainer/chart/drum_tracks.h"
 #include "trainer/display/views.h"
 
 namespace tarvelo {
@@ -35,12 +37,35 @@ struct Road {
     }
 };
 
+double bottom_of(int h) {
+    return h - 120.0;
+}
+
+double hit_of(int h) {
+    return bottom_of(h) - 10.0;
+}
+
+double y_at(double t, double cur, double hit_y) {
+    return hit_y - (t - cur) * PPS_VERTICAL;
+}
+
 } // namespace
 
-void App::_draw_perspective(int w, int h) {
-    Canvas& canvas = host().canvas();
-    const double bottom_y = h - 120.0;
-    const double hit_y = bottom_y - 10.0;
+std::pair<std::size_t, std::size_t> perspective_note_run(const std::vector<NoteEvent>& events,
+                                                         double cur, int h) {
+    const double hit_y = hit_of(h);
+    const double min_y = TOP_Y - NOTE_MARGIN;
+    const double max_y = bottom_of(h) + NOTE_MARGIN;
+    return views::visible_run(
+        events, [&](const NoteEvent& ev) { return y_at(ev.t, cur, hit_y) > max_y; },
+        [&](const NoteEvent& ev) { return y_at(ev.t, cur, hit_y) < min_y; });
+}
+
+LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
+    const int w = scene.w;
+    const int h = scene.h;
+    const double bottom_y = bottom_of(h);
+    const double hit_y = hit_of(h);
     const Road road{bottom_y, w / 2.0, std::max(80.0, 0.18 * w), 0.92 * w,
                     std::max(1.0, bottom_y - TOP_Y)};
 
@@ -51,39 +76,28 @@ void App::_draw_perspective(int w, int h) {
                 dark, 2.0);
     canvas.line(0.0, hit_y, w, hit_y, views::HIT_LINE, 2.0);
 
+    LaneRegions regions;
     for (std::size_t i = 0; i < LANE_ORDER.size(); ++i) {
         const int note = LANE_ORDER[i];
         const double cx = road.lane_center(static_cast<int>(i), bottom_y);
-        if (auto icon = icons.find(note); icon != icons.end() && icon->second) {
-            canvas.image(cx, bottom_y + 22.0, icon->second);
-        } else {
-            canvas.text(cx, bottom_y + 22.0, note_label(note),
-                        muted_notes.count(note) > 0
-                            ? views::MUTED_LABEL
-                            : views::lane_color(lane_colors, note, views::DEFAULT_LABEL),
-                        TextAnchor::center);
-        }
-        lane_hit_regions[static_cast<int>(i)] =
+        views::draw_label(canvas, scene, note, cx, bottom_y + 22.0, TextAnchor::center);
+        regions[static_cast<int>(i)] =
             LaneRect{static_cast<int>(cx - REGION_HALF_WIDTH), static_cast<int>(bottom_y - 20.0),
                      static_cast<int>(cx + REGION_HALF_WIDTH), h};
     }
 
-    const double cur = _current_visual_time;
-    if (!chart) {
-        return;
+    if (scene.chart == nullptr) {
+        return regions;
     }
+    const MidiChart& chart = *scene.chart;
+    const double cur = scene.time;
 
     // Chart order keeps the note times ascending, so the notes on screen are one run.
-    auto y_of = [&](double t) { return hit_y - (t - cur) * PPS_VERTICAL; };
-    const double min_y = TOP_Y - NOTE_MARGIN;
-    const double max_y = bottom_y + NOTE_MARGIN;
-    auto [first, last] = views::visible_run(
-        chart->events.begin(), chart->events.end(),
-        [&](const NoteEvent& ev) { return y_of(ev.t) > max_y; },
-        [&](const NoteEvent& ev) { return y_of(ev.t) < min_y; });
-    for (auto it = first; it != last; ++it) {
-        const NoteEvent& ev = *it;
-        if (!drum_tracks.empty() && drum_tracks.count(ev.track) == 0) {
+    const DrumTrackFilter drums(scene.drum_tracks);
+    const auto [first, last] = perspective_note_run(chart.events, cur, h);
+    for (std::size_t i = first; i < last; ++i) {
+        const NoteEvent& ev = chart.events[i];
+        if (!drums.takes_part(ev.track)) {
             continue;
         }
         const auto lane_note = views::lane_note_of(ev);
@@ -91,23 +105,20 @@ void App::_draw_perspective(int w, int h) {
             continue;
         }
         const double tdiff = ev.t - cur;
-        const double y = hit_y - tdiff * PPS_VERTICAL;
+        const double y = y_at(ev.t, cur, hit_y);
         const double x = road.lane_center(ev.lane, y);
         const double near = std::clamp(road.depth(y), 0.0, 1.0);
         const double base = FAR_RADIUS + (NEAR_RADIUS - FAR_RADIUS) * std::pow(near, 1.8);
 
-        std::string color = muted_notes.count(*lane_note) > 0
-                                ? dark
-                                : views::lane_color(lane_colors, *lane_note, views::DEFAULT_NOTE);
-        if (ev.judged) {
-            if (const std::string* rc = views::result_color(ev.result)) {
-                color = *rc;
-            }
-        }
+        const std::string color = views::note_color(
+            ev, scene.muted_notes.count(*lane_note) > 0
+                    ? dark
+                    : views::lane_color(scene.colors, *lane_note, views::DEFAULT_NOTE));
         views::draw_note(canvas, x, y, views::pulsed_radius(base, ev, tdiff), color);
     }
 
-    views::draw_progress_bar(canvas, *chart, cur, w);
+    views::draw_progress_bar(canvas, chart, cur, w);
+    return regions;
 }
 
 } // namespace tarvelo

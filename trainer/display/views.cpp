@@ -58,6 +58,27 @@ void draw_note(Canvas& canvas, double x, double y, double r, const std::string& 
     canvas.oval(x - r, y - r, x + r, y + r, "", BACKGROUND, 1.0);
 }
 
+void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y,
+                TextAnchor anchor) {
+    if (const auto icon = scene.icons.find(note); icon != scene.icons.end() && icon->second) {
+        canvas.image(x, y, icon->second);
+        return;
+    }
+    canvas.text(x, y, note_label(note),
+                scene.muted_notes.count(note) > 0 ? MUTED_LABEL
+                                                  : lane_color(scene.colors, note, DEFAULT_LABEL),
+                anchor);
+}
+
+std::string note_color(const NoteEvent& ev, std::string color) {
+    if (ev.judged) {
+        if (const std::string* rc = result_color(ev.result)) {
+            return *rc;
+        }
+    }
+    return color;
+}
+
 void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w) {
     if (!(chart.length > 0.0)) {
         return;

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "trainer/chart/chart.h"
 #include "trainer/chart/vocabulary.h"
 #include "trainer/display/canvas.h"
+#include "trainer/display/scene.h"
 
 // Pieces both highway views share: colours, the pulse of judged notes, the note disc, the
 // progress bar and the search for the run of sorted items that can be on screen.
@@ -38,15 +40,27 @@ void draw_note(Canvas& canvas, double x, double y, double r, const std::string& 
 // How far the visual time has come through the song, as a thin bar at the top.
 void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w);
 
-// The run [first, last) of items, sorted by time, that pass a screen test. A position that
-// is monotonic in time makes "already gone" true for a prefix and "not yet shown" true for a
-// suffix; searching with the very predicates of the screen test keeps the result identical to
-// testing every item.
-template <class It, class Gone, class NotYet>
-std::pair<It, It> visible_run(It first, It last, Gone gone, NotYet not_yet) {
-    It begin = std::partition_point(first, last, gone);
-    It end = std::partition_point(begin, last, [&](const auto& item) { return !not_yet(item); });
-    return {begin, end};
+// A lane's label at its place: the lane's icon where it has one, else its text in the lane's
+// colour (grey for a muted lane).
+void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y,
+                TextAnchor anchor);
+
+// A note's colour: the colour of its result once judged (where the result has one), else
+// the given colour.
+std::string note_color(const NoteEvent& ev, std::string color);
+
+// The run [first, last) of items, sorted by time, that pass a screen test, as indices. A
+// position that is monotonic in time makes "already gone" true for a prefix and "not yet shown"
+// true for a suffix; searching with the very predicates of the screen test keeps the result
+// identical to testing every item.
+template <class T, class Gone, class NotYet>
+std::pair<std::size_t, std::size_t> visible_run(const std::vector<T>& items, Gone gone,
+                                                NotYet not_yet) {
+    const auto begin = std::partition_point(items.begin(), items.end(), gone);
+    const auto end =
+        std::partition_point(begin, items.end(), [&](const T& item) { return !not_yet(item); });
+    return {static_cast<std::size_t>(begin - items.begin()),
+            static_cast<std::size_t>(end - items.begin())};
 }
 
 } // namespace tarvelo::views

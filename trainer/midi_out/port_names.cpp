@@ -1,6 +1,9 @@
 #include "trainer/midi_out/port_names.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <initializer_list>
+#include <optional>
 
 namespace tarvelo {
 
@@ -35,6 +38,49 @@ std::string quoted(const std::string& name) {
 }
 
 } // namespace
+
+namespace {
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The first name containing one of the parts, or nothing.
+std::optional<std::string> first_containing(const std::vector<std::string>& names,
+                                            std::initializer_list<std::string_view> parts) {
+    for (const std::string& name : names) {
+        for (const std::string_view part : parts) {
+            if (name.find(part) != std::string::npos) {
+                return name;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+PortChoice choose_port_names(const std::vector<std::string>& ins,
+                             const std::vector<std::string>& outs, const PortChoice& saved) {
+    PortChoice chosen;
+    if (listed(ins, saved.in)) {
+        chosen.in = saved.in;
+    } else if (auto preferred = first_containing(ins, {"Roland", "TD"})) {
+        chosen.in = *preferred;
+    } else if (!ins.empty()) {
+        chosen.in = ins.front();
+    }
+    if (outs.empty()) {
+        return chosen;
+    }
+    chosen.out = listed(outs, saved.out)
+                     ? saved.out
+                     : first_containing(outs, {"Microsoft GS Wavetable"}).value_or(outs.front());
+    chosen.led = listed(outs, saved.led)
+                     ? saved.led
+                     : first_containing(outs, {"Teensy", "LEDOut", "All The Things"}).value_or("");
+    return chosen;
+}
 
 std::string quoted_name_list(const std::vector<std::string>& names) {
     std::string out = "[";

@@ -1,4 +1,3 @@
-#include "trainer/app/main_window.h"
 #include "trainer/midi_out/ports_dialog.h"
 
 #include <vector>
@@ -12,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "trainer/app/app.h"
+#include "trainer/widgets/app_icon.h"
 
 namespace tarvelo {
 
@@ -41,7 +41,7 @@ QComboBox* make_list(QWidget* parent, const std::vector<std::string>& names,
 
 PortsDialog::PortsDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
     setWindowTitle("MIDI-Ports");
-    apply_icon(this, app);
+    apply_icon(this, app.app_icon);
     setWindowModality(Qt::ApplicationModal);
 
     const std::vector<std::string> ins = app.ports().input_names();

@@ -1,8 +1,9 @@
-#include <chrono>
-#include <cstdint>
-#include <mutex>
+#include "trainer/play/hit_input.h"
 
-#include "trainer/app/app.h"
+#include <chrono>
+
+#include "common/text.h"
+#include "trainer/chart/vocabulary.h"
 #include "trainer/play/sim_random.h"
 
 namespace tarvelo {
@@ -11,78 +12,63 @@ namespace {
 
 constexpr auto SIM_PAUSE = std::chrono::milliseconds(250);
 
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
-void App::_on_key_hit(const std::string& text) {
-    // A drum key produces exactly one character; Shift and friends produce none, and text of
-    // several characters (a compose sequence, say) is no drum key either.
+std::optional<int> note_for_key_text(const std::string& text) {
     if (text.size() != 1) {
-        return;
+        return std::nullopt;
     }
-    const auto note = key_note(ascii_lower(text[0]));
-    if (!note) {
-        return;
-    }
-    evq.put(HitEvent{"hit", *note, clock().now()});
+    return key_note(ascii_lower(text[0]));
 }
 
-void App::_midi_callback(std::span<const std::uint8_t> bytes) {
-    // Runs on the port library's thread: it reads the clock and fills the queue, nothing else.
-    // A note-on is exactly status 9n and two data bytes; anything else is not a stroke.
+std::optional<int> note_of_kit_message(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != 3 || (bytes[0] & 0xF0) != 0x90 || bytes[1] > 0x7F || bytes[2] > 0x7F ||
         bytes[2] == 0) {
-        return;
+        return std::nullopt;
     }
-    evq.put(HitEvent{"hit", bytes[1], clock().now()});
+    return bytes[1];
 }
 
-void App::_on_sim_toggle() {
-    const bool wanted = sim_var.get();
-    // Any worker still pausing is woken and joined first, so switching off and on within one
-    // pause never leaves two workers striking side by side. The join is quick: the pause is a
-    // wait that ends as soon as the flag drops.
+void Simulator::set(bool wanted) {
     {
-        std::lock_guard lock(sim_mutex_);
-        sim = false;
+        std::lock_guard lock(mutex_);
+        running = false;
     }
-    sim_cv_.notify_all();
-    if (sim_thread_.joinable()) {
-        sim_thread_.join();
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
     }
     if (!wanted) {
         return;
     }
     {
-        std::lock_guard lock(sim_mutex_);
+        std::lock_guard lock(mutex_);
         if (shutting_down_) {
             return;
         }
-        sim = true;
+        running = true;
     }
-    sim_thread_ = std::thread([this] { _sim_loop(); });
+    thread_ = std::thread([this] { loop(); });
 }
 
-void App::_sim_loop() {
-    std::unique_lock lock(sim_mutex_);
-    while (sim && !shutting_down_) {
-        evq.put(HitEvent{"hit", random_lane_note(), clock().now()});
-        sim_cv_.wait_for(lock, SIM_PAUSE, [this] { return !sim || shutting_down_; });
-    }
-}
-
-void App::stop_simulator() {
+void Simulator::shut_down() {
     {
-        std::lock_guard lock(sim_mutex_);
+        std::lock_guard lock(mutex_);
         shutting_down_ = true;
-        sim = false;
+        running = false;
     }
-    sim_cv_.notify_all();
-    if (sim_thread_.joinable()) {
-        sim_thread_.join();
+    wake_.notify_all();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void Simulator::loop() {
+    std::unique_lock lock(mutex_);
+    while (running && !shutting_down_) {
+        queue_.put(HitEvent{"hit", random_lane_note(), clock_.now()});
+        // The pause ends as soon as the worker is switched off.
+        wake_.wait_for(lock, SIM_PAUSE, [this] { return !running || shutting_down_; });
     }
 }
 

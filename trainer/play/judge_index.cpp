@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "trainer/chart/drum_tracks.h"
+
 namespace tarvelo {
 
 LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_tracks)
@@ -11,10 +13,9 @@ LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_t
     const std::vector<NoteEvent>& events = chart.events;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const NoteEvent& ev = events[i];
-        const bool counts = drum_tracks.empty() || drum_tracks.count(ev.track) > 0;
         // A note without a valid lane or time can never be the nearest one.
-        if (!counts || ev.lane < 0 || ev.lane >= static_cast<int>(lanes_.size()) ||
-            std::isnan(ev.t)) {
+        if (!DrumTrackFilter(drum_tracks).takes_part(ev.track) || ev.lane < 0 ||
+            ev.lane >= static_cast<int>(lanes_.size()) || std::isnan(ev.t)) {
             continue;
         }
         Lane& lane = lanes_[static_cast<std::size_t>(ev.lane)];

@@ -7,8 +7,6 @@
 
 #include "common/file_io.h"
 #include "common/text.h"
-#include "trainer/app/app.h"
-#include "trainer/app/bound.h"
 
 namespace tarvelo {
 
@@ -150,9 +148,9 @@ void overlay_lane_colors(const Json& cfg, LaneColors& colors) {
         return;
     }
     for (const auto& [name, value] : given->items()) {
-        const std::optional<long long> note = parse_whole_number(name);
-        if (!note || *note < std::numeric_limits<int>::min() ||
-            *note > std::numeric_limits<int>::max()) {
+        const std::optional<WholeNumber> note = parse_whole_number(name);
+        if (!note || note->value < std::numeric_limits<int>::min() ||
+            note->value > std::numeric_limits<int>::max()) {
             continue;
         }
         if (!value.is_string()) {
@@ -163,7 +161,7 @@ void overlay_lane_colors(const Json& cfg, LaneColors& colors) {
         if (color.empty() || color[0] != '#' || (length != 4 && length != 7)) {
             continue;
         }
-        colors.set(static_cast<int>(*note), color);
+        colors.set(static_cast<int>(note->value), color);
     }
 }
 
@@ -212,47 +210,37 @@ std::string config_string(const Json& cfg, const char* key, const std::string& f
     return v != nullptr && v->is_string() ? v->get<std::string>() : fallback;
 }
 
-Json App::_load_config() const {
-    return load_config_file(cfg_path());
-}
-
-void App::_save_config() {
+Json settings_record(const SettingsValues& v, const Json& previous) {
     // Starting from the defaults keeps the fourteen keys in the file's order whatever order
-    // the steps below assign them in.
+    // they are assigned in.
     Json record = default_config();
-    record["tempo"] = tempo_var.get().value_or(100);
-    record["offset_ms"] = offset_var.get().value_or(0);
-    record["sync_ms"] = audio_lag_var.get().value_or(0);
-    record["play_mode"] = mode_var.get();
-    record["view_mode"] = view_mode.get();
-    record["sound_on"] = sound_on.get();
-    record["last_mid"] = mid_var.get();
-    record["in_port"] = in_port_name;
-    record["out_port"] = trim(out_var.get());
-    record["led_port"] = trim(led_out_var.get());
-    record["led_enabled"] = led_enabled.get();
-    // A pre-roll field holding no number keeps the value the record last held.
-    record["preroll_sec"] = preroll_var.get().value_or(config_number(_cfg, "preroll_sec", 2.0));
-    record["lane_mute_affects_led"] = lane_mute_affects_led.get();
+    record["tempo"] = v.tempo;
+    record["offset_ms"] = v.offset_ms;
+    record["sync_ms"] = v.sync_ms;
+    record["play_mode"] = v.play_mode;
+    record["view_mode"] = v.view_mode;
+    record["sound_on"] = v.sound_on;
+    record["last_mid"] = v.last_mid;
+    record["in_port"] = v.in_port;
+    record["out_port"] = v.out_port;
+    record["led_port"] = v.led_port;
+    record["led_enabled"] = v.led_enabled;
+    record["preroll_sec"] = v.preroll_sec;
+    record["lane_mute_affects_led"] = v.lane_mute_affects_led;
     Json colors = Json::object();
-    for (const auto& [note, color] : lane_colors.entries()) {
+    for (const auto& [note, color] : v.lane_colors.entries()) {
         colors[std::to_string(note)] = color;
     }
     record["lane_colors"] = std::move(colors);
-    if (_cfg.is_object()) {
-        for (auto& [key, value] : _cfg.items()) {
+    // Keys the program does not know travel on from the file they came from.
+    if (previous.is_object()) {
+        for (const auto& [key, value] : previous.items()) {
             if (!record.contains(key)) {
-                record[key] = std::move(value);
+                record[key] = value;
             }
         }
     }
-    _cfg = std::move(record);
-    try {
-        write_config_file(cfg_path(), _cfg);
-    } catch (const std::exception&) {
-        // The settings file is optional: the record keeps the new values and the next save
-        // tries again.
-    }
+    return record;
 }
 
 } // namespace tarvelo

@@ -28,6 +28,29 @@ std::string dump_config(const nlohmann::ordered_json& cfg);
 // Writes dump_config(cfg) through a temporary file renamed over the target; throws FileError.
 void write_config_file(const std::filesystem::path& path, const nlohmann::ordered_json& cfg);
 
+// What a save writes, taken from the state.
+struct SettingsValues {
+    long long tempo = 100;
+    long long offset_ms = 0;
+    long long sync_ms = 0;
+    std::string play_mode;
+    std::string view_mode;
+    bool sound_on = false;
+    std::string last_mid;
+    std::string in_port;
+    std::string out_port;
+    std::string led_port;
+    bool led_enabled = true;
+    double preroll_sec = 2.0;
+    bool lane_mute_affects_led = false;
+    const LaneColors& lane_colors;
+};
+
+// The record a save writes: the fourteen keys from the values, in the file's order, then the
+// keys of the previous record the program does not know, in their order.
+nlohmann::ordered_json settings_record(const SettingsValues& values,
+                                       const nlohmann::ordered_json& previous);
+
 // Lays the valid members of cfg["lane_colors"] over the colours.
 void overlay_lane_colors(const nlohmann::ordered_json& cfg, LaneColors& colors);
 

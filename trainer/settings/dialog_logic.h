@@ -10,9 +10,6 @@ namespace tarvelo {
 // Stands in for a lane note without an entry in the lane colours.
 inline constexpr const char* FALLBACK_LANE_COLOR = "#60a5fa";
 
-// The three play modes, as the "Mode:" box offers them.
-inline constexpr const char* PLAY_MODES[] = {"Drums only", "All instruments", "All except drums"};
-
 // Text of a Tracks dialog row: "{name} (ch:{chs})", the channels joined by "," or "-".
 std::string track_row_text(const TrackInfo& track);
 

@@ -1,4 +1,3 @@
-#include "trainer/app/main_window.h"
 #include "trainer/settings/dialogs.h"
 
 #include <QCheckBox>
@@ -13,9 +12,11 @@
 #include <initializer_list>
 #include <set>
 
-#include "trainer/app/text_spin_box.h"
 #include "trainer/chart/vocabulary.h"
+#include "trainer/midi_out/play_mode.h"
 #include "trainer/settings/dialog_logic.h"
+#include "trainer/widgets/app_icon.h"
+#include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
 
@@ -25,7 +26,7 @@ namespace {
 // leaves the dialog without one.
 void set_up(QDialog* dialog, const App& app, const char* title) {
     dialog->setWindowTitle(QString::fromUtf8(title));
-    apply_icon(dialog, app);
+    apply_icon(dialog, app.app_icon);
     dialog->setModal(true);
 }
 
@@ -166,8 +167,8 @@ AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app
 
     mode_ = new QComboBox;
     mode_->setEditable(false);
-    for (const char* mode : PLAY_MODES) {
-        mode_->addItem(QString::fromUtf8(mode));
+    for (const std::string_view mode : PLAY_MODE_TEXTS) {
+        mode_->addItem(QString::fromUtf8(mode.data(), static_cast<qsizetype>(mode.size())));
     }
     mode_->setMinimumContentsLength(20);
     mode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

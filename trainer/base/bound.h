@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/text.h"
+
 namespace tarvelo {
 
 // A value kept in step with a widget. The core writes with set(), which tells the widget;
 // the widget writes with set_from_widget(), which does not echo back.
-template <class T>
-class Bound {
-public:
+template <class T> class Bound {
+  public:
     Bound() = default;
     explicit Bound(T v) : value_(std::move(v)) {}
 
@@ -35,7 +36,7 @@ public:
         std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
     }
 
-private:
+  private:
     T value_{};
     int last_id_ = 0;
     std::vector<std::pair<int, std::function<void(const T&)>>> listeners_;
@@ -44,30 +45,32 @@ private:
 using BoundString = Bound<std::string>;
 using BoundFlag = Bound<bool>;
 
-// Whole number held as the widget's text: reading fails while the text is no whole number.
-std::optional<long long> parse_whole_number(const std::string& text);
-// Decimal number held as text: reading fails while the text is no number.
-std::optional<double> parse_decimal(const std::string& text);
-// Shortest text of a double that reads back exactly, always with a point or exponent.
-std::string format_decimal(double v);
-
+// A whole number held as the widget's text: reading fails while the text is no whole number
+// (a number beyond long long included).
 class BoundInt {
-public:
+  public:
     BoundInt() = default;
     explicit BoundInt(long long v) : text_(std::to_string(v)) {}
 
-    std::optional<long long> get() const { return parse_whole_number(text_.get()); }
+    std::optional<long long> get() const {
+        const auto number = parse_whole_number(text_.get());
+        if (!number || number->clamped) {
+            return std::nullopt;
+        }
+        return number->value;
+    }
     void set(long long v) { text_.set(std::to_string(v)); }
     const std::string& text() const { return text_.get(); }
     void set_text(std::string t) { text_.set(std::move(t)); }
     BoundString& bound_text() { return text_; }
 
-private:
+  private:
     BoundString text_{"0"};
 };
 
+// A decimal number held as the widget's text: reading fails while the text is no number.
 class BoundDouble {
-public:
+  public:
     BoundDouble() = default;
     explicit BoundDouble(double v) : text_(format_decimal(v)) {}
 
@@ -77,7 +80,7 @@ public:
     void set_text(std::string t) { text_.set(std::move(t)); }
     BoundString& bound_text() { return text_; }
 
-private:
+  private:
     BoundString text_{"0.0"};
 };
 

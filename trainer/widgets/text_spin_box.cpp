@@ -1,4 +1,4 @@
-#include "trainer/app/text_spin_box.h"
+#include "trainer/widgets/text_spin_box.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -26,7 +26,9 @@ TextSpinBox::TextSpinBox(BoundString& bound, double min, double max, double step
     });
 }
 
-TextSpinBox::~TextSpinBox() { bound_.off(listener_id_); }
+TextSpinBox::~TextSpinBox() {
+    bound_.off(listener_id_);
+}
 
 void TextSpinBox::set_width_chars(int chars) {
     const QFontMetrics fm(font());
@@ -37,8 +39,8 @@ void TextSpinBox::set_width_chars(int chars) {
 void TextSpinBox::stepBy(int steps) {
     double v = min_;
     if (decimals_ == 0) {
-        if (auto n = parse_whole_number(bound_.get())) {
-            v = static_cast<double>(*n);
+        if (const auto n = parse_whole_number(bound_.get()); n && !n->clamped) {
+            v = static_cast<double>(n->value);
         }
     } else if (auto d = parse_decimal(bound_.get())) {
         v = *d;

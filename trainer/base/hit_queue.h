@@ -17,7 +17,7 @@ struct HitEvent {
 // Unbounded FIFO shared by the producers (keyboard, MIDI In thread, simulator worker) and
 // its one consumer, the frame tick. put() only takes a short lock and never waits for room.
 class HitQueue {
-public:
+  public:
     void put(HitEvent ev) {
         std::lock_guard lock(mutex_);
         items_.push_back(std::move(ev));
@@ -36,7 +36,7 @@ public:
         return items_.empty();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<HitEvent> items_;
 };

@@ -3,7 +3,7 @@
 #include <QAbstractSpinBox>
 #include <functional>
 
-#include "trainer/app/bound.h"
+#include "trainer/base/bound.h"
 
 namespace tarvelo {
 
@@ -12,7 +12,7 @@ namespace tarvelo {
 // moves the number within [min, max] by step and then runs on_step.
 class TextSpinBox : public QAbstractSpinBox {
     Q_OBJECT
-public:
+  public:
     // decimals: digits after the point in the stepped text (0 for whole numbers).
     TextSpinBox(BoundString& bound, double min, double max, double step, int decimals,
                 QWidget* parent = nullptr);
@@ -32,10 +32,10 @@ public:
     // The editable line, for tests that type into it.
     QLineEdit* line_edit() const { return lineEdit(); }
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 
-private:
+  private:
     BoundString& bound_;
     double min_, max_, step_;
     int decimals_;

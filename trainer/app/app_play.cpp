@@ -1,0 +1,135 @@
+#include "common/text.h"
+#include "trainer/app/app.h"
+#include "trainer/settings/config.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr int COUNTDOWN_MS = 100;
+constexpr double DEFAULT_PREROLL_S = 2.0;
+
+} // namespace
+
+void App::_apply_tempo() {
+    const long long v = Transport::tempo_percent(tempo_var.get());
+    speed = static_cast<double>(v) / 100.0;
+    _cfg["tempo"] = v;
+    _save_config();
+}
+
+void App::_apply_offset() {
+    offset = static_cast<double>(offset_var.get().value_or(0)) / 1000.0;
+}
+
+void App::_apply_audio_lag() {
+    audio_latency = static_cast<double>(audio_lag_var.get().value_or(0)) / 1000.0;
+}
+
+void App::_start() {
+    if (!chart) {
+        status_var.set("No Midi loaded.");
+        return;
+    }
+    // Text in the pre-roll field that is no number gives way to the pre-roll last stored in
+    // the settings (2.0 without one), written back into the field before the save below, so
+    // that Start, the field and the settings file agree.
+    const auto typed = preroll_var.get();
+    const double p = typed.value_or(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
+    if (!typed) {
+        preroll_var.set(p);
+    }
+    _apply_tempo();
+    _apply_offset();
+    _apply_audio_lag();
+    transport.start(p);
+    router.restart();
+    if (p > 0) {
+        status_var.set("Starting in " + one_decimal(p) + "s...");
+        countdown_step();
+    }
+    play_btn_text.set("Stop");
+}
+
+void App::countdown_step() {
+    const auto step = transport.countdown();
+    if (!step) {
+        return;
+    }
+    status_var.set(step->text);
+    if (step->again) {
+        env_.scheduler.call_later(COUNTDOWN_MS, [this] { countdown_step(); });
+    }
+}
+
+void App::_stop() {
+    transport.stop();
+    for (OutputSlot* slot : output_slots()) {
+        slot->all_notes_off();
+    }
+    play_btn_text.set("Start");
+}
+
+void App::_on_play_button() {
+    if (!transport.accept_toggle()) {
+        return;
+    }
+    if (!start_ts) {
+        _start();
+    } else {
+        _stop();
+    }
+}
+
+bool App::_on_space_key() {
+    host().focus_main_window();
+    _on_play_button();
+    return true;
+}
+
+void App::_reset_play() {
+    const bool was_playing = start_ts.has_value();
+    transport.stop();
+    // A song load in the middle of a play-through would otherwise leave the synthesizer's
+    // notes hanging.
+    if (was_playing) {
+        for (OutputSlot* slot : output_slots()) {
+            slot->all_notes_off();
+        }
+    }
+    scoreboard.reset(chart ? &*chart : nullptr);
+    router.restart();
+    status_var.set("Ready");
+    _preload_icons();
+    play_btn_text.set("Start");
+}
+
+void App::_on_key_hit(const std::string& text) {
+    if (const auto note = note_for_key_text(text)) {
+        evq.put(HitEvent{"hit", *note, clock().now()});
+    }
+}
+
+void App::_midi_callback(std::span<const std::uint8_t> bytes) {
+    // Runs on the port library's thread: it reads the clock and fills the queue, nothing else.
+    if (const auto note = note_of_kit_message(bytes)) {
+        evq.put(HitEvent{"hit", *note, clock().now()});
+    }
+}
+
+void App::_on_sim_toggle() {
+    simulator.set(sim_var.get());
+}
+
+void App::_on_hit(int note, double ts) {
+    if (!start_ts || !chart) {
+        return;
+    }
+    const Judgement judgement =
+        scoreboard.judge(*chart, JudgeScope{drum_tracks, muted_notes}, note, play_position(ts));
+    if (const auto text = judgement.status_text()) {
+        status_var.set(*text);
+    }
+}
+
+} // namespace tarvelo

@@ -1,0 +1,142 @@
+#include <exception>
+
+#include "common/text.h"
+#include "trainer/app/app.h"
+#include "trainer/midi_out/port_names.h"
+#include "trainer/settings/config.h"
+
+namespace tarvelo {
+
+RouteFilters App::route_filters() const {
+    return RouteFilters{play_mode_from_text(play_mode.get()), drum_tracks, muted_tracks,
+                        muted_notes, lane_mute_affects_led.get()};
+}
+
+void App::route_output(double cur_audio) {
+    if (!chart) {
+        return;
+    }
+    router.route(chart->full_events, cur_audio, route_filters(), audio_out, led_out);
+}
+
+bool App::_should_send(const midi::Message& msg, int track_index) const {
+    return should_send(msg, track_index, route_filters());
+}
+
+midi::Message App::_normalize_msg(const midi::Message& msg) const {
+    return normalize_msg(msg);
+}
+
+midi::Message App::_map_outgoing_drum_note(const midi::Message& msg, int track_index) const {
+    return map_outgoing_drum_note(msg, track_index, drum_tracks);
+}
+
+void App::_refresh_ports() {
+    if (!ports().available()) {
+        in_port_name.clear();
+        out_var.set("");
+        led_out_var.set("");
+        return;
+    }
+    const std::vector<std::string> ins = ports().input_names();
+    const std::vector<std::string> outs = ports().output_names();
+    host().console("Available MIDI In ports: " + quoted_name_list(ins));
+    host().console("Available MIDI Out ports: " + quoted_name_list(outs));
+    const PortChoice chosen = choose_port_names(ins, outs,
+                                                PortChoice{config_string(_cfg, "in_port", ""),
+                                                           config_string(_cfg, "out_port", ""),
+                                                           config_string(_cfg, "led_port", "")});
+    in_port_name = chosen.in;
+    out_var.set(chosen.out);
+    led_out_var.set(chosen.led);
+}
+
+void App::_open_input() {
+    if (!ports().available()) {
+        host().console("MIDI support unavailable - MIDI input skipped.");
+        return;
+    }
+    if (in_port) {
+        try {
+            host().console("Closing previous MIDI In: " + in_port->description());
+        } catch (...) {
+        }
+        try {
+            in_port->close();
+        } catch (...) {
+        }
+        in_port.reset();
+    }
+    const std::string name = trim(in_port_name);
+    if (name.empty()) {
+        host().console("No MIDI In port configured.");
+        return;
+    }
+    host().console("Opening MIDI In: " + name);
+    try {
+        in_port = ports().open_input(
+            name, [this](std::span<const std::uint8_t> bytes) { _midi_callback(bytes); });
+    } catch (const std::exception& e) {
+        in_port.reset();
+        host().console(std::string("Could not open MIDI In: ") + e.what());
+        status_var.set(std::string("MIDI In error: ") + e.what());
+    }
+}
+
+void App::_open_port_dialog() {
+    if (!ports().available()) {
+        host().show_error("MIDI", MIDI_UNAVAILABLE_TEXT);
+        return;
+    }
+    host().run_port_dialog();
+}
+
+void App::apply_port_choice(const std::string& in_name, const std::string& out_name,
+                            const std::string& led_name) {
+    in_port_name = trim(in_name);
+    out_var.set(trim(out_name));
+    led_out_var.set(trim(led_name));
+    _save_config();
+    _open_input();
+}
+
+void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
+    if (!slot.on.get()) {
+        slot.close_quietly();
+        _save_config();
+        return;
+    }
+    if (!ports().available()) {
+        host().show_error("MIDI", MIDI_UNAVAILABLE_TEXT);
+        slot.on.set(false);
+        return;
+    }
+    const std::string name = trim(slot.name.get());
+    if (name.empty() && texts.empty_name_warning != nullptr) {
+        host().show_warning(texts.box_title, texts.empty_name_warning);
+        slot.on.set(false);
+        return;
+    }
+    slot.close_quietly();
+    if (!name.empty()) {
+        try {
+            slot.open(ports(), name);
+        } catch (const std::exception& e) {
+            host().show_error(texts.box_title, std::string(texts.open_failure) + "\n" + e.what());
+            slot.on.set(false);
+            return;
+        }
+    }
+    _save_config();
+}
+
+void App::_toggle_sound() {
+    switch_output(audio_out, SwitchTexts{"MIDI Out", "Audio-Out could not be opened:", nullptr});
+}
+
+void App::_toggle_led() {
+    switch_output(
+        led_out, SwitchTexts{"LED Out", "LED-Out could not be opened:", "No LED-Out-Port chosen."});
+}
+
+} // namespace tarvelo

@@ -1,0 +1,78 @@
+#include <exception>
+
+#include "common/text.h"
+#include "trainer/app/app.h"
+#include "trainer/settings/config.h"
+
+namespace tarvelo {
+
+nlohmann::ordered_json App::_load_config() const {
+    return load_config_file(cfg_path());
+}
+
+void App::_save_config() {
+    _cfg = settings_record(
+        SettingsValues{
+            .tempo = tempo_var.get().value_or(100),
+            .offset_ms = offset_var.get().value_or(0),
+            .sync_ms = audio_lag_var.get().value_or(0),
+            .play_mode = mode_var.get(),
+            .view_mode = view_mode.get(),
+            .sound_on = sound_on.get(),
+            .last_mid = mid_var.get(),
+            .in_port = in_port_name,
+            .out_port = trim(out_var.get()),
+            .led_port = trim(led_out_var.get()),
+            .led_enabled = led_enabled.get(),
+            // A pre-roll field holding no number keeps the value the record last held.
+            .preroll_sec = preroll_var.get().value_or(config_number(_cfg, "preroll_sec", 2.0)),
+            .lane_mute_affects_led = lane_mute_affects_led.get(),
+            .lane_colors = lane_colors,
+        },
+        _cfg);
+    try {
+        write_config_file(cfg_path(), _cfg);
+    } catch (const std::exception&) {
+        // The settings file is optional: the record keeps the new values and the next save
+        // tries again.
+    }
+}
+
+void App::_open_track_mixer() {
+    if (!chart) {
+        host().show_info("Tracks", "No MIDI loaded.");
+        return;
+    }
+    host().run_track_mixer();
+}
+
+void App::apply_track_choice(const std::set<int>& drums, const std::set<int>& mutes) {
+    drum_tracks = drums;
+    muted_tracks = mutes;
+    // The sets themselves are not saved; the save only brings typed values into the file.
+    _save_config();
+    _redraw();
+}
+
+void App::_open_advanced_dialog() {
+    host().run_advanced_dialog();
+}
+
+void App::_on_advanced_changed() {
+    _apply_offset();
+    _apply_audio_lag();
+    play_mode.set(mode_var.get());
+    _save_config();
+}
+
+void App::_open_lane_colors_dialog() {
+    host().run_lane_colors_dialog();
+}
+
+void App::apply_lane_color(int note, const std::string& color) {
+    lane_colors.set(note, color);
+    _save_config();
+    _redraw();
+}
+
+} // namespace tarvelo

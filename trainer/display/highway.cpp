@@ -1,0 +1,52 @@
+#include "trainer/display/highway.h"
+
+#include <exception>
+#include <system_error>
+
+#include "trainer/display/horizontal.h"
+#include "trainer/display/perspective.h"
+
+namespace tarvelo {
+
+std::optional<LaneRegions> repaint_highway(Canvas& canvas, const Scene& scene,
+                                           const std::string& view_mode) {
+    canvas.clear();
+    if (scene.w < 100 || scene.h < 100) {
+        return std::nullopt;
+    }
+    return view_mode == "Perspective" ? draw_perspective(canvas, scene)
+                                      : draw_horizontal(canvas, scene);
+}
+
+std::optional<int> lane_at(const LaneRegions& regions, int x, int y) {
+    // Keys ascend with the lane index.
+    for (const auto& [lane, r] : regions) {
+        if (x >= r.x0 && x <= r.x1 && y >= r.y0 && y <= r.y1) {
+            return lane;
+        }
+    }
+    return std::nullopt;
+}
+
+LaneIcons load_lane_icons(const std::filesystem::path& icon_dir, const ImageLoader& load) {
+    LaneIcons icons;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(icon_dir, ec)) {
+        return icons;
+    }
+    for (const int note : LANE_ORDER) {
+        const std::filesystem::path path = icon_dir / (std::to_string(note) + ".png");
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            continue;
+        }
+        try {
+            if (auto image = load(path)) {
+                icons[note] = std::move(image);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    return icons;
+}
+
+} // namespace tarvelo

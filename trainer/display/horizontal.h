@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "trainer/display/scene.h"
+
+namespace tarvelo {
+
+// The horizontal highway: twelve lane strips stacked from top to bottom, notes travelling from
+// right to left towards a vertical hit line, beat and bar lines travelling with them.
+// Draws the whole view onto a cleared canvas and gives each lane's clickable strip.
+LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene);
+
+// Which items are on screen, as index runs [first, last) into lists sorted by time: the notes
+// whose centre lies from 10 to w - 10, and the grid lines from 40 to w - 40 (over the strips).
+std::pair<std::size_t, std::size_t> horizontal_note_run(const std::vector<NoteEvent>& events,
+                                                        double cur, int w);
+std::pair<std::size_t, std::size_t> horizontal_grid_run(const std::vector<double>& times,
+                                                        double cur, int w);
+
+} // namespace tarvelo

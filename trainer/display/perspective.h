@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "trainer/display/scene.h"
+
+namespace tarvelo {
+
+// The perspective highway: the lanes side by side on a road that narrows towards the top,
+// notes coming down towards a horizontal hit line and growing as they approach.
+// Draws the whole view onto a cleared canvas and gives each lane's clickable column.
+LaneRegions draw_perspective(Canvas& canvas, const Scene& scene);
+
+// The run [first, last) of notes, sorted by time, whose centre lies from 30 pixels above the
+// road's far end to 30 below its near end.
+std::pair<std::size_t, std::size_t> perspective_note_run(const std::vector<NoteEvent>& events,
+                                                         double cur, int h);
+
+} // namespace tarvelo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
+#include "trainer/display/canvas.h"
+
+namespace tarvelo {
+
+// Lane icons by lane note.
+using LaneIcons = std::map<int, std::shared_ptr<const Image>>;
+
+// Everything a view draws from, for one repaint.
+struct Scene {
+    const MidiChart* chart = nullptr; // the loaded song; nullptr while none is
+    double time = 0.0;                // the visual time the chart is drawn at
+    int w = 0;                        // canvas size in whole pixels
+    int h = 0;
+    const LaneColors& colors;
+    const std::set<int>& muted_notes;
+    const std::set<int>& drum_tracks; // empty: every track's notes are drawn
+    const LaneIcons& icons;
+};
+
+} // namespace tarvelo

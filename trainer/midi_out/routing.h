@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "common/midi/message.h"
+#include "trainer/chart/chart.h"
+#include "trainer/midi_out/output_slot.h"
+#include "trainer/midi_out/play_mode.h"
+
+namespace tarvelo {
+
+// What decides where a song event goes.
+struct RouteFilters {
+    PlayMode mode = PlayMode::drums_only;
+    std::set<int> drum_tracks;  // empty: every track counts for the lights, none is a drum track
+    std::set<int> muted_tracks; // never sent to Audio Out
+    std::set<int> muted_notes;  // lane mutes
+    bool lane_mute_affects_led = false;
+};
+
+// Whether an event goes to Audio Out: a channel message of an unmuted track, not a note of a
+// muted lane on a drum track, and let through by the play mode.
+bool should_send(const midi::Message& msg, int track, const RouteFilters& filters);
+// A note-on with velocity 0 goes out as a note-off.
+midi::Message normalize_msg(const midi::Message& msg);
+// Notes of drum tracks go out folded onto their lane note.
+midi::Message map_outgoing_drum_note(const midi::Message& msg, int track,
+                                     const std::set<int>& drum_tracks);
+// The light controller knows one note per hi-hat and one per ride.
+int fold_for_led(int note);
+// What LED Out receives for an event: a drum-track note folded onto a lit lane, or nothing.
+std::optional<midi::Message> led_message(const midi::Message& msg, int track,
+                                         const RouteFilters& filters);
+
+// Sends the song's events as the play position passes them: each event of (last_cur, cur]
+// once, in list order, Audio Out before LED Out for each.
+class OutputRouter {
+  public:
+    double last_cur = 0.0; // play position up to which events have been handled
+
+    // A new play-through: from just below chart time 0.0, so that the song's opening events
+    // at 0.0 s go out too.
+    void restart();
+
+    // Sends the events between last_cur and cur to the usable slots and moves last_cur on; a
+    // position that went back sends nothing until it passes last_cur again.
+    void route(const std::vector<TimedMessage>& events, double cur, const RouteFilters& filters,
+               OutputSlot& audio, OutputSlot& led);
+
+  private:
+    // Index of the first entry after last_cur, checked against it before each use.
+    std::size_t cursor_ = 0;
+};
+
+} // namespace tarvelo
