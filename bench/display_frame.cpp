@@ -5,51 +5,53 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
-#include "tests/support/fakes.h"
+#include "trainer/chart/chart.h"
 #include "trainer/display/canvas_widget.h"
+#include "trainer/display/highway.h"
 
 namespace tarvelo {
 namespace {
-
-using testing::FakeClock;
-using testing::FakePorts;
-using testing::ManualScheduler;
-using testing::RecordingCanvas;
-using testing::TempAppDir;
 
 constexpr int W = 1280;
 constexpr int H = 760;
 constexpr double NOTES_PER_SECOND = 20000.0 / 600.0;
 
-// The window around the App: only the canvas matters here.
-class FrameHost final : public AppHost {
+// A canvas that keeps each item's kind and box, as a display list would.
+class ListCanvas final : public Canvas {
   public:
-    explicit FrameHost(Canvas& canvas) : canvas_(&canvas) {}
-    void set_window_icon(const std::filesystem::path&) override {}
-    void build_ui(App&) override {}
-    Canvas& canvas() override { return *canvas_; }
-    void focus_main_window() override {}
-    void show_info(const std::string&, const std::string&) override {}
-    void show_warning(const std::string&, const std::string&) override {}
-    void show_error(const std::string&, const std::string&) override {}
-    std::shared_ptr<const Image> load_image(const std::filesystem::path&) override {
-        return nullptr;
+    struct Item {
+        char kind;
+        double x0, y0, x1, y1;
+    };
+    int width() const override { return W; }
+    int height() const override { return H; }
+    void clear() override { items.clear(); }
+    void line(double x0, double y0, double x1, double y1, const std::string&, double) override {
+        items.push_back({'l', x0, y0, x1, y1});
     }
-    void run_port_dialog() override {}
-    void run_track_mixer() override {}
-    void run_advanced_dialog() override {}
-    void run_lane_colors_dialog() override {}
-    void console(const std::string&) override {}
-    void use(Canvas& canvas) { canvas_ = &canvas; }
-
-  private:
-    Canvas* canvas_;
+    void rect(double x0, double y0, double x1, double y1, const std::string&, const std::string&,
+              double) override {
+        items.push_back({'r', x0, y0, x1, y1});
+    }
+    void oval(double x0, double y0, double x1, double y1, const std::string&, const std::string&,
+              double) override {
+        items.push_back({'o', x0, y0, x1, y1});
+    }
+    void text(double x, double y, const std::string&, const std::string&, TextAnchor) override {
+        items.push_back({'t', x, y, x, y});
+    }
+    void image(double x, double y, const std::shared_ptr<const Image>&) override {
+        items.push_back({'i', x, y, x, y});
+    }
+    std::vector<Item> items;
 };
 
 // Notes spread over the lanes with a little swing, beats every half second and bars every
@@ -93,29 +95,26 @@ QApplication& qt_app() {
     return *app;
 }
 
-// An App over the fakes with a long chart loaded, looking at the middle of the song.
+// A long chart looked at around the middle of the song, one lane muted.
 struct Frame {
     explicit Frame(const benchmark::State& state)
-        : host(recording), app(AppEnv{dir.dirs(), clock, scheduler, ports, host}) {
-        recording.w = W;
-        recording.h = H;
-        app.view_mode.set(state.range(0) == 0 ? "Horizontal" : "Perspective");
-        app.chart = long_chart(static_cast<int>(state.range(1)));
-        app.muted_notes = {45};
-        mid = app.chart->length / 2;
-        app._current_visual_time = mid;
-    }
+        : view_mode(state.range(0) == 0 ? "Horizontal" : "Perspective"),
+          chart(long_chart(static_cast<int>(state.range(1)))), mid(chart.length / 2), time(mid) {}
     // A visual time that moves on by a frame each call, over one second around the middle.
-    void next_time() { app._current_visual_time = mid + (frame++ % 60) / 60.0; }
+    void next_time() { time = mid + static_cast<double>(frame++ % 60) / 60.0; }
+    void redraw(Canvas& canvas) {
+        const Scene scene{&chart, time, W, H, lane_colors, muted_notes, drum_tracks, icons};
+        benchmark::DoNotOptimize(repaint_highway(canvas, scene, view_mode));
+    }
 
-    TempAppDir dir;
-    FakeClock clock;
-    ManualScheduler scheduler;
-    FakePorts ports;
-    RecordingCanvas recording;
-    FrameHost host;
-    App app;
+    std::string view_mode;
+    MidiChart chart;
+    LaneColors lane_colors;
+    std::set<int> muted_notes{45};
+    std::set<int> drum_tracks;
+    LaneIcons icons;
     double mid = 0.0;
+    double time = 0.0;
     long frame = 0;
 };
 
@@ -131,12 +130,13 @@ void args(benchmark::internal::Benchmark* b) {
 
 void BM_RedrawIntoRecordingCanvas(benchmark::State& state) {
     Frame f(state);
+    ListCanvas canvas;
     for (auto _ : state) {
         f.next_time();
-        f.app._redraw();
-        benchmark::DoNotOptimize(f.recording.items.data());
+        f.redraw(canvas);
+        benchmark::DoNotOptimize(canvas.items.data());
     }
-    state.counters["items"] = static_cast<double>(f.recording.items.size());
+    state.counters["items"] = static_cast<double>(canvas.items.size());
 }
 BENCHMARK(BM_RedrawIntoRecordingCanvas)->Apply(args);
 
@@ -146,8 +146,7 @@ void BM_PaintFrame(benchmark::State& state) {
     Frame f(state);
     CanvasWidget widget;
     widget.resize(W, H);
-    f.host.use(widget);
-    f.app._redraw();
+    f.redraw(widget);
     QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -163,11 +162,10 @@ void BM_RedrawAndPaintFrame(benchmark::State& state) {
     Frame f(state);
     CanvasWidget widget;
     widget.resize(W, H);
-    f.host.use(widget);
     QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         f.next_time();
-        f.app._redraw();
+        f.redraw(widget);
         QPainter painter(&image);
         widget.paint_to(painter);
     }

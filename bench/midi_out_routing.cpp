@@ -1,14 +1,17 @@
 // Cost of the frame tick's output section when nothing is due, which must not grow with the
 // song.
 #include <cstddef>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "tests/support/fakes.h"
+#include "trainer/chart/chart.h"
+#include "trainer/midi_out/routing.h"
 
-namespace tarvelo::testing {
+namespace tarvelo {
 namespace {
 
 constexpr double GAP = 0.003; // seconds between two messages
@@ -29,36 +32,53 @@ MidiChart big_song(std::size_t n) {
     return chart;
 }
 
-// Both outputs open, "All instruments", a play-through running.
-App& playing(Harness& h, std::size_t n) {
-    h.ports.outputs = {"Synth", "Lights"};
-    h.put_settings(R"({"sound_on": true, "out_port": "Synth", "led_port": "Lights",
-                       "play_mode": "All instruments"})");
-    App& app = h.start();
-    app.chart = big_song(n);
-    app.start_ts = h.clock.t;
-    return app;
-}
+// An output port that only counts what it is given.
+class CountingPort final : public OutputPort {
+  public:
+    explicit CountingPort(std::size_t& sent) : sent_(sent) {}
+    std::string description() const override { return "counting"; }
+    void send(const midi::Message&) override { ++sent_; }
+    void close() override {}
+
+  private:
+    std::size_t& sent_;
+};
+
+// Both outputs open, "All instruments", over a very large song.
+struct Routing {
+    explicit Routing(std::size_t n) : song(big_song(n)) {
+        for (OutputSlot* slot : {&audio, &led}) {
+            slot->port = std::make_unique<CountingPort>(sent);
+        }
+        filters.mode = PlayMode::all_instruments;
+    }
+    void route(double cur) { router.route(song.full_events, cur, filters, audio, led); }
+    MidiChart song;
+    std::size_t sent = 0;
+    OutputSlot audio{true};
+    OutputSlot led{true};
+    RouteFilters filters;
+    OutputRouter router;
+};
 
 // Consecutive ticks in the middle of the song, each moving the position a little inside one
 // gap between two messages.
 void BM_OutputSectionNothingDue(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Harness h;
-    App& app = playing(h, n);
+    Routing r(n);
     const double base = static_cast<double>(n / 2) * GAP + GAP / 4;
-    app.route_output(base); // the first call finds the cursor and sends the first half
-    h.ports.sent.clear();
+    r.route(base); // the first call finds the cursor and sends the first half
+    r.sent = 0;
     double cur = base;
     for (auto _ : state) {
         cur += 1e-9;
         if (cur > base + GAP / 2) { // still inside the gap: the cursor stays where it is
             cur = base;
-            app._last_cur = base;
+            r.router.last_cur = base;
         }
-        app.route_output(cur);
+        r.route(cur);
     }
-    if (!h.ports.sent.empty()) {
+    if (r.sent != 0) {
         state.SkipWithError("something was due");
     }
 }
@@ -68,8 +88,7 @@ BENCHMARK(BM_OutputSectionNothingDue)->Arg(1'000'000)->Repetitions(10)->ReportAg
 // has to be found again by its search.
 void BM_OutputSectionAfterAJump(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Harness h;
-    App& app = playing(h, n);
+    Routing r(n);
     std::mt19937 rng(7);
     std::vector<double> lasts(4096);
     for (double& v : lasts) {
@@ -79,14 +98,14 @@ void BM_OutputSectionAfterAJump(benchmark::State& state) {
     std::size_t k = 0;
     for (auto _ : state) {
         const double last = lasts[k++ % lasts.size()];
-        app._last_cur = last;
-        app.route_output(last + GAP / 4);
+        r.router.last_cur = last;
+        r.route(last + GAP / 4);
     }
-    if (!h.ports.sent.empty()) {
+    if (r.sent != 0) {
         state.SkipWithError("something was due");
     }
 }
 BENCHMARK(BM_OutputSectionAfterAJump)->Arg(1'000'000)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
-} // namespace tarvelo::testing
+} // namespace tarvelo

@@ -1,12 +1,15 @@
 // Cost of judging one stroke, which must not grow with the chart.
 #include <cstddef>
 #include <cstdint>
+#include <set>
 
 #include <benchmark/benchmark.h>
 
-#include "tests/support/fakes.h"
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
+#include "trainer/play/scoreboard.h"
 
-namespace tarvelo::testing {
+namespace tarvelo {
 namespace {
 
 // n notes 50 ms apart, cycling through the twelve lanes, all in one track.
@@ -26,21 +29,26 @@ MidiChart big_chart(std::size_t n) {
     return chart;
 }
 
-void begin_play(App& app) {
-    app.start_ts = 0.0;
-    app.speed = 1.0;
-    app.offset = 0.0;
-    app._on_hit(LANE_ORDER[0], -100.0); // an Extra hit that builds the index
-}
+// The chart under judging, with no drum track set and no lane muted.
+struct Judging {
+    explicit Judging(std::size_t n) : chart(big_chart(n)) {
+        board.judge(chart, scope, LANE_ORDER[0], -100.0); // an Extra hit that builds the index
+    }
+    MidiChart chart;
+    std::set<int> drum_tracks;
+    std::set<int> muted_notes;
+    JudgeScope scope{drum_tracks, muted_notes};
+    Scoreboard board;
+};
 
 // A prime step through the notes: every note once per round, in a scattered order, so the
 // lookups do not ride on a warm cache.
 constexpr std::size_t STRIDE = 7'919;
 
 // A stroke on the lane of note k, late by the given seconds.
-void strike(App& app, std::size_t k, double late) {
-    const NoteEvent& ev = app.chart->events[k];
-    app._on_hit(LANE_ORDER[static_cast<std::size_t>(ev.lane)], ev.t + late);
+void strike(Judging& j, std::size_t k, double late) {
+    const NoteEvent& ev = j.chart.events[k];
+    j.board.judge(j.chart, j.scope, LANE_ORDER[static_cast<std::size_t>(ev.lane)], ev.t + late);
 }
 
 void sizes_and_repetitions(benchmark::internal::Benchmark* b) {
@@ -52,25 +60,21 @@ void sizes_and_repetitions(benchmark::internal::Benchmark* b) {
 // over, outside the measured time.
 void BM_JudgeStroke(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Harness h;
-    App& app = h.start();
-    app.chart = big_chart(n);
-    begin_play(app);
+    Judging j(n);
     std::size_t k = 0;
     std::size_t judged = 0;
     for (auto _ : state) {
         if (judged == n) {
             state.PauseTiming();
-            app._reset_play();
-            begin_play(app);
+            j.board.reset(&j.chart);
             judged = 0;
             state.ResumeTiming();
         }
-        strike(app, k, 0.0);
+        strike(j, k, 0.0);
         ++judged;
         k = (k + STRIDE) % n;
     }
-    benchmark::DoNotOptimize(app.score);
+    benchmark::DoNotOptimize(j.board.counters.score);
 }
 BENCHMARK(BM_JudgeStroke)->Apply(sizes_and_repetitions);
 
@@ -78,21 +82,18 @@ BENCHMARK(BM_JudgeStroke)->Apply(sizes_and_repetitions);
 // that nothing is open.
 void BM_StrokeAmidJudgedNotes(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Harness h;
-    App& app = h.start();
-    app.chart = big_chart(n);
-    begin_play(app);
+    Judging j(n);
     for (std::size_t i = 0; i < n; ++i) {
-        strike(app, i, 0.0);
+        strike(j, i, 0.0);
     }
     std::size_t k = 0;
     for (auto _ : state) {
-        strike(app, k, 0.01);
+        strike(j, k, 0.01);
         k = (k + STRIDE) % n;
     }
-    benchmark::DoNotOptimize(app.combo);
+    benchmark::DoNotOptimize(j.board.counters.combo);
 }
 BENCHMARK(BM_StrokeAmidJudgedNotes)->Apply(sizes_and_repetitions);
 
 } // namespace
-} // namespace tarvelo::testing
+} // namespace tarvelo

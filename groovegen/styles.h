@@ -70,8 +70,6 @@ struct TempoRange {
     friend bool operator==(const TempoRange&, const TempoRange&) = default;
 };
 
-// ASCII lower case; other bytes stay as they are.
-
 // The tables of a genre text, lower-cased but not trimmed; a text that names no genre of the
 // table gets the rock entries (and the rock range).
 std::span<const KickPattern> kick_patterns_for(std::string_view genre);

@@ -3,12 +3,14 @@
 #include <fstream>
 
 #include "tests/app/song_builder.h"
-#include "tests/support/fakes.h"
+#include "tests/support/harness.h"
 
 namespace tarvelo::testing {
 namespace {
 
-void touch(const std::filesystem::path& p) { std::ofstream(p) << "x"; }
+void touch(const std::filesystem::path& p) {
+    std::ofstream(p) << "x";
+}
 
 TEST(SongList, ListsMidiFilesCaseSensitivelySorted) {
     Harness h;
@@ -81,9 +83,11 @@ TEST(SongLoad, StatusLineDrumTrackAndLastMid) {
     // 412 lane notes over 83 seconds: the last note at tick 82.5 s, end of track at 83.0 s.
     SongTrack drums;
     for (int i = 0; i < 412; ++i) {
-        drums.events.push_back({static_cast<std::uint32_t>(i * 192), midi::Message::note_on(9, 36, 90)});
+        drums.events.push_back(
+            {static_cast<std::uint32_t>(i * 192), midi::Message::note_on(9, 36, 90)});
     }
-    drums.events.push_back({static_cast<std::uint32_t>(83 * 960), midi::Message::note_off(9, 36, 0)});
+    drums.events.push_back(
+        {static_cast<std::uint32_t>(83 * 960), midi::Message::note_off(9, 36, 0)});
     h.put_song("groove.mid", build_song({SongTrack{}, drums}));
     App& app = h.start();
     app.mid_var.set("groove.mid");
@@ -219,6 +223,41 @@ TEST(FrameTick, PlayPositionIgnoresWallClockAndUsesOnlyDifferences) {
     EXPECT_DOUBLE_EQ(app.play_position(502.0), 3.25);
     app.start_ts.reset();
     EXPECT_DOUBLE_EQ(app.play_position(502.0), 0.0);
+}
+
+TEST(FrameTick, OutputsOffLeaveLastCurAndSoundLaterSendsTheWholeSpan) {
+    using midi::Message;
+    Harness h;
+    h.ports.outputs = {"Synth"};
+    h.put_settings(R"({"led_enabled": false, "out_port": "Synth"})");
+    App& app = h.start();
+    MidiChart chart;
+    for (const auto& [t, note] : {std::pair{0.0, 35}, {10.0, 36}, {29.9, 38}, {30.5, 42}}) {
+        chart.full_events.push_back({t, Message::note_on(9, note, 100), 0});
+    }
+    app.chart = std::move(chart);
+    app.play_mode.set("All instruments");
+    app.start_ts = h.clock.t;
+    h.clock.t = *app.start_ts + 30.0;
+    app._tick();
+    EXPECT_EQ(app._last_cur, 0.0);
+    EXPECT_TRUE(h.ports.sent.empty());
+
+    app.sound_on.set(true);
+    app._toggle_sound();
+    app._tick();
+    std::vector<int> notes;
+    for (const auto& sent : h.ports.sent) {
+        notes.push_back(sent.msg.note());
+    }
+    EXPECT_EQ(notes, (std::vector<int>{36, 38}));
+    EXPECT_DOUBLE_EQ(app._last_cur, 30.0);
+
+    // Stopped: nothing goes out however far the clock runs.
+    app.start_ts.reset();
+    h.clock.t += 10.0;
+    app._tick();
+    EXPECT_EQ(h.ports.sent.size(), 2u);
 }
 
 TEST(FrameTick, ItemsOfOtherKindsAreDroppedSilently) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "tests/support/fakes.h"
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
 
 namespace tarvelo::testing {
 

@@ -3,16 +3,40 @@
 
 #include <cmath>
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "tests/display/display_helpers.h"
+#include "trainer/display/highway.h"
 
 namespace tarvelo::testing {
 namespace {
 
+// The views alone: a repaint of the recording canvas from the state a scene is made of.
 struct HighwayTest : ::testing::Test {
-    Harness h;
-    App& app = h.start();
-    RecordingCanvas& canvas = h.host.canvas_;
+    RecordingCanvas canvas;
+    std::optional<MidiChart> chart;
+    double visual_time = 0.0;
+    LaneColors lane_colors;
+    std::set<int> muted_notes;
+    std::set<int> drum_tracks;
+    LaneIcons icons;
+    std::string view_mode = "Horizontal";
+    LaneRegions lane_hit_regions;
+
+    void redraw() {
+        const Scene scene{chart ? &*chart : nullptr,
+                          visual_time,
+                          canvas.w,
+                          canvas.h,
+                          lane_colors,
+                          muted_notes,
+                          drum_tracks,
+                          icons};
+        if (auto regions = repaint_highway(canvas, scene, view_mode)) {
+            lane_hit_regions = std::move(*regions);
+        }
+    }
 
     std::vector<CanvasItem> ovals() const { return canvas.of_kind("oval"); }
     // The filled discs, one per drawn note (each is followed by its ring).
@@ -30,11 +54,11 @@ struct HighwayTest : ::testing::Test {
 
 struct Horizontal : HighwayTest {};
 struct Perspective : HighwayTest {
-    void SetUp() override { app.view_mode.set("Perspective"); }
+    void SetUp() override { view_mode = "Perspective"; }
 };
 
 TEST_F(Horizontal, LanesLabelsHitLineAndRegionsWithoutChart) {
-    app._redraw();
+    redraw();
     // Twelve strips each followed by its label, then the hit line; nothing else without a chart.
     ASSERT_EQ(canvas.items.size(), 25u);
     for (std::size_t i = 0; i < 12; ++i) {
@@ -68,40 +92,40 @@ TEST_F(Horizontal, LanesLabelsHitLineAndRegionsWithoutChart) {
     EXPECT_EQ(hit.fill, "#3b82f6");
     EXPECT_EQ(hit.width, 2);
 
-    ASSERT_EQ(app.lane_hit_regions.size(), 12u);
-    EXPECT_EQ(app.lane_hit_regions.at(0), (LaneRect{40, 40, 960, 76}));
-    EXPECT_EQ(app.lane_hit_regions.at(11), (LaneRect{40, 524, 960, 560}));
+    ASSERT_EQ(lane_hit_regions.size(), 12u);
+    EXPECT_EQ(lane_hit_regions.at(0), (LaneRect{40, 40, 960, 76}));
+    EXPECT_EQ(lane_hit_regions.at(11), (LaneRect{40, 524, 960, 560}));
 }
 
 TEST_F(Horizontal, FractionalLanesAreCutToWholePixelsInTheRegions) {
     canvas.h = 605; // lane height 36.4166...
-    app._redraw();
+    redraw();
     const CanvasItem& lane1 = canvas.items[2];
     EXPECT_DOUBLE_EQ(lane1.y0, 40 + 44.416666666666664);
-    EXPECT_EQ(app.lane_hit_regions.at(1), (LaneRect{40, 84, 960, 120}));
+    EXPECT_EQ(lane_hit_regions.at(1), (LaneRect{40, 84, 960, 120}));
 }
 
 TEST_F(Horizontal, NotesShowFrom990ToTen) {
-    app._current_visual_time = 3.0;
-    app.chart = make_chart({make_note(std::nextafter(time_at_x(10.0, 3.0), -100.0), 3),
-                            make_note(time_at_x(10.0, 3.0), 0), make_note(time_at_x(990.0, 3.0), 1),
-                            make_note(std::nextafter(time_at_x(990.0, 3.0), 100.0), 2)});
-    app._redraw();
+    visual_time = 3.0;
+    chart = make_chart({make_note(std::nextafter(time_at_x(10.0, 3.0), -100.0), 3),
+                        make_note(time_at_x(10.0, 3.0), 0), make_note(time_at_x(990.0, 3.0), 1),
+                        make_note(std::nextafter(time_at_x(990.0, 3.0), 100.0), 2)});
+    redraw();
     const auto d = discs();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_NEAR(d[0].x0 + 10, 10, 1e-9);
     EXPECT_NEAR(d[1].x0 + 10, 990, 1e-9);
     // A note shows about 2.07 s before its time.
-    EXPECT_NEAR(app.chart->events[2].t - 3.0, 2.07, 0.005);
+    EXPECT_NEAR(chart->events[2].t - 3.0, 2.07, 0.005);
 }
 
 TEST_F(Horizontal, BeatAndBarLinesAreDrawnOnlyOverTheStrips) {
-    app._current_visual_time = 0.0;
-    app.chart = make_chart({},
-                           {time_at_x(39.9, 0), time_at_x(40, 0), time_at_x(500, 0),
-                            time_at_x(960, 0), time_at_x(960.1, 0)},
-                           {time_at_x(500, 0)});
-    app._redraw();
+    visual_time = 0.0;
+    chart = make_chart({},
+                       {time_at_x(39.9, 0), time_at_x(40, 0), time_at_x(500, 0), time_at_x(960, 0),
+                        time_at_x(960.1, 0)},
+                       {time_at_x(500, 0)});
+    redraw();
     const auto lines = canvas.of_kind("line");
     ASSERT_EQ(lines.size(), 5u); // hit line, three beats, one bar
     EXPECT_NEAR(lines[1].x0, 40, 1e-9);
@@ -142,9 +166,9 @@ const std::vector<PulseCase> PULSE_CASES = {
 TEST_F(Horizontal, JudgedNotesTakeTheirResultColourAndPulseOnTheHitLine) {
     for (const auto& c : PULSE_CASES) {
         SCOPED_TRACE(c.result + " at " + std::to_string(c.tdiff));
-        app._current_visual_time = 1.0;
-        app.chart = make_chart({make_note(1.0 + c.tdiff, 0, 0, c.result)});
-        app._redraw();
+        visual_time = 1.0;
+        chart = make_chart({make_note(1.0 + c.tdiff, 0, 0, c.result)});
+        redraw();
         const auto o = ovals();
         ASSERT_EQ(o.size(), 2u);
         EXPECT_NEAR(radius(o[0]), c.h_radius, 1e-9);
@@ -167,9 +191,9 @@ TEST_F(Horizontal, ProgressBarFollowsTheVisualTime) {
     };
     for (const Case c : {Case{0.0, 1.0, std::nullopt}, Case{10.0, -0.5, 20.0},
                          Case{10.0, 5.0, 500.0}, Case{10.0, 12.0, 980.0}}) {
-        app.chart = make_chart({}, {}, {}, c.length);
-        app._current_visual_time = c.cur;
-        app._redraw();
+        chart = make_chart({}, {}, {}, c.length);
+        visual_time = c.cur;
+        redraw();
         const auto rects = canvas.of_kind("rect");
         if (!c.right) {
             EXPECT_EQ(rects.size(), 12u);
@@ -186,9 +210,9 @@ TEST_F(Horizontal, ProgressBarFollowsTheVisualTime) {
 }
 
 TEST_F(Horizontal, MutedLaneIsDarkAndHidesItsNotes) {
-    app.muted_notes = {38};
-    app.chart = make_chart({make_note(0.0, 1, 0, "Perfect"), make_note(0.5, 1), make_note(0.5, 0)});
-    app._redraw();
+    muted_notes = {38};
+    chart = make_chart({make_note(0.0, 1, 0, "Perfect"), make_note(0.5, 1), make_note(0.5, 0)});
+    redraw();
     const CanvasItem& strip = canvas.items[2];
     EXPECT_EQ(strip.fill, "#020617");
     EXPECT_EQ(strip.outline, "#111827");
@@ -199,18 +223,18 @@ TEST_F(Horizontal, MutedLaneIsDarkAndHidesItsNotes) {
 }
 
 TEST_F(Horizontal, DrumTracksFilterTheNotes) {
-    app.chart = make_chart({make_note(0.5, 0, 0), make_note(0.6, 1, 1), make_note(0.7, 2, 2)});
-    app._redraw();
+    chart = make_chart({make_note(0.5, 0, 0), make_note(0.6, 1, 1), make_note(0.7, 2, 2)});
+    redraw();
     EXPECT_EQ(discs().size(), 3u);
-    app.drum_tracks = {1, 2};
-    app._redraw();
+    drum_tracks = {1, 2};
+    redraw();
     const auto d = discs();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].fill, "#ef4444"); // the snare lane's colour
 }
 
 TEST_F(Perspective, RoadHitLineLabelsAndRegions) {
-    app._redraw();
+    redraw();
     ASSERT_EQ(canvas.items.size(), 15u);
     const auto lines = canvas.of_kind("line");
     ASSERT_EQ(lines.size(), 3u);
@@ -235,26 +259,26 @@ TEST_F(Perspective, RoadHitLineLabelsAndRegions) {
     EXPECT_EQ(texts[11].text, "HH Pedal");
     EXPECT_EQ(texts[11].fill, "#eab308");
 
-    EXPECT_EQ(app.lane_hit_regions.at(0), (LaneRect{38, 460, 118, 600}));
-    EXPECT_EQ(app.lane_hit_regions.at(1), (LaneRect{115, 460, 195, 600}));
-    EXPECT_EQ(app.lane_hit_regions.at(11), (LaneRect{881, 460, 961, 600}));
+    EXPECT_EQ(lane_hit_regions.at(0), (LaneRect{38, 460, 118, 600}));
+    EXPECT_EQ(lane_hit_regions.at(1), (LaneRect{115, 460, 195, 600}));
+    EXPECT_EQ(lane_hit_regions.at(11), (LaneRect{881, 460, 961, 600}));
 }
 
 TEST_F(Perspective, NarrowCanvasKeepsTheFarEnd80WideAndCutsNegativeRegionsTowardZero) {
     canvas.w = 400;
-    app._redraw();
+    redraw();
     const auto lines = canvas.of_kind("line");
     EXPECT_EQ(lines[1].x0 - lines[0].x0, 80);
     // Lane 0's centre at the near end is 31.33: its region starts at -8.67, cut to -8.
-    EXPECT_EQ(app.lane_hit_regions.at(0).x0, -8);
+    EXPECT_EQ(lane_hit_regions.at(0).x0, -8);
 }
 
 TEST_F(Perspective, NoteOnTheHitLineGrowsWithItsResult) {
     for (const auto& [result, r] : std::vector<std::pair<std::string, double>>{
              {"", 25.3}, {"Perfect", 40.4}, {"Miss", 12.6}}) {
-        app._current_visual_time = 2.0;
-        app.chart = make_chart({make_note(2.0, 1, 0, result)});
-        app._redraw();
+        visual_time = 2.0;
+        chart = make_chart({make_note(2.0, 1, 0, result)});
+        redraw();
         const auto o = ovals();
         ASSERT_EQ(o.size(), 2u);
         EXPECT_NEAR(radius(o[0]), r, 0.05) << result;
@@ -266,12 +290,11 @@ TEST_F(Perspective, NoteOnTheHitLineGrowsWithItsResult) {
 }
 
 TEST_F(Perspective, NotesShowBetween30AboveTheFarEndAnd30BelowTheNearEnd) {
-    app._current_visual_time = 0.0;
-    app.chart =
-        make_chart({make_note(std::nextafter(time_at_y(510, 0, 600), -10.0), 0),
-                    make_note(time_at_y(510, 0, 600), 0), make_note(time_at_y(10, 0, 600), 0),
-                    make_note(std::nextafter(time_at_y(10, 0, 600), 10.0), 0)});
-    app._redraw();
+    visual_time = 0.0;
+    chart = make_chart({make_note(std::nextafter(time_at_y(510, 0, 600), -10.0), 0),
+                        make_note(time_at_y(510, 0, 600), 0), make_note(time_at_y(10, 0, 600), 0),
+                        make_note(std::nextafter(time_at_y(10, 0, 600), 10.0), 0)});
+    redraw();
     const auto d = discs();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_NEAR((d[0].y0 + d[0].y1) / 2, 510, 1e-9);
@@ -279,13 +302,13 @@ TEST_F(Perspective, NotesShowBetween30AboveTheFarEndAnd30BelowTheNearEnd) {
     EXPECT_DOUBLE_EQ(radius(d[0]), 26); // depth clamped at the near end
     EXPECT_DOUBLE_EQ(radius(d[1]), 8);  // and at the far end
     // About 1.44 s of notes are ahead of the hit line.
-    EXPECT_NEAR(app.chart->events[2].t, 1.44, 0.005);
+    EXPECT_NEAR(chart->events[2].t, 1.44, 0.005);
 }
 
 TEST_F(Perspective, MutedLaneGreysTheLabelAndDarkensUnjudgedNotes) {
-    app.muted_notes = {38};
-    app.chart = make_chart({make_note(0.5, 1), make_note(0.6, 1, 0, "Great"), make_note(0.7, 0)});
-    app._redraw();
+    muted_notes = {38};
+    chart = make_chart({make_note(0.5, 1), make_note(0.6, 1, 0, "Great"), make_note(0.7, 0)});
+    redraw();
     EXPECT_EQ(canvas.of_kind("text")[1].fill, "#64748b");
     EXPECT_EQ(canvas.of_kind("text")[0].fill, "#f97316");
     const auto d = discs();
@@ -296,19 +319,19 @@ TEST_F(Perspective, MutedLaneGreysTheLabelAndDarkensUnjudgedNotes) {
 }
 
 TEST_F(Perspective, DrumTracksFilterTheNotesAndTheProgressBarIsShared) {
-    app.chart = make_chart({make_note(0.5, 0, 0), make_note(0.6, 1, 1)}, {0.5}, {0.5}, 4.0);
-    app.drum_tracks = {0};
-    app._current_visual_time = 1.0;
-    app._redraw();
+    chart = make_chart({make_note(0.5, 0, 0), make_note(0.6, 1, 1)}, {0.5}, {0.5}, 4.0);
+    drum_tracks = {0};
+    visual_time = 1.0;
+    redraw();
     ASSERT_EQ(discs().size(), 0u); // both have passed below the road
-    app._current_visual_time = 0.0;
-    app._redraw();
+    visual_time = 0.0;
+    redraw();
     const auto d = discs();
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].fill, "#f97316");
     EXPECT_EQ(canvas.of_kind("line").size(), 3u); // no beat or bar lines
-    app._current_visual_time = 1.0;
-    app._redraw();
+    visual_time = 1.0;
+    redraw();
     const CanvasItem& bar = canvas.items.back();
     EXPECT_EQ(bar.kind, "rect");
     EXPECT_EQ(bar.x1, 20 + 0.25 * 960);

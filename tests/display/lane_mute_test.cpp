@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "tests/display/display_helpers.h"
+#include "tests/support/harness.h"
 
 namespace tarvelo::testing {
 namespace {

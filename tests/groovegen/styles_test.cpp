@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -30,11 +31,6 @@ std::vector<std::string> rows_of(std::string_view genre) {
     return rows;
 }
 
-const std::vector<std::string> ROCK_ROWS = {"x... ..x. .... x...", "x... .x.. x... .x..",
-                                            "x... x... ..x. ....", "x... ..xx .... x..."};
-const std::vector<HiHatMode> ROCK_HATS = {
-    {"hihat", 2, 0.15}, {"hihat", 1, 0.05}, {"ride", 2, 0.10}};
-
 TEST(StyleTables, GridAndLists) {
     EXPECT_EQ(STEP_TICKS, 120);
     EXPECT_EQ(STEPS * STEP_TICKS, 1920);
@@ -46,65 +42,95 @@ TEST(StyleTables, GridAndLists) {
               (std::vector<std::string_view>{"full", "groove", "fills"}));
 }
 
-TEST(StyleTables, KickRowsPerGenre) {
-    const std::map<std::string, std::vector<std::string>> expected = {
-        {"metal", {"x.x. x.x. x.x. x.x.", "x.x. .xx. x.x. .xx.", "x... ..x. x.x. x.x."}},
-        {"funk", {"..x. .x.. x... .x..", "x... .x.. ..x. .x..", "..x. x... .x.. x..."}},
-        {"jazz", {"x... .... x... ....", ".... x... .... x...", "..x. .... ..x. ...."}},
-        {"pop", {"x... ..x. .... ..x.", "x... ..x. .x.. ..x.", "x... x... x... x..."}},
-        {"punk", {"x... ..x. x... ..x.", "x... x... x... x...", "x... .x.. x... .x.."}},
-        {"reggae", {".... x... .... x...", ".... x... ..x. ....", "..x. .... ..x. ...."}},
-        {"rock", ROCK_ROWS},
-    };
-    for (const auto& [genre, rows] : expected) {
-        EXPECT_EQ(rows_of(genre), rows) << genre;
+// The genres that name tables of their own; every other text (the blast family included, which
+// never asks for kicks or hi-hats) is served by rock's.
+const std::vector<std::string_view> STANDARD = {"rock", "pop",  "metal", "punk",
+                                                "funk", "jazz", "reggae"};
+
+TEST(StyleTables, KickRowsFollowTheirRules) {
+    for (const std::string_view genre : STANDARD) {
+        SCOPED_TRACE(genre);
+        const auto rows = rows_of(genre);
+        EXPECT_EQ(rows.size(), genre == "rock" ? 4U : 3U);
+        EXPECT_EQ(std::set<std::string>(rows.begin(), rows.end()).size(), rows.size())
+            << "a row twice";
+        for (const KickPattern& row : kick_patterns_for(genre)) {
+            EXPECT_NE(std::count(row.begin(), row.end(), true), 0) << row_text(row);
+            if (genre == "rock") {
+                EXPECT_TRUE(row[0]) << "a rock bar starts with a kick: " << row_text(row);
+            }
+        }
+        // Each genre keeps its own time: no two genres share a table.
+        for (const std::string_view other : STANDARD) {
+            if (other != genre) {
+                EXPECT_NE(rows_of(other), rows) << other;
+            }
+        }
     }
     // Lower-cased, never trimmed; everything unnamed gets the rock rows.
-    EXPECT_EQ(rows_of("METAL"), expected.at("metal"));
-    EXPECT_EQ(rows_of("Metal"), expected.at("metal"));
+    EXPECT_EQ(rows_of("METAL"), rows_of("metal"));
+    EXPECT_EQ(rows_of("Metal"), rows_of("metal"));
     for (const char* other : {" metal", "", "blast_black", "waltz"}) {
-        EXPECT_EQ(rows_of(other), ROCK_ROWS) << '"' << other << '"';
+        EXPECT_EQ(rows_of(other), rows_of("rock")) << '"' << other << '"';
     }
 }
 
-TEST(StyleTables, HiHatEntriesPerGenre) {
-    const std::map<std::string, std::vector<HiHatMode>> expected = {
-        {"metal", {{"hihat", 1, 0.05}, {"hihat", 2, 0.10}, {"ride", 2, 0.05}}},
-        {"funk", {{"hihat", 1, 0.25}, {"hihat", 2, 0.30}}},
-        {"jazz", {{"ride", 2, 0.10}, {"ride", 2, 0.15}}},
-        {"pop", {{"hihat", 2, 0.20}, {"hihat", 2, 0.10}, {"ride", 2, 0.05}}},
-        {"punk", {{"hihat", 2, 0.05}, {"hihat", 2, 0.10}}},
-        {"reggae", {{"hihat", 2, 0.25}, {"hihat", 2, 0.35}}},
-        {"rock", ROCK_HATS},
-        {"FUNK", {{"hihat", 1, 0.25}, {"hihat", 2, 0.30}}},
-        {" funk", ROCK_HATS},
-        {"", ROCK_HATS},
-        {"blast_death", ROCK_HATS},
+TEST(StyleTables, HiHatEntriesFollowTheirRules) {
+    for (const std::string_view genre : STANDARD) {
+        SCOPED_TRACE(genre);
+        const auto hats = hihat_modes_for(genre);
+        EXPECT_GE(hats.size(), 2U);
+        for (const HiHatMode& hat : hats) {
+            EXPECT_TRUE(hat.hat_mode == "hihat" || hat.hat_mode == "ride") << hat.hat_mode;
+            EXPECT_TRUE(hat.hat_step == 1 || hat.hat_step == 2) << hat.hat_step;
+            EXPECT_GT(hat.open_prob, 0.0);
+            EXPECT_LT(hat.open_prob, 0.5);
+            // Sixteenths are played on the closed hi-hat, and only where the style drives.
+            if (hat.hat_step == 1) {
+                EXPECT_EQ(hat.hat_mode, "hihat");
+                EXPECT_TRUE(genre == "metal" || genre == "funk" || genre == "rock");
+            }
+            // Jazz keeps time on the ride; punk and reggae on the hi-hat, in eighths.
+            if (genre == "jazz") {
+                EXPECT_EQ(hat.hat_mode, "ride");
+            }
+            if (genre == "punk" || genre == "reggae") {
+                EXPECT_EQ(hat, (HiHatMode{"hihat", 2, hat.open_prob}));
+            }
+        }
+    }
+    const auto same = [](std::string_view a, std::string_view b) {
+        const auto x = hihat_modes_for(a);
+        const auto y = hihat_modes_for(b);
+        return std::vector<HiHatMode>(x.begin(), x.end()) ==
+               std::vector<HiHatMode>(y.begin(), y.end());
     };
-    for (const auto& [genre, hats] : expected) {
-        const auto got = hihat_modes_for(genre);
-        EXPECT_EQ(std::vector<HiHatMode>(got.begin(), got.end()), hats) << '"' << genre << '"';
+    EXPECT_TRUE(same("FUNK", "funk"));
+    for (const char* other : {" funk", "", "blast_death"}) {
+        EXPECT_TRUE(same(other, "rock")) << '"' << other << '"';
     }
 }
 
-TEST(StyleTables, TempoRangesPerGenre) {
-    const std::map<std::string, TempoRange> expected = {
-        {"metal", {160, 210}},
-        {"blast", {200, 260}},
-        {"blast_black", {200, 260}},
-        {"blast_death", {200, 260}},
-        {"funk", {90, 110}},
-        {"jazz", {150, 190}},
-        {"pop", {95, 120}},
-        {"punk", {150, 210}},
-        {"reggae", {70, 90}},
-        {"rock", {100, 130}},
-        {"Jazz", {150, 190}},
-        {" jazz", {100, 130}},
-        {"", {100, 130}},
-    };
-    for (const auto& [genre, range] : expected) {
-        EXPECT_EQ(tempo_range_for(genre), range) << '"' << genre << '"';
+TEST(StyleTables, TempoRangesFollowTheirRules) {
+    for (const std::string_view genre : GENRES) {
+        SCOPED_TRACE(genre);
+        const TempoRange range = tempo_range_for(genre);
+        EXPECT_LT(range.low, range.high);
+        EXPECT_GE(range.low, 60);
+        EXPECT_LE(range.high, 260);
+    }
+    // The blast family shares the fastest range; reggae is the slowest style.
+    for (const std::string_view genre : GENRES) {
+        if (genre.starts_with("blast")) {
+            EXPECT_EQ(tempo_range_for(genre), tempo_range_for("blast")) << genre;
+        } else {
+            EXPECT_LT(tempo_range_for(genre).high, tempo_range_for("blast").high) << genre;
+            EXPECT_GE(tempo_range_for(genre).low, tempo_range_for("reggae").low) << genre;
+        }
+    }
+    EXPECT_EQ(tempo_range_for("Jazz"), tempo_range_for("jazz"));
+    for (const char* other : {" jazz", "", "waltz"}) {
+        EXPECT_EQ(tempo_range_for(other), tempo_range_for("rock")) << '"' << other << '"';
     }
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fakes.h"
+#include "tests/support/harness.h"
 #include "trainer/midi_out/rtmidi_ports.h"
 
 class RtMidiIn;

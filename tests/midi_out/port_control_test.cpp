@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "tests/support/fakes.h"
+#include "tests/support/harness.h"
 #include "trainer/midi_out/port_names.h"
 
 namespace tarvelo::testing {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "tests/support/fakes.h"
+#include "tests/support/harness.h"
 #include "trainer/midi_out/ports_dialog.h"
 
 namespace tarvelo::testing {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
+#include "trainer/midi_out/routing.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -64,13 +66,13 @@ MidiChart random_chart(std::mt19937& rng) {
 struct ReferenceWalk {
     double last = 0.0;
     std::vector<Message> sent;
-    void step(const App& app, const MidiChart& chart, double cur) {
+    void step(const MidiChart& chart, double cur) {
         if (cur < last) {
             return;
         }
         for (const auto& e : chart.full_events) {
             if (last < e.t && e.t <= cur) {
-                sent.push_back(app._normalize_msg(e.msg));
+                sent.push_back(normalize_msg(e.msg));
             }
         }
         last = cur;
@@ -84,29 +86,29 @@ TEST(RouteCursor, SameResultsAsTheWalkOnRandomCharts) {
         auto uniform = [&](double lo, double hi) {
             return std::uniform_real_distribution<double>(lo, hi)(rng);
         };
-        Harness h;
-        h.ports.outputs = {"Synth"};
-        h.put_settings(R"({"led_enabled": false, "sound_on": true})");
-        App& app = h.start();
-        ASSERT_NE(app.out_port, nullptr);
-        app.play_mode.set("All instruments");
-        app.chart = random_chart(rng);
+        FakePorts ports;
+        ports.outputs = {"Synth"};
+        OutputSlot audio_out{true};
+        OutputSlot led_out{false};
+        audio_out.open(ports, "Synth");
+        RouteFilters filters;
+        filters.mode = PlayMode::all_instruments;
+        OutputRouter router;
+        std::optional<MidiChart> chart = random_chart(rng);
         ASSERT_TRUE(
-            std::is_sorted(app.chart->full_events.begin(), app.chart->full_events.end(),
+            std::is_sorted(chart->full_events.begin(), chart->full_events.end(),
                            [](const TimedMessage& a, const TimedMessage& b) { return a.t < b.t; }));
-        app.drum_tracks.clear();
-        h.ports.sent.clear();
 
         ReferenceWalk ref;
-        app._last_cur = ref.last = 0.0;
+        router.last_cur = ref.last = 0.0;
         double cur = 0.0;
         auto restart = [&] { // what Start and the play reset do to the window
-            app._last_cur = ref.last = std::nextafter(0.0, -1.0);
+            router.last_cur = ref.last = std::nextafter(0.0, -1.0);
             cur = -uniform(0.0, 2.0);
         };
         for (int step = 0; step < 300; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 99)(rng);
-            const auto& events = app.chart->full_events;
+            const auto& events = chart->full_events;
             if (op < 65) {
                 cur += uniform(0.0, 0.05);
             } else if (op < 73) {
@@ -116,22 +118,22 @@ TEST(RouteCursor, SameResultsAsTheWalkOnRandomCharts) {
             } else if (op < 86) {
                 restart();
             } else if (op < 90) {
-                app.chart = random_chart(rng); // a load: new list, window back to the start
+                chart = random_chart(rng); // a load: new list, window back to the start
                 restart();
             } else if (op < 93) {
-                app.chart = random_chart(rng); // a new list under an old window
+                chart = random_chart(rng); // a new list under an old window
             } else if (!events.empty()) {
                 // exactly on an entry's time
                 cur =
                     events[std::uniform_int_distribution<std::size_t>(0, events.size() - 1)(rng)].t;
             }
-            app.route_output(cur);
-            ref.step(app, *app.chart, cur);
-            ASSERT_EQ(app._last_cur, ref.last) << "step " << step;
-            ASSERT_EQ(h.ports.sent.size(), ref.sent.size()) << "step " << step;
+            router.route(chart->full_events, cur, filters, audio_out, led_out);
+            ref.step(*chart, cur);
+            ASSERT_EQ(router.last_cur, ref.last) << "step " << step;
+            ASSERT_EQ(ports.sent.size(), ref.sent.size()) << "step " << step;
         }
         for (std::size_t i = 0; i < ref.sent.size(); ++i) {
-            ASSERT_EQ(h.ports.sent[i].msg, ref.sent[i]) << "message " << i;
+            ASSERT_EQ(ports.sent[i].msg, ref.sent[i]) << "message " << i;
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/support/fakes.h"
+#include "trainer/midi_out/routing.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -12,31 +13,26 @@ using midi::Message;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// An App with Audio Out on "Synth" and LED Out on "Lights", both open, and a chart placed
-// directly (no loader involved) with a play-through under way.
+// The router between two open fake ports, Audio Out on "Synth" and LED Out on "Lights", over a
+// list of song events, with every track let through.
 struct Routed {
-    explicit Routed(std::vector<TimedMessage> events, bool audio = true, bool led = true) {
-        h.ports.outputs = {"Synth", "Lights"};
-        h.put_settings(R"({"led_enabled": false})");
-        App& a = h.start();
-        a.out_var.set("Synth");
-        a.led_out_var.set("Lights");
-        a.sound_on.set(audio);
-        a._toggle_sound();
-        a.led_enabled.set(led);
-        a._toggle_led();
-        MidiChart c;
-        c.full_events = std::move(events);
-        a.chart = std::move(c);
-        a.start_ts = h.clock.t;
-        a._last_cur = 0.0;
-        a.play_mode.set("All instruments");
-        h.ports.sent.clear();
+    explicit Routed(std::vector<TimedMessage> song, bool audio = true, bool led = true)
+        : events(std::move(song)) {
+        ports.outputs = {"Synth", "Lights"};
+        if (audio) {
+            audio_out.on.set(true);
+            audio_out.open(ports, "Synth");
+        }
+        if (led) {
+            led_out.on.set(true);
+            led_out.open(ports, "Lights");
+        }
+        filters.mode = PlayMode::all_instruments;
     }
-    App& app() { return h.app(); }
+    void route(double cur) { router.route(events, cur, filters, audio_out, led_out); }
     std::vector<Message> sent_to(const std::string& port) const {
         std::vector<Message> out;
-        for (const auto& s : h.ports.sent) {
+        for (const auto& s : ports.sent) {
             if (s.port == port) {
                 out.push_back(s.msg);
             }
@@ -50,7 +46,12 @@ struct Routed {
         }
         return out;
     }
-    Harness h;
+    std::vector<TimedMessage> events;
+    FakePorts ports;
+    OutputSlot audio_out{false};
+    OutputSlot led_out{false};
+    RouteFilters filters;
+    OutputRouter router;
 };
 
 TimedMessage at(double t, Message msg, int track = 0) {
@@ -102,37 +103,30 @@ TEST(ShouldSend, PlayModeTrackMutesAndLaneMutes) {
         {"All instruments", {1}, {}, {46}, on(46), 0, true}, // not a drum track
         {"All instruments", {}, {}, {46}, on(46), 0, true},  // no drum tracks
     };
-    Routed r({});
-    App& app = r.app();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::string(c.msg.type()) + " note " +
                      std::to_string(c.msg.note()) + " track " + std::to_string(c.track));
-        app.play_mode.set(c.mode);
-        app.drum_tracks = c.drums;
-        app.muted_tracks = c.muted_tracks;
-        app.muted_notes = c.muted_notes;
-        EXPECT_EQ(app._should_send(c.msg, c.track), c.expected);
+        const RouteFilters filters{play_mode_from_text(c.mode), c.drums, c.muted_tracks,
+                                   c.muted_notes, false};
+        EXPECT_EQ(should_send(c.msg, c.track, filters), c.expected);
     }
 }
 
 TEST(OutgoingMessages, NormalizeAndDrumNoteMapping) {
-    Routed r({});
-    App& app = r.app();
-    EXPECT_EQ(app._normalize_msg(on(38, 0, 3)), Message::note_off(3, 38, 0));
-    EXPECT_EQ(app._normalize_msg(on(38, 1, 3)), on(38, 1, 3));
-    EXPECT_EQ(app._normalize_msg(Message::note_off(3, 38, 64)), Message::note_off(3, 38, 64));
+    EXPECT_EQ(normalize_msg(on(38, 0, 3)), Message::note_off(3, 38, 0));
+    EXPECT_EQ(normalize_msg(on(38, 1, 3)), on(38, 1, 3));
+    EXPECT_EQ(normalize_msg(Message::note_off(3, 38, 64)), Message::note_off(3, 38, 64));
 
-    app.drum_tracks = {1};
-    EXPECT_EQ(app._map_outgoing_drum_note(on(40), 1), on(38));
-    EXPECT_EQ(app._map_outgoing_drum_note(Message::note_off(9, 26, 0), 1),
+    const std::set<int> drums = {1};
+    EXPECT_EQ(map_outgoing_drum_note(on(40), 1, drums), on(38));
+    EXPECT_EQ(map_outgoing_drum_note(Message::note_off(9, 26, 0), 1, drums),
               Message::note_off(9, 46, 0));
-    EXPECT_EQ(app._map_outgoing_drum_note(on(59), 1), on(59));
-    EXPECT_EQ(app._map_outgoing_drum_note(on(57), 1), on(57));
-    EXPECT_EQ(app._map_outgoing_drum_note(on(40), 0), on(40)); // not a drum track
-    EXPECT_EQ(app._map_outgoing_drum_note(Message::polytouch(9, 40, 5), 1),
+    EXPECT_EQ(map_outgoing_drum_note(on(59), 1, drums), on(59));
+    EXPECT_EQ(map_outgoing_drum_note(on(57), 1, drums), on(57));
+    EXPECT_EQ(map_outgoing_drum_note(on(40), 0, drums), on(40)); // not a drum track
+    EXPECT_EQ(map_outgoing_drum_note(Message::polytouch(9, 40, 5), 1, drums),
               Message::polytouch(9, 40, 5));
-    app.drum_tracks.clear();
-    EXPECT_EQ(app._map_outgoing_drum_note(on(40), 1), on(40));
+    EXPECT_EQ(map_outgoing_drum_note(on(40), 1, {}), on(40));
 }
 
 TEST(LedOut, FoldingOnADrumTrack) {
@@ -155,8 +149,8 @@ TEST(LedOut, FoldingOnADrumTrack) {
     }
     events.push_back(at(t, on(38), 0)); // not a drum track: never lights
     Routed r(events, false, true);
-    r.app().drum_tracks = {1};
-    r.app().route_output(100.0);
+    r.filters.drum_tracks = {1};
+    r.route(100.0);
     EXPECT_EQ(r.notes_to("Lights"), expected);
     for (const auto& m : r.sent_to("Lights")) {
         EXPECT_EQ(m.channel(), 2);
@@ -168,7 +162,7 @@ TEST(LedOut, WithoutDrumTracksEveryTrackLightsByItsOwnNumber) {
     Routed r({at(0.1, on(42), 0), at(0.2, on(44), 1), at(0.3, on(46), 2), at(0.4, on(53), 3),
               at(0.5, on(59), 0), at(0.6, on(40), 1), at(0.7, on(36), 2), at(0.8, on(26), 3)},
              false, true);
-    r.app().route_output(1.0);
+    r.route(1.0);
     EXPECT_THAT(r.notes_to("Lights"), ElementsAre(42, 42, 42, 51, 51, 36));
 }
 
@@ -194,22 +188,20 @@ TEST(LedOut, LaneMutesOnlyWithTheOptionAndOnlyByTheFoldedNote) {
             t += 0.1;
         }
         Routed r(events);
-        App& app = r.app();
-        app.drum_tracks = {1};
-        app.muted_notes = c.muted;
-        app.lane_mute_affects_led.set(c.option);
-        app.route_output(2.0);
+        r.filters.drum_tracks = {1};
+        r.filters.muted_notes = c.muted;
+        r.filters.lane_mute_affects_led = c.option;
+        r.route(2.0);
         EXPECT_EQ(r.notes_to("Lights"), c.lit);
     }
 }
 
 TEST(LedOut, IgnoresPlayModeAndTrackMutes) {
     Routed r({at(0.1, on(38), 1), at(0.2, on(36), 1), at(0.3, Message::program_change(9, 1), 1)});
-    App& app = r.app();
-    app.drum_tracks = {1};
-    app.muted_tracks = {1};
-    app.play_mode.set("All except drums");
-    app.route_output(1.0);
+    r.filters.drum_tracks = {1};
+    r.filters.muted_tracks = {1};
+    r.filters.mode = PlayMode::all_except_drums;
+    r.route(1.0);
     EXPECT_THAT(r.sent_to("Synth"), IsEmpty());
     EXPECT_THAT(r.notes_to("Lights"), ElementsAre(38, 36));
 }
@@ -217,45 +209,42 @@ TEST(LedOut, IgnoresPlayModeAndTrackMutes) {
 TEST(Routing, BothPortsGetNormalizedMappedMessagesAudioFirst) {
     Routed r({at(0.5, on(40, 0), 1), at(0.6, Message::control_change(9, 7, 90), 1),
               at(0.7, on(57, 80), 1)});
-    App& app = r.app();
-    app.drum_tracks = {1};
-    app.route_output(1.0);
-    ASSERT_EQ(r.h.ports.sent.size(), 4u);
-    EXPECT_EQ(r.h.ports.sent[0].port, "Synth");
-    EXPECT_EQ(r.h.ports.sent[0].msg, Message::note_off(9, 38, 0));
-    EXPECT_EQ(r.h.ports.sent[1].port, "Lights");
-    EXPECT_EQ(r.h.ports.sent[1].msg, Message::note_off(9, 38, 0));
-    EXPECT_EQ(r.h.ports.sent[2].msg, Message::control_change(9, 7, 90));
-    EXPECT_EQ(r.h.ports.sent[3].port, "Synth");
-    EXPECT_EQ(r.h.ports.sent[3].msg, on(57, 80)); // 57 lights nothing
-    // The chart keeps what it loaded.
-    EXPECT_EQ(app.chart->full_events[0].msg, on(40, 0));
+    r.filters.drum_tracks = {1};
+    r.route(1.0);
+    ASSERT_EQ(r.ports.sent.size(), 4u);
+    EXPECT_EQ(r.ports.sent[0].port, "Synth");
+    EXPECT_EQ(r.ports.sent[0].msg, Message::note_off(9, 38, 0));
+    EXPECT_EQ(r.ports.sent[1].port, "Lights");
+    EXPECT_EQ(r.ports.sent[1].msg, Message::note_off(9, 38, 0));
+    EXPECT_EQ(r.ports.sent[2].msg, Message::control_change(9, 7, 90));
+    EXPECT_EQ(r.ports.sent[3].port, "Synth");
+    EXPECT_EQ(r.ports.sent[3].msg, on(57, 80)); // 57 lights nothing
+    // The song keeps what it loaded.
+    EXPECT_EQ(r.events[0].msg, on(40, 0));
 }
 
 TEST(Routing, WindowExcludesItsLowerBoundAndIncludesItsUpper) {
     const Message pc0 = Message::program_change(0, 0);
     const Message pc1 = Message::program_change(0, 1);
     Routed r({at(0.0, pc0), at(0.001, pc1), at(0.995, on(38)), at(1.0, on(36))}, true, false);
-    App& app = r.app();
-    app.route_output(0.995);
+    r.route(0.995);
     EXPECT_THAT(r.sent_to("Synth"), ElementsAre(pc1, on(38)));
-    app.route_output(1.011);
+    r.route(1.011);
     EXPECT_THAT(r.sent_to("Synth"), ElementsAre(pc1, on(38), on(36)));
-    EXPECT_DOUBLE_EQ(app._last_cur, 1.011);
+    EXPECT_DOUBLE_EQ(r.router.last_cur, 1.011);
 
     // A window that starts just below zero takes the events stamped 0.0 s along.
-    r.h.ports.sent.clear();
-    app._last_cur = std::nextafter(0.0, -1.0);
-    app.route_output(0.0);
+    r.ports.sent.clear();
+    r.router.last_cur = std::nextafter(0.0, -1.0);
+    r.route(0.0);
     EXPECT_THAT(r.sent_to("Synth"), ElementsAre(pc0));
 }
 
 TEST(Routing, NegativePositionsSendNothingAndKeepLastCur) {
     Routed r({at(0.0, on(36)), at(0.5, on(38))});
-    App& app = r.app();
-    app.route_output(-1.5);
-    EXPECT_THAT(r.h.ports.sent, IsEmpty());
-    EXPECT_EQ(app._last_cur, 0.0);
+    r.route(-1.5);
+    EXPECT_THAT(r.ports.sent, IsEmpty());
+    EXPECT_EQ(r.router.last_cur, 0.0);
 }
 
 TEST(Routing, GoingBackSendsNothingTwiceAndJumpingForwardSendsTheSpan) {
@@ -264,23 +253,22 @@ TEST(Routing, GoingBackSendsNothingTwiceAndJumpingForwardSendsTheSpan) {
         events.push_back(at(i * 0.1 - 0.05, on(36 + i % 12), 0));
     }
     Routed r(events, true, false);
-    App& app = r.app();
-    app.route_output(60.0);
-    const std::size_t upto60 = r.h.ports.sent.size();
+    r.route(60.0);
+    const std::size_t upto60 = r.ports.sent.size();
     EXPECT_EQ(upto60, 600u);
 
-    app.route_output(59.4); // tempo down one step
-    EXPECT_EQ(r.h.ports.sent.size(), upto60);
-    EXPECT_DOUBLE_EQ(app._last_cur, 60.0);
-    app.route_output(59.9);
-    EXPECT_EQ(r.h.ports.sent.size(), upto60);
-    app.route_output(60.3);
-    EXPECT_EQ(r.h.ports.sent.size(), upto60 + 3); // 60.05, 60.15, 60.25
+    r.route(59.4); // tempo down one step
+    EXPECT_EQ(r.ports.sent.size(), upto60);
+    EXPECT_DOUBLE_EQ(r.router.last_cur, 60.0);
+    r.route(59.9);
+    EXPECT_EQ(r.ports.sent.size(), upto60);
+    r.route(60.3);
+    EXPECT_EQ(r.ports.sent.size(), upto60 + 3); // 60.05, 60.15, 60.25
 
-    app.route_output(65.0); // tempo up: the skipped span in one tick
-    EXPECT_EQ(r.h.ports.sent.size(), 650u);
-    for (std::size_t i = 0; i < r.h.ports.sent.size(); ++i) {
-        ASSERT_EQ(r.h.ports.sent[i].msg, events[i].msg) << i;
+    r.route(65.0); // tempo up: the skipped span in one tick
+    EXPECT_EQ(r.ports.sent.size(), 650u);
+    for (std::size_t i = 0; i < r.ports.sent.size(); ++i) {
+        ASSERT_EQ(r.ports.sent[i].msg, events[i].msg) << i;
     }
 }
 
@@ -288,38 +276,15 @@ TEST(Routing, OneFailingPortDoesNotStopTheOther) {
     for (const std::string failing : {"Synth", "Lights"}) {
         SCOPED_TRACE(failing);
         Routed r({at(0.1, on(36)), at(0.2, on(38)), at(0.3, on(42))});
-        r.h.ports.fail_send[failing] = true;
-        App& app = r.app();
-        app.route_output(1.0);
+        r.ports.fail_send[failing] = true;
+        r.route(1.0);
         const std::string other = failing == "Synth" ? "Lights" : "Synth";
         EXPECT_THAT(r.notes_to(other), ElementsAre(36, 38, 42));
         EXPECT_THAT(r.sent_to(failing), IsEmpty());
-        EXPECT_DOUBLE_EQ(app._last_cur, 1.0);
-        EXPECT_NE(app.out_port, nullptr); // a failed send leaves the port open
-        EXPECT_NE(app.led_out_port, nullptr);
+        EXPECT_DOUBLE_EQ(r.router.last_cur, 1.0);
+        EXPECT_NE(r.audio_out.port, nullptr); // a failed send leaves the port open
+        EXPECT_NE(r.led_out.port, nullptr);
     }
-}
-
-TEST(FrameTick, OutputsOffLeaveLastCurAndSoundLaterSendsTheWholeSpan) {
-    Routed r({at(0.0, on(35)), at(10.0, on(36)), at(29.9, on(38)), at(30.5, on(42))}, false, false);
-    App& app = r.app();
-    r.h.clock.t = *app.start_ts + 30.0;
-    app._tick();
-    EXPECT_EQ(app._last_cur, 0.0);
-    EXPECT_THAT(r.h.ports.sent, IsEmpty());
-
-    app.sound_on.set(true);
-    app._toggle_sound();
-    r.h.ports.sent.clear();
-    app._tick();
-    EXPECT_THAT(r.notes_to("Synth"), ElementsAre(36, 38));
-    EXPECT_DOUBLE_EQ(app._last_cur, 30.0);
-
-    // Stopped: nothing goes out however far the clock runs.
-    app.start_ts.reset();
-    r.h.clock.t += 10.0;
-    app._tick();
-    EXPECT_THAT(r.notes_to("Synth"), ElementsAre(36, 38));
 }
 
 } // namespace

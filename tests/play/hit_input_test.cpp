@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <thread>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/play/play_helpers.h"
+#include "tests/support/harness.h"
 #include "trainer/play/sim_random.h"
 
 namespace tarvelo::testing {
@@ -129,20 +131,21 @@ TEST(HitInput, RandomLaneNotesCoverEveryLaneAndRepeatFromASeed) {
     }
 }
 
-// The simulator runs on its own thread and reads the clock there, so these tests give the
-// App the real clock instead of the settable one.
-struct SimHarness {
-    App& start() {
-        app = std::make_unique<App>(AppEnv{h.dir.dirs(), clock, h.scheduler, h.ports, h.host});
-        return *app;
+// The simulator runs on its own thread and reads the clock there, so these tests give it the
+// real clock instead of the settable one.
+struct SimRig {
+    SimRig() : sim(std::make_unique<Simulator>(queue, clock)) {}
+    void set_sim(bool on) { sim->set(on); }
+    std::vector<HitEvent> drain() {
+        std::vector<HitEvent> out;
+        while (auto ev = queue.get_nowait()) {
+            out.push_back(*ev);
+        }
+        return out;
     }
-    void set_sim(bool on) {
-        app->sim_var.set(on);
-        app->_on_sim_toggle();
-    }
-    Harness h;
+    HitQueue queue;
     SteadyClock clock;
-    std::unique_ptr<App> app;
+    std::unique_ptr<Simulator> sim;
 };
 
 using SteadyTime = std::chrono::steady_clock;
@@ -152,47 +155,56 @@ double seconds_since(SteadyTime::time_point t0) {
 }
 
 TEST(Simulator, StrikesLaneNotesAndStopsWithoutAnotherStroke) {
-    SimHarness s;
-    App& app = s.start();
+    SimRig s;
     s.set_sim(true);
-    EXPECT_TRUE(app.sim.load());
+    EXPECT_TRUE(s.sim->running.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     s.set_sim(false);
-    EXPECT_FALSE(app.sim.load());
-    const auto got = drain(app);
+    EXPECT_FALSE(s.sim->running.load());
+    const auto got = s.drain();
     ASSERT_GE(got.size(), 1u);
     for (const HitEvent& ev : got) {
         EXPECT_TRUE(is_lane_note(ev.note)) << ev.note;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(app.evq.empty());
+    EXPECT_TRUE(s.queue.empty());
 }
 
 // One worker strikes at most once per 0.25 s pause; two would strike twice as often.
 TEST(Simulator, SwitchingOffAndOnWithinAPauseKeepsOneWorker) {
-    SimHarness s;
-    App& app = s.start();
+    SimRig s;
     s.set_sim(true);
     s.set_sim(false);
     s.set_sim(true);
     const auto t0 = SteadyTime::now();
-    drain(app);
+    s.drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(650));
     s.set_sim(false);
     const double elapsed = seconds_since(t0);
-    const auto got = drain(app);
+    const auto got = s.drain();
     const auto most = 1 + static_cast<std::size_t>(elapsed / 0.25);
     EXPECT_LE(got.size(), most) << "over " << elapsed << " s";
 }
 
 TEST(Simulator, WorkerIsJoinedAtDestructionWithoutWaitingOutItsPause) {
-    SimHarness s;
-    s.start();
+    SimRig s;
     s.set_sim(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // well inside the first pause
     const auto t0 = SteadyTime::now();
-    s.app.reset();
+    s.sim.reset();
     EXPECT_LT(seconds_since(t0), 0.2);
+}
+
+// The menu entry drives the same worker through the App.
+TEST(Simulator, MenuEntrySwitchesTheWorker) {
+    Harness h;
+    App& app = h.start();
+    app.sim_var.set(true);
+    app._on_sim_toggle();
+    EXPECT_TRUE(app.sim.load());
+    app.sim_var.set(false);
+    app._on_sim_toggle();
+    EXPECT_FALSE(app.sim.load());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/support/fakes.h"
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
+#include "trainer/play/scoreboard.h"
 
 namespace tarvelo::testing {
 
@@ -32,17 +35,23 @@ inline MidiChart chart_of(const std::vector<NoteSpec>& notes) {
     return chart;
 }
 
-// An App with a chart in play: start_ts 0, speed 1 and offset 0, so a stroke's time stamp is
-// its play position, exactly.
-struct PlayingHarness : Harness {
-    App& start_playing(const std::vector<NoteSpec>& notes) {
-        App& app = start();
-        app.chart = chart_of(notes);
-        app.start_ts = 0.0;
-        app.speed = 1.0;
-        app.offset = 0.0;
-        return app;
+// A scoreboard over a hand-made chart, with the drum tracks and lane mutes judging reads, and
+// the status line the judgements would write.
+struct Judged {
+    explicit Judged(const std::vector<NoteSpec>& notes) : chart(chart_of(notes)) {}
+    Judgement hit(int note, double cur) {
+        const Judgement judgement =
+            board.judge(chart, JudgeScope{drum_tracks, muted_notes}, note, cur);
+        if (const auto text = judgement.status_text()) {
+            status = *text;
+        }
+        return judgement;
     }
+    MidiChart chart;
+    std::set<int> drum_tracks;
+    std::set<int> muted_notes;
+    Scoreboard board;
+    std::string status;
 };
 
 } // namespace tarvelo::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/play/play_helpers.h"
+#include "tests/support/harness.h"
 #include "trainer/app/main_window.h"
 
 namespace tarvelo::testing {
@@ -65,4 +66,3 @@ TEST(PlayWindow, DrumKeysQueueStrokesWhateverHasTheFocus) {
 
 } // namespace
 } // namespace tarvelo::testing
-

@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/midi/smf.h"
-#include "tests/support/fakes.h"
+#include "tests/support/harness.h"
 #include "trainer/settings/dialog_logic.h"
 #include "trainer/settings/dialogs.h"
 #include "trainer/widgets/text_spin_box.h"

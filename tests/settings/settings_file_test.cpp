@@ -13,7 +13,7 @@
 #endif
 
 #include "common/file_io.h"
-#include "tests/support/fakes.h"
+#include "tests/support/harness.h"
 #include "trainer/settings/config.h"
 
 namespace tarvelo {

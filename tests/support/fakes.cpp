@@ -11,8 +11,9 @@ namespace tarvelo::testing {
 void ManualScheduler::advance(double ms) {
     const double until = now_ms + ms;
     for (;;) {
-        auto it = std::min_element(pending.begin(), pending.end(),
-                                   [](const Entry& a, const Entry& b) { return a.due_ms < b.due_ms; });
+        auto it =
+            std::min_element(pending.begin(), pending.end(),
+                             [](const Entry& a, const Entry& b) { return a.due_ms < b.due_ms; });
         if (it == pending.end() || it->due_ms > until) {
             break;
         }
@@ -98,7 +99,7 @@ std::vector<CanvasItem> RecordingCanvas::of_kind(const std::string& kind) const 
 namespace {
 
 class FakeInput final : public InputPort {
-public:
+  public:
     FakeInput(FakePorts& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
     std::string description() const override { return "FakeIn(" + name_ + ")"; }
     void close() override {
@@ -106,13 +107,13 @@ public:
         owner_.input_callback = nullptr;
     }
 
-private:
+  private:
     FakePorts& owner_;
     std::string name_;
 };
 
 class FakeOutput final : public OutputPort {
-public:
+  public:
     FakeOutput(FakePorts& owner, std::string name) : owner_(owner), name_(std::move(name)) {}
     std::string description() const override { return "FakeOut(" + name_ + ")"; }
     void send(const midi::Message& msg) override {
@@ -124,7 +125,7 @@ public:
     }
     void close() override { owner_.closed.push_back("out:" + name_); }
 
-private:
+  private:
     FakePorts& owner_;
     std::string name_;
 };
@@ -190,31 +191,6 @@ TempAppDir::~TempAppDir() {
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(path_, ec);
-}
-
-Harness::Harness() = default;
-
-App& Harness::start() {
-    app_ptr = std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, ports, host});
-    return *app_ptr;
-}
-
-void Harness::put_song(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-    std::filesystem::create_directories(dir.dirs().mid_dir);
-    std::ofstream out(dir.dirs().mid_dir / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void Harness::put_settings(const std::string& text) {
-    std::ofstream out(dir.path() / "Tarvelo.json", std::ios::binary);
-    out << text;
-}
-
-std::string Harness::read_settings() const {
-    std::ifstream in(dir.path() / "Tarvelo.json", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 } // namespace tarvelo::testing

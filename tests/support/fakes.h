@@ -8,19 +8,23 @@
 #include <string>
 #include <vector>
 
-#include "trainer/app/app.h"
+#include "common/app_dirs.h"
+#include "trainer/app/host.h"
+#include "trainer/base/clock.h"
+#include "trainer/display/canvas.h"
+#include "trainer/midi_out/ports.h"
 
 namespace tarvelo::testing {
 
 class FakeClock final : public Clock {
-public:
+  public:
     double now() const override { return t; }
     double t = 1000.0;
 };
 
 // Timers that run only when the test advances time.
 class ManualScheduler final : public Scheduler {
-public:
+  public:
     struct Entry {
         double due_ms;
         int delay_ms;
@@ -50,7 +54,7 @@ struct CanvasItem {
 };
 
 class RecordingCanvas final : public Canvas {
-public:
+  public:
     int width() const override { return w; }
     int height() const override { return h; }
     void clear() override {
@@ -76,18 +80,18 @@ public:
 };
 
 class FakeImage final : public Image {
-public:
+  public:
     FakeImage(int w, int h) : w_(w), h_(h) {}
     int width() const override { return w_; }
     int height() const override { return h_; }
 
-private:
+  private:
     int w_, h_;
 };
 
 // In-memory MIDI ports: names, opens that can be told to fail, sends recorded in order.
 class FakePorts final : public MidiPorts {
-public:
+  public:
     struct Sent {
         std::string port;
         midi::Message msg;
@@ -114,7 +118,7 @@ public:
 
 // The window around the core: records boxes and console lines, answers with scripted values.
 class RecordingHost final : public AppHost {
-public:
+  public:
     struct Box {
         std::string kind; // "info", "warning", "error"
         std::string title;
@@ -151,7 +155,7 @@ public:
 
 // A temporary application folder, removed at the end of the test.
 class TempAppDir {
-public:
+  public:
     TempAppDir();
     ~TempAppDir();
     TempAppDir(const TempAppDir&) = delete;
@@ -159,27 +163,8 @@ public:
     const std::filesystem::path& path() const { return path_; }
     AppDirs dirs() const { return app_dirs_for(path_); }
 
-private:
+  private:
     std::filesystem::path path_;
-};
-
-// An App over fakes in a temporary folder. Settings, songs and icons can be placed in the
-// folder before start() builds the App.
-struct Harness {
-    Harness();
-    App& start();
-    App& app() { return *app_ptr; }
-    // Writes bytes as mid/<name>.
-    void put_song(const std::string& name, const std::vector<std::uint8_t>& bytes);
-    void put_settings(const std::string& text);
-    std::string read_settings() const;
-
-    TempAppDir dir;
-    FakeClock clock;
-    ManualScheduler scheduler;
-    FakePorts ports;
-    RecordingHost host;
-    std::unique_ptr<App> app_ptr;
 };
 
 } // namespace tarvelo::testing
