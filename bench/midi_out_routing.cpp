@@ -52,7 +52,9 @@ struct Routing {
         }
         filters.mode = PlayMode::all_instruments;
     }
-    void route(double cur) { router.route(song.full_events, cur, filters, audio, led); }
+    void route(double cur) {
+        router.route(song.full_events, cur, filters, audio.port.get(), led.port.get());
+    }
     MidiChart song;
     std::size_t sent = 0;
     OutputSlot audio{true};

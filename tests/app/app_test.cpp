@@ -240,12 +240,14 @@ TEST(FrameTick, OutputsOffLeaveLastCurAndSoundLaterSendsTheWholeSpan) {
     app.start_ts = h.clock.t;
     h.clock.t = *app.start_ts + 30.0;
     app._tick();
+    app.output_scheduler.pump();
     EXPECT_EQ(app._last_cur, 0.0);
     EXPECT_TRUE(h.ports.sent.empty());
 
     app.sound_on.set(true);
     app._toggle_sound();
     app._tick();
+    app.output_scheduler.pump();
     std::vector<int> notes;
     for (const auto& sent : h.ports.sent) {
         notes.push_back(sent.msg.note());
@@ -257,6 +259,7 @@ TEST(FrameTick, OutputsOffLeaveLastCurAndSoundLaterSendsTheWholeSpan) {
     app.start_ts.reset();
     h.clock.t += 10.0;
     app._tick();
+    app.output_scheduler.pump();
     EXPECT_EQ(h.ports.sent.size(), 2u);
 }
 

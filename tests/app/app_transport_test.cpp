@@ -261,6 +261,7 @@ TEST(Transport, EveryPlayThroughSendsTheSongsOpeningEvents) {
         SCOPED_TRACE(round);
         app._start();
         app._tick();
+        app.output_scheduler.pump();
         ASSERT_EQ(h.ports.sent.size(), 1u);
         EXPECT_EQ(h.ports.sent[0].msg, midi::Message::program_change(0, 33));
         app._stop();

@@ -194,7 +194,15 @@ void SendingDevice::send(const std::vector<std::uint8_t>& bytes) {
 App& JackTrainer::start(const std::string& settings) {
     std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
     ports = RtMidiPorts::create(MidiSystem::jack);
-    app = std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, *ports, host});
+    app = std::make_unique<App>(
+        AppEnv{dir.dirs(), clock, scheduler, *ports, host, OutputScheduler::Mode::pumped});
+    return *app;
+}
+
+App& JackTrainer::start_on_time(const std::string& settings) {
+    std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
+    ports = RtMidiPorts::create(MidiSystem::jack);
+    app = std::make_unique<App>(AppEnv{dir.dirs(), steady, scheduler, *ports, host});
     return *app;
 }
 

@@ -86,14 +86,19 @@ class SharedClock final : public Clock {
     std::atomic<double> t{1000.0};
 };
 
-// The trainer over real ports on the test's JACK server.
+// The trainer over real ports on the test's JACK server. The test moves the clock by hand, so
+// the song events go out when the test pumps them after a tick.
 struct JackTrainer {
     // Writes the settings, creates the ports over JACK and builds the App.
     App& start(const std::string& settings = "{}");
+    // The same on the steady clock, with song events sent by the output thread at their due
+    // times as in the program.
+    App& start_on_time(const std::string& settings);
     void put_song(const std::string& name, const std::vector<std::uint8_t>& bytes);
 
     TempAppDir dir;
     SharedClock clock;
+    SteadyClock steady;
     ManualScheduler scheduler;
     RecordingHost host;
     std::unique_ptr<RtMidiPorts> ports;

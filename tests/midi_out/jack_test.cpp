@@ -78,8 +78,10 @@ void play_through(JackTrainer& t) {
     t.clock.t = t.clock.t + 1.0;
     app._start();
     app._tick();
+    app.output_scheduler.pump();
     t.clock.t = t.clock.t + 3.0;
     app._tick();
+    app.output_scheduler.pump();
     app._stop();
 }
 
@@ -135,6 +137,7 @@ TEST(JackPorts, StrokesFromTheKitBecomeHitsOfTheirNotes) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     app._tick();
+    app.output_scheduler.pump();
     EXPECT_EQ(app.hits, 1);
     const auto& events = app.chart->events;
     auto snare =
@@ -216,6 +219,32 @@ TEST(JackPorts, StopSilencesBothPortsInOrder) {
     EXPECT_THAT(bytes_of(dev.lights.wait_for(16)), ElementsAreArray(all_notes_off()));
 }
 
+// The program's own path: the output thread sends each event when it falls due, with no frame
+// tick at all, and Stop's All Notes Off comes last.
+TEST(JackPorts, TheSongLeavesOnTimeWithoutTicksAndStopSilencesIt) {
+    REQUIRE_JACK(server);
+    Devices dev;
+    JackTrainer t;
+    t.put_song("song.mid", song());
+    App& app = t.start_on_time(
+        R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true, "play_mode": "All instruments"})");
+    app._load_selected_mid();
+    app._start();
+    const double start = *app.start_ts;
+    // Program change, piano note and kick at 0.0 s, the piano's note-off at 0.5 s with the
+    // open hi-hat, the rim shot at 1.0 s.
+    const auto got = dev.synth.wait_for(6, 3.0);
+    ASSERT_EQ(got.size(), 6u);
+    EXPECT_EQ(got[3].bytes, bytes(Message::note_off(0, 60, 0)));
+    EXPECT_EQ(got[5].bytes, bytes(Message::note_on(9, 38, 100)));
+    EXPECT_GE(got[5].at, start + 1.0) << "never before its time";
+    dev.synth.clear();
+    app._stop();
+    EXPECT_THAT(bytes_of(dev.synth.wait_for(16)), ElementsAreArray(all_notes_off()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // past 59 at 1.5 s, 57 at 2.0 s
+    EXPECT_EQ(dev.synth.settle().size(), 16u) << "nothing after the All Notes Off";
+}
+
 TEST(JackPorts, LoadingASongDuringPlaySilencesTheOpenPorts) {
     REQUIRE_JACK(server);
     Devices dev;
@@ -223,7 +252,8 @@ TEST(JackPorts, LoadingASongDuringPlaySilencesTheOpenPorts) {
     App& app = start_with_song(t);
     app.play_mode.set("Drums only");
     app._start();
-    app._tick(); // the kick at 0.0 s starts sounding
+    app._tick();
+    app.output_scheduler.pump(); // the kick at 0.0 s starts sounding
     ASSERT_THAT(bytes_of(dev.synth.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
     // The same kick lights up on its own port; it must not be taken for a later message.
     ASSERT_THAT(bytes_of(dev.lights.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
@@ -248,6 +278,7 @@ TEST(JackPorts, AnUnpluggedSynthIsSilentlyLostWhileTheLightsGoOn) {
     App& app = start_with_song(t);
     app._start();
     app._tick();
+    app.output_scheduler.pump();
     ASSERT_EQ(dev.synth.wait_for(1).size(), 1u);
 
     dev.synth.unplug();
@@ -255,6 +286,7 @@ TEST(JackPorts, AnUnpluggedSynthIsSilentlyLostWhileTheLightsGoOn) {
     dev.lights.clear();
     t.clock.t = t.clock.t + 3.0;
     app._tick();
+    app.output_scheduler.pump();
     app._stop();
     EXPECT_NE(app.out_port, nullptr); // still open, sending into the void
     std::vector<Bytes> lit = {bytes(Message::note_on(9, 42, 100)),
@@ -279,7 +311,8 @@ TEST(JackPorts, WithoutAnyMidiSystemTheTrainerStillRuns) {
     ASSERT_FALSE(t.ports->available());
     EXPECT_THAT(t.ports->input_names(), IsEmpty());
     EXPECT_THROW(t.ports->open_output("Synth"), PortError);
-    t.app = std::make_unique<App>(AppEnv{t.dir.dirs(), t.clock, t.scheduler, *t.ports, t.host});
+    t.app = std::make_unique<App>(AppEnv{t.dir.dirs(), t.clock, t.scheduler, *t.ports, t.host,
+                                         OutputScheduler::Mode::pumped});
     App& app = *t.app;
     EXPECT_THAT(t.host.console_lines,
                 ::testing::Contains("MIDI support unavailable - MIDI input skipped."));
@@ -292,6 +325,7 @@ TEST(JackPorts, WithoutAnyMidiSystemTheTrainerStillRuns) {
     EXPECT_EQ(t.host.boxes.size(), 3u);
     EXPECT_THAT(t.host.dialogs, IsEmpty());
     app._tick();
+    app.output_scheduler.pump();
     app._stop();
     EXPECT_EQ(app.in_port_name, "");
 }

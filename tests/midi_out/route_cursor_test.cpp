@@ -89,7 +89,6 @@ TEST(RouteCursor, SameResultsAsTheWalkOnRandomCharts) {
         FakePorts ports;
         ports.outputs = {"Synth"};
         OutputSlot audio_out{true};
-        OutputSlot led_out{false};
         audio_out.open(ports, "Synth");
         RouteFilters filters;
         filters.mode = PlayMode::all_instruments;
@@ -127,7 +126,7 @@ TEST(RouteCursor, SameResultsAsTheWalkOnRandomCharts) {
                 cur =
                     events[std::uniform_int_distribution<std::size_t>(0, events.size() - 1)(rng)].t;
             }
-            router.route(chart->full_events, cur, filters, audio_out, led_out);
+            router.route(chart->full_events, cur, filters, audio_out.sending_port(), nullptr);
             ref.step(*chart, cur);
             ASSERT_EQ(router.last_cur, ref.last) << "step " << step;
             ASSERT_EQ(ports.sent.size(), ref.sent.size()) << "step " << step;

@@ -29,7 +29,9 @@ struct Routed {
         }
         filters.mode = PlayMode::all_instruments;
     }
-    void route(double cur) { router.route(events, cur, filters, audio_out, led_out); }
+    void route(double cur) {
+        router.route(events, cur, filters, audio_out.sending_port(), led_out.sending_port());
+    }
     std::vector<Message> sent_to(const std::string& port) const {
         std::vector<Message> out;
         for (const auto& s : ports.sent) {

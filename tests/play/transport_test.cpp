@@ -10,8 +10,8 @@ namespace {
 TEST(Transport, PlayPositionRunsAtSpeedFromTheStartPlusTheOffset) {
     FakeClock clock;
     Transport transport(clock);
-    transport.speed = 1.5;
-    transport.offset = 0.25;
+    transport.timing.speed = 1.5;
+    transport.timing.offset = 0.25;
     EXPECT_EQ(transport.position(), 0.0); // stopped, whatever speed and offset say
 
     transport.start(2.0); // the pre-roll ends at 1002.0

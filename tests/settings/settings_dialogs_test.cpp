@@ -244,6 +244,7 @@ TEST_F(SettingsDialogs, ModeChoiceDuringPlayGovernsTheOutputsFromTheNextTick) {
 
     h.clock.t = t0 + 0.6;
     app._tick();
+    app.output_scheduler.pump();
     EXPECT_EQ(bass_notes(), 0) << "\"Drums only\" keeps the bass at 0.5 s back";
 
     tarvelo::AdvancedDialog dialog(nullptr, app);
@@ -255,6 +256,7 @@ TEST_F(SettingsDialogs, ModeChoiceDuringPlayGovernsTheOutputsFromTheNextTick) {
 
     h.clock.t = t0 + 1.6;
     app._tick();
+    app.output_scheduler.pump();
     EXPECT_EQ(bass_notes(), 1) << "the bass at 1.5 s goes out";
 }
 

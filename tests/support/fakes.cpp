@@ -121,7 +121,7 @@ class FakeOutput final : public OutputPort {
         if (it != owner_.fail_send.end() && it->second) {
             throw PortError("send failed on " + name_);
         }
-        owner_.sent.push_back({name_, msg});
+        owner_.sent.push_back({name_, msg, owner_.clock ? owner_.clock->now() : 0.0});
     }
     void close() override { owner_.closed.push_back("out:" + name_); }
 

@@ -95,6 +95,7 @@ class FakePorts final : public MidiPorts {
     struct Sent {
         std::string port;
         midi::Message msg;
+        double at = 0.0; // the clock's reading at the send, where a clock is given
     };
     bool available() const override { return midi_available; }
     std::vector<std::string> input_names() override { return inputs; }
@@ -111,6 +112,7 @@ class FakePorts final : public MidiPorts {
     std::map<std::string, std::string> fail_open; // name -> error text
     std::map<std::string, bool> fail_send;        // name -> sends throw
     std::vector<Sent> sent;
+    const Clock* clock = nullptr;    // stamps each send
     std::vector<std::string> opened; // "in:NAME" / "out:NAME", in order
     std::vector<std::string> closed;
     InputCallback input_callback;

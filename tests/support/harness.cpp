@@ -10,7 +10,8 @@ namespace tarvelo::testing {
 Harness::Harness() = default;
 
 App& Harness::start() {
-    app_ptr = std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, ports, host});
+    app_ptr = std::make_unique<App>(
+        AppEnv{dir.dirs(), clock, scheduler, ports, host, OutputScheduler::Mode::pumped});
     return *app_ptr;
 }
 

@@ -69,6 +69,7 @@ App::App(AppEnv env) : env_(env) {
 
 App::~App() {
     simulator.shut_down();
+    output_scheduler.shut_down();
     if (in_port) {
         try {
             in_port->close();
@@ -90,9 +91,9 @@ void App::_tick() {
             }
         }
         const double cur = transport.position();
-        if (chart && start_ts && (audio_out.usable() || led_out.usable())) {
-            route_output(cur);
-        }
+        // Song events leave on the output thread at their due times; the tick only makes sure
+        // it sends from the state of now.
+        sync_outputs();
         stats_var.set(scoreboard.counters.stats_line());
         _current_visual_time = cur - audio_latency;
         _redraw();

@@ -20,6 +20,7 @@
 #include "trainer/chart/chart.h"
 #include "trainer/chart/vocabulary.h"
 #include "trainer/display/scene.h"
+#include "trainer/midi_out/output_scheduler.h"
 #include "trainer/midi_out/output_slot.h"
 #include "trainer/midi_out/ports.h"
 #include "trainer/midi_out/routing.h"
@@ -36,6 +37,8 @@ struct AppEnv {
     Scheduler& scheduler;
     MidiPorts& ports;
     AppHost& host;
+    // Song events leave on a thread of their own; tests over a settable clock pump them.
+    OutputScheduler::Mode output_mode = OutputScheduler::Mode::own_thread;
 };
 
 // The trainer's state record and the façade its window, its keys, its timers and the MIDI input
@@ -92,7 +95,9 @@ class App {
     void _on_hit(int note, double ts);
 
     // ---- output routing and MIDI ports (app_ports.cpp) ---------------------------------------
-    void route_output(double cur_audio);
+    // Hands the song, the timing, the filters and the usable ports to the output scheduler;
+    // every handler that changes one of them calls it, and so does every frame tick.
+    void sync_outputs();
     bool _should_send(const midi::Message& msg, int track_index) const;
     midi::Message _normalize_msg(const midi::Message& msg) const;
     midi::Message _map_outgoing_drum_note(const midi::Message& msg, int track_index) const;
@@ -131,9 +136,9 @@ class App {
     LaneColors lane_colors;                     // lane colours in use
     std::optional<MidiChart> chart;             // the loaded song
     Transport transport{env_.clock};            // start, stop, debounce, countdown
-    std::optional<double>& start_ts = transport.start_ts; // end of the pre-roll; absent: stopped
-    double& speed = transport.speed;              // play speed factor, 1.0 = the song's tempo
-    double& offset = transport.offset;            // seconds added to every play position
+    std::optional<double>& start_ts = transport.timing.start_ts; // end of the pre-roll
+    double& speed = transport.timing.speed;       // play speed factor, 1.0 = the song's tempo
+    double& offset = transport.timing.offset;     // seconds added to every play position
     double audio_latency = 0.0;                   // display delay, subtracted for the picture
     BoundString view_mode{"Horizontal"};          // "Horizontal" or "Perspective"
     BoundDouble preroll_var{2.0};                 // pre-roll in seconds, as typed
@@ -152,11 +157,9 @@ class App {
     BoundString& out_var = audio_out.name; // name of the Audio Out port
     BoundFlag& sound_on = audio_out.on;    // the "Sound" switch
     BoundString play_mode{"Drums only"};   // what Audio Out plays, as its text
-    std::unique_ptr<OutputPort>& out_port = audio_out.port; // Audio Out while open
-    OutputRouter router;                                    // sends song events as they fall due
-    double& _last_cur = router.last_cur;                    // play position handled by the outputs
-    OutputSlot led_out{true};                               // LED Out: switch, port name, port
-    BoundString& led_out_var = led_out.name;                // name of the LED Out port
+    std::unique_ptr<OutputPort>& out_port = audio_out.port;   // Audio Out while open
+    OutputSlot led_out{true};                                 // LED Out: switch, port name, port
+    BoundString& led_out_var = led_out.name;                  // name of the LED Out port
     std::unique_ptr<OutputPort>& led_out_port = led_out.port; // LED Out while open
     BoundFlag& led_enabled = led_out.on;                      // the "LED active" switch
     BoundFlag lane_mute_affects_led{false}; // lane mutes keep notes off LED Out too
@@ -174,6 +177,11 @@ class App {
     BoundString play_btn_text{"Start"};                 // label of the Start/Stop button
     double _current_visual_time = 0.0;                  // the chart time the views draw at
     double& _last_toggle_ts = transport.last_toggle_ts; // last accepted Start/Stop
+    // Sends song events when they fall due; declared after the song and the ports it sends
+    // from, so that it ends before they go.
+    OutputScheduler output_scheduler{env_.clock, env_.output_mode};
+    // Play position up to which song events have been handled; moved by the output thread.
+    double& _last_cur = output_scheduler.router().last_cur;
 
   private:
     void schedule_tick();
@@ -189,6 +197,7 @@ class App {
     };
     void switch_output(OutputSlot& slot, const SwitchTexts& texts);
     RouteFilters route_filters() const;
+    OutputPlan output_plan() const;
     Scene scene(int w, int h) const;
 };
 

@@ -49,6 +49,7 @@ void App::_on_canvas_click(int x, int y) {
         muted_notes.insert(note);
         status_var.set(note_label(note) + ": mute");
     }
+    sync_outputs();
     _redraw();
 }
 

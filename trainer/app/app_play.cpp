@@ -14,12 +14,14 @@ constexpr double DEFAULT_PREROLL_S = 2.0;
 void App::_apply_tempo() {
     const long long v = Transport::tempo_percent(tempo_var.get());
     speed = static_cast<double>(v) / 100.0;
+    sync_outputs();
     _cfg["tempo"] = v;
     _save_config();
 }
 
 void App::_apply_offset() {
     offset = static_cast<double>(offset_var.get().value_or(0)) / 1000.0;
+    sync_outputs();
 }
 
 void App::_apply_audio_lag() {
@@ -42,8 +44,12 @@ void App::_start() {
     _apply_tempo();
     _apply_offset();
     _apply_audio_lag();
-    transport.start(p);
-    router.restart();
+    {
+        auto held = output_scheduler.hold();
+        transport.start(p);
+        output_scheduler.router().restart();
+        output_scheduler.set_plan(output_plan(), held);
+    }
     if (p > 0) {
         status_var.set("Starting in " + one_decimal(p) + "s...");
         countdown_step();
@@ -63,9 +69,14 @@ void App::countdown_step() {
 }
 
 void App::_stop() {
-    transport.stop();
-    for (OutputSlot* slot : output_slots()) {
-        slot->all_notes_off();
+    {
+        // The output thread halts first; then nothing follows the All Notes Off.
+        auto held = output_scheduler.hold();
+        transport.stop();
+        output_scheduler.set_plan(output_plan(), held);
+        for (OutputSlot* slot : output_slots()) {
+            slot->all_notes_off();
+        }
     }
     play_btn_text.set("Start");
 }
@@ -88,17 +99,21 @@ bool App::_on_space_key() {
 }
 
 void App::_reset_play() {
-    const bool was_playing = start_ts.has_value();
-    transport.stop();
-    // A song load in the middle of a play-through would otherwise leave the synthesizer's
-    // notes hanging.
-    if (was_playing) {
-        for (OutputSlot* slot : output_slots()) {
-            slot->all_notes_off();
+    {
+        auto held = output_scheduler.hold();
+        const bool was_playing = start_ts.has_value();
+        transport.stop();
+        output_scheduler.router().restart();
+        output_scheduler.set_plan(output_plan(), held);
+        // A song load in the middle of a play-through would otherwise leave the synthesizer's
+        // notes hanging.
+        if (was_playing) {
+            for (OutputSlot* slot : output_slots()) {
+                slot->all_notes_off();
+            }
         }
     }
     scoreboard.reset(chart ? &*chart : nullptr);
-    router.restart();
     status_var.set("Ready");
     _preload_icons();
     play_btn_text.set("Start");

@@ -1,4 +1,5 @@
 #include <exception>
+#include <optional>
 
 #include "common/text.h"
 #include "trainer/app/app.h"
@@ -12,11 +13,13 @@ RouteFilters App::route_filters() const {
                         muted_notes, lane_mute_affects_led.get()};
 }
 
-void App::route_output(double cur_audio) {
-    if (!chart) {
-        return;
-    }
-    router.route(chart->full_events, cur_audio, route_filters(), audio_out, led_out);
+OutputPlan App::output_plan() const {
+    return OutputPlan{chart ? &chart->full_events : nullptr, transport.timing, route_filters(),
+                      audio_out.sending_port(), led_out.sending_port()};
+}
+
+void App::sync_outputs() {
+    output_scheduler.update(output_plan());
 }
 
 bool App::_should_send(const midi::Message& msg, int track_index) const {
@@ -102,7 +105,11 @@ void App::apply_port_choice(const std::string& in_name, const std::string& out_n
 
 void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
     if (!slot.on.get()) {
-        slot.close_quietly();
+        {
+            auto held = output_scheduler.hold();
+            slot.close_quietly();
+            output_scheduler.set_plan(output_plan(), held);
+        }
         _save_config();
         return;
     }
@@ -117,15 +124,25 @@ void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
         slot.on.set(false);
         return;
     }
-    slot.close_quietly();
-    if (!name.empty()) {
-        try {
-            slot.open(ports(), name);
-        } catch (const std::exception& e) {
-            host().show_error(texts.box_title, std::string(texts.open_failure) + "\n" + e.what());
-            slot.on.set(false);
-            return;
+    // The old port goes and the new one comes while nothing is being sent; the boxes wait
+    // until the output thread may go on.
+    std::optional<std::string> failure;
+    {
+        auto held = output_scheduler.hold();
+        slot.close_quietly();
+        if (!name.empty()) {
+            try {
+                slot.open(ports(), name);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
         }
+        output_scheduler.set_plan(output_plan(), held);
+    }
+    if (failure) {
+        host().show_error(texts.box_title, std::string(texts.open_failure) + "\n" + *failure);
+        slot.on.set(false);
+        return;
     }
     _save_config();
 }

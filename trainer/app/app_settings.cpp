@@ -49,6 +49,7 @@ void App::_open_track_mixer() {
 void App::apply_track_choice(const std::set<int>& drums, const std::set<int>& mutes) {
     drum_tracks = drums;
     muted_tracks = mutes;
+    sync_outputs();
     // The sets themselves are not saved; the save only brings typed values into the file.
     _save_config();
     _redraw();
@@ -62,6 +63,7 @@ void App::_on_advanced_changed() {
     _apply_offset();
     _apply_audio_lag();
     play_mode.set(mode_var.get());
+    sync_outputs();
     _save_config();
 }
 

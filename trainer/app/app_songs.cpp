@@ -48,12 +48,17 @@ void App::_load_selected_mid() {
         env_.host.show_error("load MIDI", e.what());
         return;
     }
-    chart = std::move(loaded);
-    drum_tracks.clear();
-    muted_tracks.clear();
-    muted_notes.clear();
-    for (int track : choose_drum_tracks(*chart)) {
-        drum_tracks.insert(track);
+    {
+        // The old song goes while the output thread sends nothing from it.
+        auto held = output_scheduler.hold();
+        chart = std::move(loaded);
+        drum_tracks.clear();
+        muted_tracks.clear();
+        muted_notes.clear();
+        for (int track : choose_drum_tracks(*chart)) {
+            drum_tracks.insert(track);
+        }
+        output_scheduler.set_plan(output_plan(), held);
     }
     _cfg["last_mid"] = name;
     _save_config();

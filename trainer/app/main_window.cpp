@@ -239,6 +239,7 @@ void MainWindow::build_menu() {
     connect(affects, &QAction::triggered, this, [this](bool on) {
         ui_app_->lane_mute_affects_led.set_from_widget(on);
         ui_app_->_save_config();
+        ui_app_->sync_outputs();
     });
 
     QAction* sim = config_menu_->addAction(QStringLiteral("Simulator"));

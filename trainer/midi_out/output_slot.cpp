@@ -40,12 +40,9 @@ void OutputSlot::all_notes_off() {
     }
 }
 
-void OutputSlot::send_quietly(const midi::Message& msg) {
-    if (!port) {
-        return;
-    }
+void send_quietly(OutputPort& port, const midi::Message& msg) {
     try {
-        port->send(msg);
+        port.send(msg);
     } catch (const std::exception&) {
         // Lost on this port only; the song goes on.
     }

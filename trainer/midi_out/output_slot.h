@@ -20,6 +20,8 @@ class OutputSlot {
 
     // Song events go out here: the switch is on and the port is open.
     bool usable() const { return on.get() && port != nullptr; }
+    // The port song events go out on; nullptr while the slot is not usable.
+    OutputPort* sending_port() const { return usable() ? port.get() : nullptr; }
 
     // Opens the named port in place of any open one; throws PortError when it cannot be opened
     // (the slot is closed then).
@@ -29,8 +31,9 @@ class OutputSlot {
     // All Notes Off (controller 123) on channels 0 to 15, in that order; a failed send ends
     // the sequence for this port.
     void all_notes_off();
-    // One message; a failure loses it on this port only.
-    void send_quietly(const midi::Message& msg);
 };
+
+// One message; a failure loses it on this port only.
+void send_quietly(OutputPort& port, const midi::Message& msg);
 
 } // namespace tarvelo

@@ -89,42 +89,52 @@ void OutputRouter::restart() {
     last_cur = OUTPUT_RESTART;
 }
 
-void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
-                         const RouteFilters& filters, OutputSlot& audio, OutputSlot& led) {
-    const double last = last_cur;
-    if (cur < last) {
-        // Tempo lowered or offset reduced: wait until the position passes what went out.
-        return;
-    }
-    const std::size_t n = events.size();
-    // Start, the play reset and a new chart move `last` or the list under it, so the cursor is
+std::size_t OutputRouter::find_cursor(const std::vector<TimedMessage>& events) {
+    // Start, the play reset and a new chart move last_cur or the list under it, so the cursor is
     // checked in O(1) and searched again when it no longer fits; the entries are in time
     // order, so the search finds what a walk would.
-    std::size_t i = cursor_;
+    const std::size_t n = events.size();
+    const std::size_t i = cursor_;
     const bool fits =
-        i <= n && (i == 0 || events[i - 1].t <= last) && (i == n || events[i].t > last);
+        i <= n && (i == 0 || events[i - 1].t <= last_cur) && (i == n || events[i].t > last_cur);
     if (!fits) {
-        i = static_cast<std::size_t>(
-            std::upper_bound(events.begin(), events.end(), last,
+        cursor_ = static_cast<std::size_t>(
+            std::upper_bound(events.begin(), events.end(), last_cur,
                              [](double t, const TimedMessage& e) { return t < e.t; }) -
             events.begin());
     }
-    const bool audio_usable = audio.usable();
-    const bool led_usable = led.usable();
-    for (; i < n && events[i].t <= cur; ++i) {
+    return cursor_;
+}
+
+void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
+                         const RouteFilters& filters, OutputPort* audio, OutputPort* led) {
+    if (cur < last_cur) {
+        // Tempo lowered or offset reduced: wait until the position passes what went out.
+        return;
+    }
+    std::size_t i = find_cursor(events);
+    for (; i < events.size() && events[i].t <= cur; ++i) {
         const TimedMessage& entry = events[i];
-        if (audio_usable && should_send(entry.msg, entry.track, filters)) {
-            audio.send_quietly(
-                map_outgoing_drum_note(normalize_msg(entry.msg), entry.track, filters.drum_tracks));
+        if (audio != nullptr && should_send(entry.msg, entry.track, filters)) {
+            send_quietly(*audio, map_outgoing_drum_note(normalize_msg(entry.msg), entry.track,
+                                                        filters.drum_tracks));
         }
-        if (led_usable) {
+        if (led != nullptr) {
             if (const auto m = led_message(entry.msg, entry.track, filters)) {
-                led.send_quietly(*m);
+                send_quietly(*led, *m);
             }
         }
     }
     cursor_ = i;
     last_cur = cur;
+}
+
+std::optional<double> OutputRouter::next_event_time(const std::vector<TimedMessage>& events) {
+    const std::size_t i = find_cursor(events);
+    if (i >= events.size()) {
+        return std::nullopt;
+    }
+    return events[i].t;
 }
 
 } // namespace tarvelo

@@ -19,6 +19,7 @@ struct RouteFilters {
     std::set<int> muted_tracks; // never sent to Audio Out
     std::set<int> muted_notes;  // lane mutes
     bool lane_mute_affects_led = false;
+    friend bool operator==(const RouteFilters&, const RouteFilters&) = default;
 };
 
 // Whether an event goes to Audio Out: a channel message of an unmuted track, not a note of a
@@ -45,12 +46,19 @@ class OutputRouter {
     // at 0.0 s go out too.
     void restart();
 
-    // Sends the events between last_cur and cur to the usable slots and moves last_cur on; a
-    // position that went back sends nothing until it passes last_cur again.
+    // Sends the events between last_cur and cur to the given ports (nullptr: that output is not
+    // usable) and moves last_cur on; a position that went back sends nothing until it passes
+    // last_cur again.
     void route(const std::vector<TimedMessage>& events, double cur, const RouteFilters& filters,
-               OutputSlot& audio, OutputSlot& led);
+               OutputPort* audio, OutputPort* led);
+
+    // The time of the first event after last_cur: the next one due; nothing when all are past.
+    std::optional<double> next_event_time(const std::vector<TimedMessage>& events);
 
   private:
+    // Moves the cursor onto the first event after last_cur.
+    std::size_t find_cursor(const std::vector<TimedMessage>& events);
+
     // Index of the first entry after last_cur, checked against it before each use.
     std::size_t cursor_ = 0;
 };

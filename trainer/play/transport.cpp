@@ -12,13 +12,6 @@ constexpr double DEBOUNCE_S = 0.2;
 
 } // namespace
 
-double Transport::position(double now) const {
-    if (!start_ts) {
-        return 0.0;
-    }
-    return (now - *start_ts) * speed + offset;
-}
-
 bool Transport::accept_toggle() {
     const double now = clock_.now();
     if (now - last_toggle_ts < DEBOUNCE_S) {
@@ -29,10 +22,10 @@ bool Transport::accept_toggle() {
 }
 
 std::optional<Transport::CountdownStep> Transport::countdown() const {
-    if (!start_ts) {
+    if (!timing.start_ts) {
         return std::nullopt;
     }
-    const double left = *start_ts - clock_.now();
+    const double left = *timing.start_ts - clock_.now();
     if (left > 0) {
         return CountdownStep{"Start in " + one_decimal(left) + "s", true};
     }

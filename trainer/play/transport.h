@@ -4,6 +4,7 @@
 #include <string>
 
 #include "trainer/base/clock.h"
+#include "trainer/base/play_timing.h"
 
 namespace tarvelo {
 
@@ -14,14 +15,11 @@ class Transport {
   public:
     explicit Transport(const Clock& clock) : clock_(clock) {}
 
-    std::optional<double> start_ts; // clock reading at which the pre-roll ends; absent: stopped
-    double speed = 1.0;             // chart seconds per clock second
-    double offset = 0.0;            // seconds added to every play position
-    double last_toggle_ts = 0.0;    // clock reading of the last accepted Start/Stop
+    PlayTiming timing;           // start, speed and offset of the play-through
+    double last_toggle_ts = 0.0; // clock reading of the last accepted Start/Stop
 
-    // The play position for a clock reading: (now - start_ts) x speed + offset while a
-    // play-through is under way (negative during the pre-roll), 0.0 while stopped.
-    double position(double now) const;
+    // The play position for a clock reading, and for the clock now.
+    double position(double now) const { return timing.position(now); }
     double position() const { return position(clock_.now()); }
 
     // The Start/Stop debounce: true, and remembered, when the last accepted toggle lies at least
@@ -30,8 +28,8 @@ class Transport {
 
     // The play-through starts `preroll` seconds from now (at once, or already under way, for a
     // pre-roll of 0 or less).
-    void start(double preroll) { start_ts = clock_.now() + preroll; }
-    void stop() { start_ts.reset(); }
+    void start(double preroll) { timing.start_ts = clock_.now() + preroll; }
+    void stop() { timing.start_ts.reset(); }
 
     // One countdown step: "Start in 1.9s" with another step due, or "GO!" as the last one;
     // nothing once stopped. Each step reads the clock afresh, so late timers never add up.

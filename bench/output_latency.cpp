@@ -1,0 +1,202 @@
+// How late the song reaches the synthesizer, measured through a running JACK server. Three
+// senders play the same dense song side by side, each into a receiving port of its own:
+//   scheduler  the trainer's output path: the output scheduler's thread over RtMidi ports;
+//   tick       the same router driven from a 16 ms frame loop, as songs were sent before;
+//   plain      a bare thread that sleeps until each event and sends it on its own RtMidi port.
+// Each receiver stamps arrivals on the steady clock; lateness is arrival minus due time.
+// Run it through scripts/measure-output-latency.sh, which starts the JACK server.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <rtmidi/RtMidi.h>
+
+#include "trainer/base/clock.h"
+#include "trainer/midi_out/output_scheduler.h"
+#include "trainer/midi_out/rtmidi_ports.h"
+
+namespace tarvelo {
+namespace {
+
+constexpr double SONG_SECONDS = 24.0;
+constexpr double LEAD_IN = 1.0; // seconds between the start and chart time 0
+
+// Sixteenth-note hi-hats at 120 BPM with kick and snare on the beats, a bass line in eighths
+// and a chord change every bar: about 17 messages a second.
+std::vector<TimedMessage> dense_song() {
+    std::vector<TimedMessage> song;
+    const double sixteenth = 0.125;
+    for (int step = 0; step * sixteenth < SONG_SECONDS; ++step) {
+        const double t = 0.01 + step * sixteenth; // just after 0.0 s: every event is due later
+        song.push_back({t, midi::Message::note_on(9, 42, 70 + step % 4 * 10), 1});
+        if (step % 4 == 0) {
+            song.push_back({t, midi::Message::note_on(9, step % 8 == 0 ? 36 : 38, 110), 1});
+        }
+        if (step % 2 == 0) {
+            song.push_back({t, midi::Message::note_on(1, 36 + step % 12, 90), 2});
+            song.push_back({t + 0.1, midi::Message::note_off(1, 36 + step % 12, 0), 2});
+        }
+        if (step % 16 == 0) {
+            song.push_back({t, midi::Message::control_change(0, 1, step % 128), 0});
+            for (int n : {60, 64, 67}) {
+                song.push_back({t, midi::Message::note_on(0, n + step % 5, 80), 0});
+            }
+        }
+    }
+    std::stable_sort(song.begin(), song.end(),
+                     [](const TimedMessage& a, const TimedMessage& b) { return a.t < b.t; });
+    return song;
+}
+
+double steady_now() {
+    return SteadyClock().now();
+}
+
+// A receiving port that stamps every arrival.
+class Receiver {
+  public:
+    explicit Receiver(const std::string& name) : in_(RtMidi::UNIX_JACK, "latency-" + name) {
+        in_.openVirtualPort(name);
+        in_.setCallback(&Receiver::arrived, this);
+    }
+    // The messages and their arrival times, in arrival order.
+    std::pair<std::vector<std::vector<unsigned char>>, std::vector<double>> received() {
+        std::lock_guard lock(mutex_);
+        return {messages_, arrivals_};
+    }
+
+  private:
+    static void arrived(double, std::vector<unsigned char>* msg, void* self) {
+        auto* r = static_cast<Receiver*>(self);
+        const double now = steady_now();
+        std::lock_guard lock(r->mutex_);
+        r->arrivals_.push_back(now);
+        r->messages_.push_back(*msg);
+    }
+    RtMidiIn in_;
+    std::mutex mutex_;
+    std::vector<double> arrivals_;
+    std::vector<std::vector<unsigned char>> messages_;
+};
+
+std::string listed_name(MidiPorts& ports, const std::string& part) {
+    for (const std::string& name : ports.output_names()) {
+        if (name.find(part) != std::string::npos) {
+            return name;
+        }
+    }
+    return {};
+}
+
+// Lateness of each received message against the due time of the song event it is: the
+// messages arrive in song order, so a song event without its message was lost on the way.
+void report(const char* who, const std::vector<TimedMessage>& song, const std::vector<double>& due,
+            Receiver& receiver) {
+    const auto [messages, arrivals] = receiver.received();
+    std::vector<double> late;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < song.size() && k < messages.size(); ++i) {
+        const auto bytes = song[i].msg.to_bytes();
+        if (std::equal(bytes.begin(), bytes.end(), messages[k].begin(), messages[k].end())) {
+            late.push_back((arrivals[k] - due[i]) * 1000.0);
+            ++k;
+        }
+    }
+    if (late.empty()) {
+        std::printf("%-10s received nothing\n", who);
+        return;
+    }
+    std::sort(late.begin(), late.end());
+    auto at = [&](double q) { return late[static_cast<std::size_t>(q * (late.size() - 1))]; };
+    std::printf(
+        "%-10s %5zu msgs (%zu lost)  p50 %6.2f ms  p99 %6.2f ms  max %6.2f ms  min %6.2f ms\n", who,
+        late.size(), song.size() - late.size(), at(0.5), at(0.99), late.back(), late.front());
+}
+
+int run() {
+    const std::vector<TimedMessage> song = dense_song();
+    Receiver by_scheduler("Receiver Scheduler");
+    Receiver by_tick("Receiver Tick");
+    Receiver by_plain("Receiver Plain");
+    std::unique_ptr<RtMidiPorts> ports = RtMidiPorts::create(MidiSystem::jack, "latency-trainer");
+    if (!ports->available()) {
+        std::fprintf(stderr, "no JACK server\n");
+        return 1;
+    }
+    auto scheduler_port = ports->open_output(listed_name(*ports, "Receiver Scheduler"));
+    auto tick_port = ports->open_output(listed_name(*ports, "Receiver Tick"));
+    // The plain sender's own client and port, connected to its receiver.
+    RtMidiOut plain_out(RtMidi::UNIX_JACK, "latency-plain");
+    for (unsigned i = 0; i < plain_out.getPortCount(); ++i) {
+        if (plain_out.getPortName(i).find("Receiver Plain") != std::string::npos) {
+            plain_out.openPort(i, "plain out");
+        }
+    }
+    if (!plain_out.isPortOpen()) {
+        std::fprintf(stderr, "the plain sender found no receiver\n");
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    SteadyClock clock;
+    const double start = clock.now() + LEAD_IN;
+    std::vector<double> due;
+    for (const TimedMessage& e : song) {
+        due.push_back(start + e.t);
+    }
+    RouteFilters all;
+    all.mode = PlayMode::all_instruments;
+
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread);
+    {
+        auto held = scheduler.hold();
+        scheduler.router().restart();
+        scheduler.set_plan(
+            OutputPlan{&song, PlayTiming{start, 1.0, 0.0}, all, scheduler_port.get(), nullptr},
+            held);
+    }
+
+    std::atomic<bool> done{false};
+    std::thread tick([&] {
+        OutputRouter router;
+        router.restart();
+        const PlayTiming timing{start, 1.0, 0.0};
+        while (!done) {
+            router.route(song, timing.position(clock.now()), all, tick_port.get(), nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(16)); // after the tick's work
+        }
+    });
+    std::thread plain([&] {
+        for (std::size_t i = 0; i < song.size(); ++i) {
+            std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(due[i]))));
+            const auto bytes = song[i].msg.to_bytes();
+            plain_out.sendMessage(bytes.data(), bytes.size());
+        }
+    });
+    plain.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    done = true;
+    tick.join();
+    scheduler.shut_down();
+
+    std::printf("%zu messages over %.0f s\n", song.size(), SONG_SECONDS);
+    report("scheduler", song, due, by_scheduler);
+    report("tick", song, due, by_tick);
+    report("plain", song, due, by_plain);
+    return 0;
+}
+
+} // namespace
+} // namespace tarvelo
+
+int main() {
+    return tarvelo::run();
+}

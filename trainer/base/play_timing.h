@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+namespace tarvelo {
+
+// Where a play-through stands in time: the play position for a clock reading, and the clock
+// reading for a play position.
+struct PlayTiming {
+    std::optional<double> start_ts; // clock reading at which the pre-roll ends; absent: stopped
+    double speed = 1.0;             // chart seconds per clock second
+    double offset = 0.0;            // seconds added to every play position
+
+    // (now - start_ts) x speed + offset while a play-through is under way (negative during the
+    // pre-roll), 0.0 while stopped.
+    double position(double now) const {
+        return start_ts ? (now - *start_ts) * speed + offset : 0.0;
+    }
+    // The clock reading at which the position reaches chart time t; nothing while stopped or
+    // while the position does not move forward.
+    std::optional<double> clock_at(double t) const {
+        if (!start_ts || !(speed > 0.0)) {
+            return std::nullopt;
+        }
+        return *start_ts + (t - offset) / speed;
+    }
+    friend bool operator==(const PlayTiming&, const PlayTiming&) = default;
+};
+
+} // namespace tarvelo
