@@ -1,40 +1,66 @@
 #include "common/file_io.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <random>
-#include <string>
 #include <system_error>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "common/file_io_detail.h"
 
 namespace tarvelo {
 
-namespace {
+namespace file_detail {
 
 std::string describe(const std::filesystem::path& path, const std::string& reason) {
-    return reason + ": " + path.string();
+    return reason + ": " + path_to_utf8(path);
 }
 
-std::string errno_text(int err) { return std::generic_category().message(err); }
-
-// A name for the temporary file that no other writer of the same target uses at the same time.
-std::filesystem::path temp_beside(const std::filesystem::path& path) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    std::filesystem::path tmp = path;
-    tmp += ".tmp-" + std::to_string(rd() % 1000000) + "-" + std::to_string(counter++);
-    return tmp;
+std::string errno_text(int err) {
+    return std::generic_category().message(err);
 }
 
-} // namespace
+std::string not_regular_reason(std::filesystem::file_type type) {
+    using std::filesystem::file_type;
+    switch (type) {
+    case file_type::regular:
+    case file_type::not_found:
+    case file_type::none:
+        return "";
+    case file_type::directory:
+        return "Is a folder, not a regular file";
+    case file_type::fifo:
+        return "Is a FIFO, not a regular file";
+    case file_type::block:
+    case file_type::character:
+        return "Is a device, not a regular file";
+    case file_type::socket:
+        return "Is a socket, not a regular file";
+    default:
+        return "Is not a regular file";
+    }
+}
+
+std::filesystem::path final_link_target(const std::filesystem::path& path) {
+    // The system's own limit on links in one lookup (Linux and the BSDs allow 40 or fewer).
+    constexpr int MAX_LINKS = 40;
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < MAX_LINKS; ++hop) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, ec))) {
+            return at; // also when it can't be looked at: opening it will say why
+        }
+        const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+        if (ec) {
+            throw FileError(describe(path, ec.message()));
+        }
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    throw FileError(describe(path, errno_text(ELOOP)));
+}
+
+} // namespace file_detail
+
+using file_detail::describe;
+using file_detail::errno_text;
 
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
     std::error_code ec;
@@ -61,47 +87,6 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
         throw FileError(describe(path, errno_text(err)));
     }
     return data;
-}
-
-void write_file_atomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    const std::filesystem::path tmp = temp_beside(path);
-    std::FILE* f = std::fopen(tmp.string().c_str(), "wb");
-    if (f == nullptr) {
-        throw FileError(describe(path, errno_text(errno)));
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int err = ok ? 0 : errno;
-    if (ok && std::fflush(f) != 0) {
-        ok = false;
-        err = errno;
-    }
-#if !defined(_WIN32)
-    if (ok && ::fsync(fileno(f)) != 0) {
-        ok = false;
-        err = errno;
-    }
-#endif
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        throw FileError(describe(path, errno_text(err == 0 ? EIO : err)));
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(tmp, ignored);
-        throw FileError(describe(path, ec.message()));
-    }
-}
-
-void write_file_atomically(const std::filesystem::path& path, std::string_view text) {
-    write_file_atomically(path, std::span<const std::uint8_t>(
-                                    reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::string path_to_utf8(const std::filesystem::path& path) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "common/file_io.h"
@@ -119,6 +120,41 @@ TEST_F(GrooveCli, FailuresGoToStandardError) {
         groove("--genre rock --mode full --bars 4 --out '" + (dir / "no" / "x.mid").string() + "'");
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.err.find("No such file or directory"), std::string::npos) << blocked.err;
+}
+
+// --out writes a regular file only, through a link to its target, keeping the file's mode.
+TEST_F(GrooveCli, OutReplacesOnlyRegularFiles) {
+    const std::string args = "--genre rock --mode full --bars 2 --seed 5 --out ";
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Refused {
+        fs::path out;
+        std::string err;
+        fs::file_type type;
+    };
+    for (const Refused& r : std::vector<Refused>{
+             {"/dev/null", "Is a device, not a regular file: /dev/null\n",
+              fs::file_type::character},
+             {fifo, "Is a FIFO, not a regular file: " + tarvelo::path_to_utf8(fifo) + "\n",
+              fs::file_type::fifo}}) {
+        const CliRun run = groove(args + "'" + tarvelo::path_to_utf8(r.out) + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_EQ(fs::symlink_status(r.out).type(), r.type);
+    }
+
+    const fs::path mine = dir / "mine.mid";
+    std::ofstream(mine) << "old";
+    fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("mine.mid", dir / "link.mid");
+    const CliRun run = groove(args + "'" + tarvelo::path_to_utf8(dir / "link.mid") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.mid"));
+    EXPECT_EQ(tarvelo::midi::read_smf(mine).tracks.at(0).at(0).text(), "Rock (full) Drum Groove");
+    EXPECT_EQ(fs::status(mine).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_NE(entry.path().extension(), ".tmp");
+    }
 }
 
 } // namespace
