@@ -1,10 +1,20 @@
 #include "common/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
 #include "common/file_io_detail.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tarvelo {
 
@@ -62,32 +72,121 @@ std::filesystem::path final_link_target(const std::filesystem::path& path) {
 using file_detail::describe;
 using file_detail::errno_text;
 
-std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        throw FileError(describe(path, "Is a directory"));
+namespace {
+
+[[noreturn]] void throw_too_large(const std::filesystem::path& path, std::uintmax_t size) {
+    throw FileTooLarge(describe(path, "File too large (" + std::to_string(size) + " bytes)"), size);
+}
+
+// Reads through `read_some` (bytes into a buffer, 0 at the end, -1 with errno on failure) until
+// the end, but never more than max_bytes + 1 bytes, so that a file that grows while it is
+// read cannot run away.
+template <class ReadSome>
+std::vector<std::uint8_t> read_all(const std::filesystem::path& path, std::uintmax_t expected,
+                                   std::uintmax_t max_bytes, ReadSome read_some) {
+    std::vector<std::uint8_t> data;
+    data.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(expected, max_bytes)));
+    std::uint8_t buf[65536];
+    for (;;) {
+        const long n = read_some(buf, sizeof buf);
+        if (n < 0) {
+            throw FileError(describe(path, errno_text(errno)));
+        }
+        if (n == 0) {
+            return data;
+        }
+        if (static_cast<std::uintmax_t>(n) > max_bytes - data.size()) {
+            throw_too_large(path, data.size() + static_cast<std::uintmax_t>(n));
+        }
+        data.insert(data.end(), buf, buf + n);
     }
-    std::FILE* f = std::fopen(path.string().c_str(), "rb");
+}
+
+// Refuses a folder, FIFO or device before anything opens it: opening some of them blocks or
+// has effects of its own.
+void check_regular_before_open(const std::filesystem::path& path, std::uintmax_t max_bytes) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(path, ec);
+    const std::string reason = file_detail::not_regular_reason(st.type());
+    if (!reason.empty()) {
+        throw FileError(describe(path, reason));
+    }
+    if (st.type() == std::filesystem::file_type::regular) {
+        const std::uintmax_t size = std::filesystem::file_size(path, ec);
+        if (!ec && size > max_bytes) {
+            throw_too_large(path, size);
+        }
+    }
+}
+
+} // namespace
+
+#if defined(_WIN32)
+
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
+                                          std::uintmax_t max_bytes) {
+    check_regular_before_open(path, max_bytes);
+    std::FILE* f = _wfopen(path.c_str(), L"rb");
     if (f == nullptr) {
         throw FileError(describe(path, errno_text(errno)));
     }
-    std::vector<std::uint8_t> data;
-    std::uint8_t buf[65536];
-    for (;;) {
-        const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-        data.insert(data.end(), buf, buf + n);
-        if (n < sizeof buf) {
-            break;
-        }
+    struct Closer {
+        std::FILE* f;
+        ~Closer() { std::fclose(f); }
+    } closer{f};
+    // Device names such as CON or NUL open like files; only a disk file is read.
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != FILE_TYPE_DISK) {
+        throw FileError(
+            describe(path, file_detail::not_regular_reason(std::filesystem::file_type::character)));
     }
-    const bool failed = std::ferror(f) != 0;
-    const int err = errno;
-    std::fclose(f);
-    if (failed) {
-        throw FileError(describe(path, errno_text(err)));
-    }
-    return data;
+    std::error_code ec;
+    const std::uintmax_t expected = std::filesystem::file_size(path, ec);
+    return read_all(path, ec ? 0 : expected, max_bytes, [f](std::uint8_t* buf, std::size_t size) {
+        const std::size_t n = std::fread(buf, 1, size, f);
+        return n == 0 && std::ferror(f) != 0 ? -1L : static_cast<long>(n);
+    });
 }
+
+#else
+
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
+                                          std::uintmax_t max_bytes) {
+    check_regular_before_open(path, max_bytes);
+    // Non-blocking, so that a FIFO put in the file's place after the look above cannot block.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw FileError(describe(path, errno_text(errno)));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw FileError(describe(path, errno_text(errno)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const auto type = S_ISDIR(st.st_mode)    ? std::filesystem::file_type::directory
+                          : S_ISFIFO(st.st_mode) ? std::filesystem::file_type::fifo
+                          : S_ISSOCK(st.st_mode) ? std::filesystem::file_type::socket
+                                                 : std::filesystem::file_type::character;
+        throw FileError(describe(path, file_detail::not_regular_reason(type)));
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        throw_too_large(path, static_cast<std::uintmax_t>(st.st_size));
+    }
+    return read_all(path, static_cast<std::uintmax_t>(st.st_size), max_bytes,
+                    [fd](std::uint8_t* buf, std::size_t size) {
+                        for (;;) {
+                            const ssize_t n = ::read(fd, buf, size);
+                            if (n >= 0 || errno != EINTR) {
+                                return static_cast<long>(n);
+                            }
+                        }
+                    });
+}
+
+#endif
 
 std::string path_to_utf8(const std::filesystem::path& path) {
     const std::u8string u8 = path.u8string();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,8 +17,23 @@ class FileError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads a whole file.
-std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path);
+// A file is larger than its reader accepts; the caller words the text for its kind of file.
+class FileTooLarge : public FileError {
+  public:
+    FileTooLarge(const std::string& what, std::uintmax_t size) : FileError(what), size_(size) {}
+    std::uintmax_t size() const { return size_; }
+
+  private:
+    std::uintmax_t size_;
+};
+
+inline constexpr std::uintmax_t NO_SIZE_LIMIT = std::numeric_limits<std::uintmax_t>::max();
+
+// Reads a whole regular file. A folder, FIFO, device or socket is refused at once (it is
+// looked at before it is opened, and opened so that it cannot block); a file of more than
+// max_bytes gives FileTooLarge. Every failure is a FileError.
+std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
+                                          std::uintmax_t max_bytes = NO_SIZE_LIMIT);
 
 // Makes the bytes the whole content of the file the path leads to, so that a crash, a kill or
 // a full disk leaves either the old or the new content, never a part:

@@ -1,3 +1,6 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,10 +14,20 @@ constexpr const char* USAGE =
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
     "[--out FILE]\n";
 
-} // namespace
+// Output that never reached its file (a full disk, a closed pipe) must not pass for success.
+int check_output(int status) {
+    errno = 0;
+    std::cout.flush();
+    const int err = errno;
+    if (std::cout && std::ferror(stdout) == 0) {
+        return status;
+    }
+    std::cerr << "tarvelo-cli: the output could not be written completely"
+              << (err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << "\n";
+    return status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int run(std::vector<std::string> args) {
     if (args.empty()) {
         std::cerr << USAGE;
         return 2;
@@ -29,4 +42,10 @@ int main(int argc, char** argv) {
     }
     std::cerr << "unknown command: " << command << "\n" << USAGE;
     return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return check_output(run(std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -43,7 +43,12 @@ struct MidiFile {
 // - 0 ticks per quarter note, or SMPTE timing with 0 ticks per frame, is an error.
 MidiFile parse_smf(std::span<const std::uint8_t> bytes);
 
-// Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError.
+// Far above any song (the largest in common use are a few MB); a bigger file is refused before
+// it is read, so that a mistaken pick cannot fill the memory.
+inline constexpr std::uintmax_t MAX_SMF_BYTES = 64 * 1024 * 1024;
+
+// Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError. Only a
+// regular file of at most MAX_SMF_BYTES is read.
 MidiFile read_smf(const std::filesystem::path& path);
 
 // Serialises a file (any format; groove files are format 1) with minimal variable-length deltas.

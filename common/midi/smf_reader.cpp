@@ -286,7 +286,11 @@ MidiFile parse_smf(std::span<const std::uint8_t> bytes) {
 MidiFile read_smf(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = read_file_bytes(path);
+        bytes = read_file_bytes(path, MAX_SMF_BYTES);
+    } catch (const FileTooLarge& e) {
+        constexpr std::uintmax_t MB = 1024 * 1024;
+        throw MidiFileError(path_to_utf8(path) + " is too large for a MIDI file (" +
+                            std::to_string((e.size() + MB - 1) / MB) + " MB)");
     } catch (const FileError& e) {
         throw MidiFileError(e.what());
     }
