@@ -5,7 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
 #include "tools/commands.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
+#endif
 
 namespace {
 
@@ -25,6 +32,24 @@ int check_output(int status) {
     std::cerr << "tarvelo-cli: the output could not be written completely"
               << (err != 0 ? std::string(": ") + std::strerror(err) : std::string()) << "\n";
     return status == 0 ? 1 : status;
+}
+
+// The arguments as UTF-8, as the commands take file names. On Windows argv is in the ANSI code
+// page, which cannot hold every file name; the wide command line can.
+std::vector<std::string> utf8_args(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide != nullptr) {
+        std::vector<std::string> args;
+        for (int i = 1; i < count; ++i) {
+            args.push_back(tarvelo::path_to_utf8(std::filesystem::path(wide[i])));
+        }
+        LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 int run(std::vector<std::string> args) {
@@ -47,5 +72,5 @@ int run(std::vector<std::string> args) {
 } // namespace
 
 int main(int argc, char** argv) {
-    return check_output(run(std::vector<std::string>(argv + 1, argv + argc)));
+    return check_output(run(utf8_args(argc, argv)));
 }

@@ -53,7 +53,7 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
         if (entry.path().extension() != ".mid") {
             continue;
         }
-        const std::string name = entry.path().filename().string();
+        const std::string name = path_to_utf8(entry.path().filename());
         SCOPED_TRACE(name);
         midi::MidiFile file;
         MidiChart chart;
@@ -102,7 +102,7 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
     EXPECT_GE(loaded, 50);
 
     for (const auto& entry : fs::directory_iterator(dir / "bad")) {
-        SCOPED_TRACE(entry.path().filename().string());
+        SCOPED_TRACE(path_to_utf8(entry.path().filename()));
         try {
             MidiChart::load_from_file(entry.path());
             ADD_FAILURE() << "a malformed file loaded";

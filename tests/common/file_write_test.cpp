@@ -120,7 +120,7 @@ TEST(WriteFileBytes, WritesThroughLinksToTheirTarget) {
         EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
         EXPECT_EQ(read_text(dir.path() / c.target), "new content");
         EXPECT_FALSE(fs::exists(dir.path() / "link.tmp"));
-        EXPECT_FALSE(fs::exists(dir.path() / (c.target.string() + ".tmp")));
+        EXPECT_FALSE(fs::exists(temp_file_for(dir.path() / c.target)));
     }
 }
 

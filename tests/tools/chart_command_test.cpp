@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/file_io.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using tarvelo::path_to_utf8;
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -27,18 +30,14 @@ struct CliResult {
     std::string err;
 };
 
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 // Runs `tarvelo-cli chart SONG`; standard output goes to `out` when one is given.
 CliResult run_chart(const fs::path& song, const std::optional<fs::path>& out = std::nullopt) {
     const fs::path dir = fs::temp_directory_path() / ("chart-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string cmd = "'" + utf8(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") + "' chart '" +
-                            utf8(song) + "' >'" + utf8(out.value_or(dir / "out")) + "' 2>'" +
-                            utf8(dir / "err") + "'";
+    const std::string cmd = "'" + path_to_utf8(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") +
+                            "' chart '" + path_to_utf8(song) + "' >'" +
+                            path_to_utf8(out.value_or(dir / "out")) + "' 2>'" +
+                            path_to_utf8(dir / "err") + "'";
     const int raw = std::system(cmd.c_str());
     CliResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out ? "" : slurp(dir / "out"),
                 slurp(dir / "err")};
@@ -74,8 +73,8 @@ TEST(ChartCommand, ReadsOnlyRegularFiles) {
     };
     for (const Case& c : std::vector<Case>{
              {"/dev/zero", "Is a device, not a regular file: /dev/zero\n"},
-             {fifo, "Is a FIFO, not a regular file: " + utf8(fifo) + "\n"},
-             {FIXTURES, "Is a folder, not a regular file: " + utf8(FIXTURES) + "\n"}}) {
+             {fifo, "Is a FIFO, not a regular file: " + path_to_utf8(fifo) + "\n"},
+             {FIXTURES, "Is a folder, not a regular file: " + path_to_utf8(FIXTURES) + "\n"}}) {
         const CliResult r = run_chart(c.song);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
