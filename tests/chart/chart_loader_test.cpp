@@ -270,5 +270,22 @@ TEST(ChartLoader, AFileAboveSixtyFourMegabytesIsRefusedUnread) {
     std::filesystem::remove_all(dir);
 }
 
+// An end-of-track in the middle of a track is a meta event like any other: the notes after it
+// count, and the song lasts until the last message.
+TEST(ChartLoader, NotesAfterAnEarlyEndOfTrackCount) {
+    const MidiChart chart = MidiChart::load_from_file(std::filesystem::path(TARVELO_FIXTURES_DIR) /
+                                                      "chart" / "early_end_of_track.mid");
+    std::vector<std::tuple<double, int, int>> notes;
+    for (const NoteEvent& ev : chart.events) {
+        notes.emplace_back(ev.t, ev.note, ev.track);
+    }
+    EXPECT_THAT(
+        notes, ElementsAre(std::tuple(0.0, 36, 0), std::tuple(1.0, 38, 0), std::tuple(1.5, 42, 0)));
+    EXPECT_EQ(chart.full_events.size(), 5U);
+    EXPECT_DOUBLE_EQ(chart.length, 2.0);
+    EXPECT_THAT(chart.beats, ElementsAre(0.0, 0.5, 1.0, 1.5, 2.0));
+    EXPECT_THAT(chart.track_names, ElementsAre("Drums", "Bass"));
+}
+
 } // namespace
 } // namespace tarvelo
