@@ -128,7 +128,7 @@ TEST(Corpus, LivesInTheProjectWithItsSources) {
     const std::string sources = slurp(dir / "SOURCES.md");
     EXPECT_NE(sources.find("## Licences"), std::string::npos);
     const auto facts = read_facts(dir / "facts.csv");
-    for (const fs::path folder : {dir, dir / "bad"}) {
+    for (const fs::path& folder : {dir, dir / "bad"}) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (entry.path().extension() != ".mid") {
                 continue;
