@@ -78,7 +78,7 @@ std::vector<std::uint8_t> make_song() {
 struct SongFile {
     std::filesystem::path path = std::filesystem::temp_directory_path() /
                                  ("tarvelo-bench-" + std::to_string(::getpid()) + ".mid");
-    SongFile() { tarvelo::write_file_atomically(path, make_song()); }
+    SongFile() { tarvelo::write_file_bytes(path, make_song()); }
     ~SongFile() {
         std::error_code ec;
         std::filesystem::remove(path, ec);

@@ -122,7 +122,7 @@ GrooveResult make_random_groove(const std::filesystem::path& mid_dir, const Groo
     const std::filesystem::path path =
         params.filename ? *params.filename : next_groove_path(mid_dir, genre, mode);
     try {
-        write_file_atomically(path, bytes);
+        write_file_bytes(path, bytes);
     } catch (const FileError& e) {
         throw GrooveError(e.what());
     }

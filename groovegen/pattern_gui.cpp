@@ -123,9 +123,13 @@ void PatternGUI::_build_grid() {
     grid->addWidget(padded(generate_button_, {0, 10, 0, 4}, Qt::AlignHCenter), 5, 0, 1, 2);
     connect(generate_button_, &QPushButton::clicked, this, [this] { _on_generate(); });
 
+    // The report of a long genre and mode name runs wider than the window: it wraps onto a
+    // second line across the whole width instead of being cut off.
     status_var_ = new QLabel(qtext("status_ready"));
     status_var_->setStyleSheet("color: #555;");
-    grid->addWidget(padded(status_var_, {0, 6, 0, 0}, left), 6, 0, 1, 2);
+    status_var_->setWordWrap(true);
+    status_var_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(padded(status_var_, {0, 6, 0, 0}), 6, 0, 1, 2);
 }
 
 void PatternGUI::_on_tempo_mode_change() {

@@ -10,7 +10,7 @@ SECONDS_EACH=${1:-60}
 shift || true
 AREAS=("$@")
 BUILD=${TARVELO_FUZZ_BUILD:-build-fuzz}
-CORPUS_DIR=${TARVELO_CORPUS_DIR:-$ROOT/../shared/midi-corpus}
+CORPUS_DIR=${TARVELO_CORPUS_DIR:-$ROOT/tests/midi-corpus}
 # Longer seeds are cut to this length; short inputs keep the runs fast.
 MAX_LEN=${TARVELO_FUZZ_MAX_LEN:-16384}
 

@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev
-  librtmidi-dev jackd2
+  librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
   nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang

@@ -1,16 +1,21 @@
 #!/usr/bin/env python3
-"""Draws the two program icons and writes them as Windows icon files.
+"""Draws the program icons and the lane icons.
 
 icons/app.ico      the trainer: a drum head with two crossed sticks
 icons/pattern.ico  the groove generator: a step grid with a groove lit on it
+icons/<note>.png   one pictogram per lane, named by the lane's note number, in the lane's
+                   default colour (LANE_COLORS in trainer/chart/vocabulary.h) on a transparent
+                   background; the views draw them at their own size beside the lanes
 
 Only the standard library: each size is drawn by supersampling simple shapes, stored as a PNG
-(zlib-compressed RGBA rows) and the PNGs are wrapped in one ICO container.
+(zlib-compressed RGBA rows); the program icons wrap their PNGs in one ICO container.
 
 Run from anywhere: python3 scripts/make_icons.py
 """
 
+import math
 import os
+import re
 import struct
 import zlib
 
@@ -37,6 +42,21 @@ def disc(cx, cy, r):
 
 def ring(cx, cy, r_outer, r_inner):
     return lambda x, y: r_inner * r_inner < (x - cx) ** 2 + (y - cy) ** 2 <= r_outer * r_outer
+
+
+def ellipse(cx, cy, rx, ry, angle=0.0):
+    """An ellipse turned by angle degrees (clockwise, as y points down)."""
+    c, s = math.cos(math.radians(angle)), math.sin(math.radians(angle))
+
+    def inside(x, y):
+        dx, dy = x - cx, y - cy
+        u, v = dx * c + dy * s, -dx * s + dy * c
+        return (u / rx) ** 2 + (v / ry) ** 2 <= 1.0
+    return inside
+
+
+def box(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
 
 
 def stick(x0, y0, x1, y1, width):
@@ -87,6 +107,123 @@ def pattern_layers():
             colour = colours[r] if flag == "x" else (70, 78, 90, 255)
             layers.append((rounded_rect(x0, y0, x0 + cell_w - gap, y0 + cell_h - gap, 0.02), colour))
     return layers
+
+
+# --- the lane pictograms: one colour, a darker one for details, a lighter one for drum heads --
+
+
+def shades(colour_hex):
+    rgb = tuple(int(colour_hex[i:i + 2], 16) for i in (1, 3, 5))
+    dark = tuple(int(c * 0.55) for c in rgb)
+    light = tuple(int(c + (255 - c) * 0.55) for c in rgb)
+    return rgb + (255,), dark + (255,), light + (255,)
+
+
+def drum(cx, top, width, height, colour, dark, light):
+    """A drum seen from the side: shell, rounded bottom, head on top."""
+    rx, ry = width / 2, width * 0.16
+    return [
+        (ellipse(cx, top + height, rx, ry), colour),
+        (box(cx - rx, top, cx + rx, top + height), colour),
+        (ellipse(cx, top, rx, ry), dark),
+        (ellipse(cx, top, rx - 0.05, ry - 0.04), light),
+    ]
+
+
+# Digits for the toms as strokes on a 0..1 cell.
+DIGITS = {
+    1: [((0.35, 0.2), (0.6, 0.0)), ((0.6, 0.0), (0.6, 1.0))],
+    2: [((0.1, 0.0), (0.9, 0.0)), ((0.9, 0.0), (0.9, 0.5)), ((0.9, 0.5), (0.1, 0.5)),
+        ((0.1, 0.5), (0.1, 1.0)), ((0.1, 1.0), (0.9, 1.0))],
+    3: [((0.1, 0.0), (0.9, 0.0)), ((0.9, 0.0), (0.9, 1.0)), ((0.1, 0.5), (0.9, 0.5)),
+        ((0.1, 1.0), (0.9, 1.0))],
+}
+
+
+def digit(n, x, y, w, h, width, colour):
+    return [(stick(x + a[0] * w, y + a[1] * h, x + b[0] * w, y + b[1] * h, width), colour)
+            for a, b in DIGITS[n]]
+
+
+def stand(x, top, dark, legs=True):
+    layers = [(stick(x, top, x, 0.9, 0.06), dark)]
+    if legs:
+        layers += [(stick(x, 0.86, x - 0.2, 0.97, 0.06), dark),
+                   (stick(x, 0.86, x + 0.2, 0.97, 0.06), dark)]
+    return layers
+
+
+def cymbal(cx, cy, rx, colour, dark, angle=0.0, bell=0.1):
+    return [(ellipse(cx, cy, rx, 0.09, angle), colour),
+            (ellipse(cx, cy - 0.04, bell, bell * 0.7, angle), dark)]
+
+
+def kick(c, d, l):
+    return [(stick(0.3, 0.8, 0.16, 0.97, 0.07), d), (stick(0.7, 0.8, 0.84, 0.97, 0.07), d),
+            (disc(0.5, 0.47, 0.45), d), (disc(0.5, 0.47, 0.39), c),
+            (ring(0.5, 0.47, 0.3, 0.25), l), (disc(0.5, 0.47, 0.08), d)]
+
+
+def snare(c, d, l):
+    return (drum(0.5, 0.5, 0.86, 0.24, c, d, l)
+            + [(stick(0.14, 0.06, 0.6, 0.42, 0.08), d), (stick(0.86, 0.06, 0.4, 0.42, 0.08), d)])
+
+
+def tom(n):
+    def layers(c, d, l):
+        return drum(0.5, 0.2, 0.8, 0.56, c, d, l) + digit(n, 0.4, 0.42, 0.2, 0.34, 0.08, l)
+    return layers
+
+
+def floor_tom(c, d, l):
+    return ([(stick(0.16, 0.5, 0.1, 0.97, 0.06), d), (stick(0.84, 0.5, 0.9, 0.97, 0.06), d)]
+            + drum(0.5, 0.14, 0.76, 0.66, c, d, l) + [(box(0.12, 0.44, 0.88, 0.48), d)])
+
+
+def crash(c, d, l):
+    return (stand(0.5, 0.42, d) + cymbal(0.5, 0.38, 0.44, c, d, angle=-14)
+            + [(stick(0.12, 0.12, 0.2, 0.22, 0.06), c), (stick(0.28, 0.02, 0.31, 0.15, 0.06), c),
+               (stick(0.02, 0.3, 0.1, 0.3, 0.06), c)])
+
+
+def ride(on_bell):
+    def layers(c, d, l):
+        out = stand(0.5, 0.44, d) + cymbal(0.5, 0.42, 0.48, c, d, bell=0.15 if on_bell else 0.1)
+        mark = (0.5, 0.34) if on_bell else (0.24, 0.42)
+        return out + [(disc(*mark, 0.09), d), (disc(*mark, 0.055), l)]
+    return layers
+
+
+def hihat(gap):
+    def layers(c, d, l):
+        top = 0.4 - gap
+        return (stand(0.5, 0.12, d) + cymbal(0.5, 0.46, 0.42, c, d)
+                + [(ellipse(0.5, top, 0.42, 0.09), c), (ellipse(0.5, top - 0.04, 0.1, 0.07), d)])
+    return layers
+
+
+def hihat_pedal(c, d, l):
+    return [(stick(0.62, 0.62, 0.62, 0.16, 0.06), d),
+            (ellipse(0.62, 0.16, 0.3, 0.06), c), (ellipse(0.62, 0.23, 0.3, 0.06), c),
+            (box(0.08, 0.9, 0.92, 0.97), d),
+            (stick(0.16, 0.84, 0.72, 0.62, 0.16), c), (disc(0.16, 0.86, 0.07), d)]
+
+
+LANE_PICTURES = {
+    36: kick, 38: snare, 48: tom(1), 45: tom(2), 43: tom(3), 41: floor_tom,
+    49: crash, 51: ride(on_bell=False), 53: ride(on_bell=True),
+    42: hihat(gap=0.0), 46: hihat(gap=0.14), 44: hihat_pedal,
+}
+LANE_ICON_SIZE = 28  # fits a lane of the horizontal view and the gap between perspective labels
+
+
+def lane_colours(vocabulary_path):
+    """The default lane colours by note, read from the vocabulary so that they stay one list."""
+    with open(vocabulary_path, encoding="utf-8") as f:
+        text = f.read()
+    table = text[text.index("LANE_COLORS"):]
+    table = table[:table.index("}};")]
+    return {int(n): c for n, c in re.findall(r'\{(\d+), "(#[0-9a-fA-F]{6})"\}', table)}
 
 
 # --- rendering and file formats ---------------------------------------------------------------
@@ -153,11 +290,22 @@ def write_icon(path, layers):
     print("wrote", path)
 
 
+def write_lane_icons(icons, root):
+    colours = lane_colours(os.path.join(root, "trainer", "chart", "vocabulary.h"))
+    for note, picture in LANE_PICTURES.items():
+        path = os.path.normpath(os.path.join(icons, "%d.png" % note))
+        with open(path, "wb") as f:
+            f.write(png(render(picture(*shades(colours[note])), LANE_ICON_SIZE), LANE_ICON_SIZE))
+        print("wrote", path)
+
+
 def main():
-    icons = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icons")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    icons = os.path.join(root, "icons")
     os.makedirs(icons, exist_ok=True)
     write_icon(os.path.normpath(os.path.join(icons, "app.ico")), trainer_layers())
     write_icon(os.path.normpath(os.path.join(icons, "pattern.ico")), pattern_layers())
+    write_lane_icons(icons, root)
 
 
 if __name__ == "__main__":

@@ -38,12 +38,20 @@ struct MidiFile {
 // - Reads as many track chunks as the header announces, skipping chunks of other types; what
 //   follows them is ignored. Fewer tracks than announced is an error.
 // - A chunk whose length runs past the end of the file is an error (the file is cut off).
-// - Inside a track, reading stops at end-of-track; a track that ends cleanly between events
-//   without one is accepted, an event cut off by the end of its chunk is an error.
+// - A track holds every event of its chunk, also events after an early end-of-track; the
+//   chunk's length bounds it. Running status does not carry over an end-of-track, and bytes
+//   after one that hold no event (padding) end the track quietly. A track that ends cleanly between
+//   events without an end-of-track is accepted; an event cut off by the end of its chunk is an
+//   error.
 // - 0 ticks per quarter note, or SMPTE timing with 0 ticks per frame, is an error.
 MidiFile parse_smf(std::span<const std::uint8_t> bytes);
 
-// Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError.
+// Far above any song (the largest in common use are a few MB); a bigger file is refused before
+// it is read, so that a mistaken pick cannot fill the memory.
+inline constexpr std::uintmax_t MAX_SMF_BYTES = 64 * 1024 * 1024;
+
+// Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError. Only a
+// regular file of at most MAX_SMF_BYTES is read.
 MidiFile read_smf(const std::filesystem::path& path);
 
 // Serialises a file (any format; groove files are format 1) with minimal variable-length deltas.

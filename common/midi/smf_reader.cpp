@@ -55,15 +55,27 @@ class TrackParser {
     TrackParser(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, int index)
         : d_(file), pos_(begin), end_(end), index_(index) {}
 
+    // Every event of the chunk, also those after an end-of-track that is not the last one.
     std::vector<Message> parse() {
         std::vector<Message> events;
+        bool ended = false;
         while (pos_ < end_) {
             event_start_ = pos_;
-            Message msg = read_event();
-            const bool eot = msg.is_meta() && msg.meta_type() == META_END_OF_TRACK;
-            events.push_back(std::move(msg));
-            if (eot) {
-                break; // bytes after end-of-track inside the chunk are ignored
+            if (!ended) {
+                events.push_back(read_event());
+                ended = events.back().is_meta() && events.back().meta_type() == META_END_OF_TRACK;
+                if (ended) {
+                    // Zero padding after it must not pass for notes in running status.
+                    running_ = 0;
+                }
+                continue;
+            }
+            // The track has ended properly once: what follows is read as long as it holds
+            // events, and padding or garbage that is none ends the track without an error.
+            try {
+                events.push_back(read_event());
+            } catch (const MidiFileError&) {
+                break;
             }
         }
         // A chunk that ends cleanly between events is accepted without end-of-track.
@@ -286,7 +298,11 @@ MidiFile parse_smf(std::span<const std::uint8_t> bytes) {
 MidiFile read_smf(const std::filesystem::path& path) {
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = read_file_bytes(path);
+        bytes = read_file_bytes(path, MAX_SMF_BYTES);
+    } catch (const FileTooLarge& e) {
+        constexpr std::uintmax_t MB = 1024 * 1024;
+        throw MidiFileError(path_to_utf8(path) + " is too large for a MIDI file (" +
+                            std::to_string((e.size() + MB - 1) / MB) + " MB)");
     } catch (const FileError& e) {
         throw MidiFileError(e.what());
     }

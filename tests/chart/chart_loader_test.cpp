@@ -1,6 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "common/file_io.h"
+#include "common/midi/smf.h"
 #include "tests/chart/song_builder.h"
 
 namespace tarvelo {
@@ -238,6 +244,47 @@ TEST(ChartLoader, ErrorsOfTheReaderPassUnchanged) {
     } catch (const midi::MidiFileError& e) {
         EXPECT_THAT(e.what(), HasSubstr("/nonexistent/song.mid"));
     }
+}
+
+// A song is read only up to 64 MB, so that a wrong pick cannot fill the memory.
+TEST(ChartLoader, AFileAboveSixtyFourMegabytesIsRefusedUnread) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("chart-big-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path song = dir / "huge.mid";
+    struct Case {
+        std::uintmax_t size;
+        std::string text;
+    };
+    for (const Case& c : std::vector<Case>{{midi::MAX_SMF_BYTES + 1, "(65 MB)"},
+                                           {std::uintmax_t{3} << 30, "(3072 MB)"}}) {
+        std::ofstream(song, std::ios::binary | std::ios::trunc) << "MThd";
+        std::filesystem::resize_file(song, c.size); // sparse
+        try {
+            MidiChart::load_from_file(song);
+            ADD_FAILURE() << "loaded " << c.size << " bytes";
+        } catch (const midi::MidiFileError& e) {
+            EXPECT_EQ(e.what(), path_to_utf8(song) + " is too large for a MIDI file " + c.text);
+        }
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// An end-of-track in the middle of a track is a meta event like any other: the notes after it
+// count, and the song lasts until the last message.
+TEST(ChartLoader, NotesAfterAnEarlyEndOfTrackCount) {
+    const MidiChart chart = MidiChart::load_from_file(std::filesystem::path(TARVELO_FIXTURES_DIR) /
+                                                      "chart" / "early_end_of_track.mid");
+    std::vector<std::tuple<double, int, int>> notes;
+    for (const NoteEvent& ev : chart.events) {
+        notes.emplace_back(ev.t, ev.note, ev.track);
+    }
+    EXPECT_THAT(
+        notes, ElementsAre(std::tuple(0.0, 36, 0), std::tuple(1.0, 38, 0), std::tuple(1.5, 42, 0)));
+    EXPECT_EQ(chart.full_events.size(), 5U);
+    EXPECT_DOUBLE_EQ(chart.length, 2.0);
+    EXPECT_THAT(chart.beats, ElementsAre(0.0, 0.5, 1.0, 1.5, 2.0));
+    EXPECT_THAT(chart.track_names, ElementsAre("Drums", "Bass"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/file_io.h"
@@ -38,6 +39,11 @@ std::map<std::string, std::map<std::string, std::string>> read_facts(const fs::p
     return rows;
 }
 
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 bool ascending(const std::vector<double>& v) {
     return std::is_sorted(v.begin(), v.end());
 }
@@ -53,7 +59,7 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
         if (entry.path().extension() != ".mid") {
             continue;
         }
-        const std::string name = entry.path().filename().string();
+        const std::string name = path_to_utf8(entry.path().filename());
         SCOPED_TRACE(name);
         midi::MidiFile file;
         MidiChart chart;
@@ -102,7 +108,7 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
     EXPECT_GE(loaded, 50);
 
     for (const auto& entry : fs::directory_iterator(dir / "bad")) {
-        SCOPED_TRACE(entry.path().filename().string());
+        SCOPED_TRACE(path_to_utf8(entry.path().filename()));
         try {
             MidiChart::load_from_file(entry.path());
             ADD_FAILURE() << "a malformed file loaded";
@@ -110,6 +116,46 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
             EXPECT_GT(std::string(e.what()).size(), 20u);
         }
     }
+}
+
+// A clone of the project alone passes its tests: the corpus lies inside it, every file with
+// its source and licence, and nothing the build, the tests or the scripts read lies outside.
+TEST(Corpus, LivesInTheProjectWithItsSources) {
+    const fs::path source = fs::weakly_canonical(TARVELO_SOURCE_DIR);
+    const fs::path dir = fs::weakly_canonical(TARVELO_CORPUS_DIR);
+    EXPECT_EQ(*dir.lexically_relative(source).begin(), "tests") << dir;
+
+    const std::string sources = slurp(dir / "SOURCES.md");
+    EXPECT_NE(sources.find("## Licences"), std::string::npos);
+    const auto facts = read_facts(dir / "facts.csv");
+    for (const fs::path& folder : {dir, dir / "bad"}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() != ".mid") {
+                continue;
+            }
+            const std::string name = path_to_utf8(entry.path().filename());
+            const bool listed = facts.count(name) != 0 || facts.count("bad/" + name) != 0;
+            EXPECT_TRUE(listed) << name;
+        }
+    }
+
+    const std::string sibling = std::string("../") + "shared"; // split: this file is read too
+    std::vector<std::string> outside;
+    for (const auto& entry : fs::recursive_directory_iterator(source)) {
+        const fs::path rel = entry.path().lexically_relative(source);
+        const std::string top = path_to_utf8(*rel.begin());
+        if (top.rfind("build", 0) == 0 || top == ".git" || !entry.is_regular_file()) {
+            continue;
+        }
+        const std::string name = path_to_utf8(rel.filename());
+        const bool read_by_build = name == "CMakeLists.txt" || rel.extension() == ".cmake" ||
+                                   rel.extension() == ".sh" || top == ".ci" ||
+                                   (top == "tests" && rel.extension() != ".mid");
+        if (read_by_build && slurp(entry.path()).find(sibling) != std::string::npos) {
+            outside.push_back(path_to_utf8(rel));
+        }
+    }
+    EXPECT_THAT(outside, ::testing::IsEmpty());
 }
 
 } // namespace

@@ -131,7 +131,6 @@ TEST(SmfReader, ReadsEveryKindOfEvent) {
         0x00, 0xF7, 0x01, 0x01,                               // escape
         0x00, 0xF2, 0x01, 0x02, 0x00, 0xF1, 0x03, 0x00, 0xF8, // song position, quarter frame, clock
         0x83, 0x60, 0xFF, 0x2F, 0x00,                         // end of track after 480 ticks
-        0x00, 0x90, 0x3C, 0x40,                               // after end-of-track: ignored
     }));
     ASSERT_EQ(f.tracks.size(), 1u);
     const auto& t = f.tracks[0];
@@ -159,6 +158,32 @@ TEST(SmfReader, ReadsEveryKindOfEvent) {
     EXPECT_EQ(t[19], Message::system(0xF1, {0x03}));
     EXPECT_EQ(t[20].type(), "clock");
     EXPECT_EQ(t[21], Message::end_of_track(480));
+}
+
+// The chunk's length bounds a track, not its first end-of-track.
+TEST(SmfReader, ReadsTheEventsAfterAnEarlyEndOfTrack) {
+    const Bytes first = {
+        0x00, 0x99, 0x24, 0x64,       // kick
+        0x60, 0xFF, 0x2F, 0x00,       // early end of track
+        0x60, 0x99, 0x26, 0x64,       // snare
+        0x00, 0x27, 0x64,             // running status again after a new status byte
+        0x83, 0x60, 0xFF, 0x2F, 0x00, // end of track
+    };
+    const Bytes second = {0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00};
+    const MidiFile f = parse_smf(cat({header(2), chunk("MTrk", first), chunk("MTrk", second)}));
+    EXPECT_THAT(f.tracks[0], ElementsAre(Message::note_on(9, 36, 100), Message::end_of_track(96),
+                                         Message::note_on(9, 38, 100, 96),
+                                         Message::note_on(9, 39, 100), Message::end_of_track(480)));
+    EXPECT_THAT(f.tracks[1], ElementsAre(Message::program_change(0, 5), Message::end_of_track(0)));
+
+    // Padding after an end-of-track holds no event and is no error either; nor is a note in
+    // running status from before it.
+    for (const Bytes& tail : {Bytes{0x00, 0x00, 0x00, 0x00}, Bytes{0x00, 0x26, 0x64}}) {
+        Bytes track = {0x00, 0x99, 0x24, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+        track.insert(track.end(), tail.begin(), tail.end());
+        EXPECT_THAT(parse_smf(cat({header(1), chunk("MTrk", track)})).tracks[0],
+                    ElementsAre(Message::note_on(9, 36, 100), Message::end_of_track(0)));
+    }
 }
 
 TEST(SmfReader, AcceptsWhatTheFormatAllows) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,9 +38,7 @@ class RecordingBoxes final : public MessageBoxes {
 // A window over a fresh application folder, its boxes recorded.
 class WindowTest : public ::testing::Test {
   protected:
-    WindowTest() : dirs(app_dirs_for(tmp.path())) {
-        create_song_folder(dirs.mid_dir);
-    }
+    WindowTest() : dirs(app_dirs_for(tmp.path())) { create_song_folder(dirs.mid_dir); }
 
     PatternGUI& window(const std::filesystem::path& icon = TARVELO_SOURCE_DIR
                        "/icons/pattern.ico") {
@@ -184,6 +183,43 @@ TEST_F(WindowTest, GenerateWritesReportsAndNumbersTheFiles) {
     press(w, "4", false, "3");
     EXPECT_EQ(boxes.shown.back().kind, "error");
     EXPECT_EQ(w.status_var()->text(), last);
+}
+
+// The longest report (the longest genre and mode names, a three-digit file number and tempo)
+// is shown whole in the fixed window, wrapped onto a second line, and no row loses its room.
+TEST_F(WindowTest, TheStatusLineShowsItsWholeText) {
+    for (int i = 1; i <= 99; ++i) {
+        test::touch(dirs.mid_dir / ("blast_black_groove_groove_" + std::string(i < 10 ? "0" : "") +
+                                    std::to_string(i) + ".mid"));
+    }
+    PatternGUI& w = window();
+    w.genre_var()->setCurrentText("blast_black");
+    w.mode_var()->setCurrentText("groove");
+    press(w, "1", false, "250");
+    const QLabel* status = w.status_var();
+    ASSERT_EQ(status->text().toStdString(),
+              "Pattern saved as: mid/blast_black_groove_groove_100.mid (Tempo: 250 BPM)");
+    w.show();
+    QApplication::processEvents();
+
+    const QRect room = status->contentsRect();
+    const QRect needed = status->fontMetrics().boundingRect(
+        QRect(0, 0, room.width(), 10'000), Qt::AlignLeft | Qt::TextWordWrap, status->text());
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height());
+    EXPECT_GT(needed.height(), status->fontMetrics().height()); // it did need a second line
+    auto in_window = [&](const QWidget* child) {
+        return QRect(child->mapTo(&w, QPoint(0, 0)), child->size());
+    };
+    EXPECT_TRUE(w.rect().contains(in_window(status)));
+    EXPECT_LE(in_window(w.generate_button()).bottom(), in_window(status).top());
+    for (const QWidget* field : std::initializer_list<const QWidget*>{
+             w.genre_var(), w.mode_var(), w.bars_var(), w.use_default_tempo(), w.tempo_entry()}) {
+        EXPECT_GE(field->height(), field->sizeHint().height());
+    }
+    if (const char* shot = std::getenv("TARVELO_SCREENSHOT")) {
+        w.grab().save(shot);
+    }
 }
 
 } // namespace

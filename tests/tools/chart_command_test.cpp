@@ -1,16 +1,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "common/file_io.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using tarvelo::path_to_utf8;
 
 std::string slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -25,14 +30,17 @@ struct CliResult {
     std::string err;
 };
 
-CliResult run_chart(const fs::path& song) {
+// Runs `tarvelo-cli chart SONG`; standard output goes to `out` when one is given.
+CliResult run_chart(const fs::path& song, const std::optional<fs::path>& out = std::nullopt) {
     const fs::path dir = fs::temp_directory_path() / ("chart-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string cmd = "'" + (fs::path(TARVELO_BIN_DIR) / "tarvelo-cli").string() +
-                            "' chart '" + song.string() + "' >'" + (dir / "out").string() +
-                            "' 2>'" + (dir / "err").string() + "'";
+    const std::string cmd = "'" + path_to_utf8(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") +
+                            "' chart '" + path_to_utf8(song) + "' >'" +
+                            path_to_utf8(out.value_or(dir / "out")) + "' 2>'" +
+                            path_to_utf8(dir / "err") + "'";
     const int raw = std::system(cmd.c_str());
-    CliResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out"), slurp(dir / "err")};
+    CliResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out ? "" : slurp(dir / "out"),
+                slurp(dir / "err")};
     fs::remove_all(dir);
     return r;
 }
@@ -52,6 +60,34 @@ TEST(ChartCommand, AFileThatDoesNotLoadPrintsTheReasonOnStderrOnly) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "track 1 is cut off: its chunk at byte 55 announces 59 bytes, but the file "
                      "ends 58 bytes later\n");
+}
+
+// Only regular files are read, and a FIFO or a device is refused at once instead of blocking
+// or filling the memory.
+TEST(ChartCommand, ReadsOnlyRegularFiles) {
+    const fs::path fifo = fs::temp_directory_path() / ("chart-fifo-" + std::to_string(::getpid()));
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        fs::path song;
+        std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/dev/zero", "Is a device, not a regular file: /dev/zero\n"},
+             {fifo, "Is a FIFO, not a regular file: " + path_to_utf8(fifo) + "\n"},
+             {FIXTURES, "Is a folder, not a regular file: " + path_to_utf8(FIXTURES) + "\n"}}) {
+        const CliResult r = run_chart(c.song);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    fs::remove(fifo);
+}
+
+TEST(ChartCommand, OutputThatCannotBeWrittenFailsTheCommand) {
+    const CliResult r = run_chart(FIXTURES / "small_song.mid", fs::path("/dev/full"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tarvelo-cli: the output could not be written completely: No space left on "
+                     "device\n");
 }
 
 } // namespace

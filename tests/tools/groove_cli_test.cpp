@@ -6,6 +6,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "common/file_io.h"
@@ -41,9 +42,9 @@ class GrooveCli : public ::testing::Test {
     // Runs a tarvelo-cli with the arguments after "groove" (already quoted for the shell).
     CliRun groove(const std::string& args,
                   const fs::path& cli = fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") {
-        const std::string command = "'" + cli.string() + "' groove " + args + " >'" +
-                                    (dir / "out.txt").string() + "' 2>'" +
-                                    (dir / "err.txt").string() + "'";
+        const std::string command = "'" + tarvelo::path_to_utf8(cli) + "' groove " + args + " >'" +
+                                    tarvelo::path_to_utf8(dir / "out.txt") + "' 2>'" +
+                                    tarvelo::path_to_utf8(dir / "err.txt") + "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"),
                 slurp(dir / "err.txt")};
@@ -53,8 +54,8 @@ class GrooveCli : public ::testing::Test {
 };
 
 TEST_F(GrooveCli, SameSeedSameBytes) {
-    const std::string a = (dir / "a.mid").string();
-    const std::string b = (dir / "b.mid").string();
+    const std::string a = tarvelo::path_to_utf8(dir / "a.mid");
+    const std::string b = tarvelo::path_to_utf8(dir / "b.mid");
     const std::string common = "--genre metal --mode fills --bars 8 --tempo 0180 --seed 77 --out ";
     const CliRun first = groove(common + "'" + a + "'");
     ASSERT_EQ(first.status, 0) << first.err;
@@ -83,13 +84,15 @@ TEST_F(GrooveCli, WritesIntoTheSongFolderBesideTheProgram) {
         ASSERT_EQ(run.status, 0) << run.err;
         const fs::path written = dir / "mid" / name;
         EXPECT_TRUE(fs::is_regular_file(written)) << run.out;
-        EXPECT_EQ(run.out.rfind("Pattern saved as: " + written.string() + "\nTempo: 1", 0), 0U)
+        EXPECT_EQ(
+            run.out.rfind("Pattern saved as: " + tarvelo::path_to_utf8(written) + "\nTempo: 1", 0),
+            0U)
             << run.out;
     }
 }
 
 TEST_F(GrooveCli, FailuresGoToStandardError) {
-    const std::string out = "--out '" + (dir / "x.mid").string() + "'";
+    const std::string out = "--out '" + tarvelo::path_to_utf8(dir / "x.mid") + "'";
     struct Case {
         std::string args;
         int status;
@@ -115,10 +118,45 @@ TEST_F(GrooveCli, FailuresGoToStandardError) {
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(fs::exists(dir / "x.mid")) << c.args;
     }
-    const CliRun blocked =
-        groove("--genre rock --mode full --bars 4 --out '" + (dir / "no" / "x.mid").string() + "'");
+    const CliRun blocked = groove("--genre rock --mode full --bars 4 --out '" +
+                                  tarvelo::path_to_utf8(dir / "no" / "x.mid") + "'");
     EXPECT_EQ(blocked.status, 1);
     EXPECT_NE(blocked.err.find("No such file or directory"), std::string::npos) << blocked.err;
+}
+
+// --out writes a regular file only, through a link to its target, keeping the file's mode.
+TEST_F(GrooveCli, OutReplacesOnlyRegularFiles) {
+    const std::string args = "--genre rock --mode full --bars 2 --seed 5 --out ";
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    struct Refused {
+        fs::path out;
+        std::string err;
+        fs::file_type type;
+    };
+    for (const Refused& r : std::vector<Refused>{
+             {"/dev/null", "Is a device, not a regular file: /dev/null\n",
+              fs::file_type::character},
+             {fifo, "Is a FIFO, not a regular file: " + tarvelo::path_to_utf8(fifo) + "\n",
+              fs::file_type::fifo}}) {
+        const CliRun run = groove(args + "'" + tarvelo::path_to_utf8(r.out) + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_EQ(fs::symlink_status(r.out).type(), r.type);
+    }
+
+    const fs::path mine = dir / "mine.mid";
+    std::ofstream(mine) << "old";
+    fs::permissions(mine, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("mine.mid", dir / "link.mid");
+    const CliRun run = groove(args + "'" + tarvelo::path_to_utf8(dir / "link.mid") + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.mid"));
+    EXPECT_EQ(tarvelo::midi::read_smf(mine).tracks.at(0).at(0).text(), "Rock (full) Drum Groove");
+    EXPECT_EQ(fs::status(mine).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_NE(entry.path().extension(), ".tmp");
+    }
 }
 
 } // namespace

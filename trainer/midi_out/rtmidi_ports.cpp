@@ -6,6 +6,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include "trainer/midi_out/system_probe.h"
+
 namespace tarvelo {
 
 namespace {
@@ -218,7 +220,7 @@ struct RtMidiPorts::Impl {
 
     // Whether the system opens and answers; a JACK client without a server only complains.
     bool try_api(RtMidi::Api candidate) {
-        if (!compiled_in(candidate)) {
+        if (!compiled_in(candidate) || !midi_system_answers(candidate, client + " probe")) {
             return false;
         }
         try {
@@ -260,6 +262,7 @@ RtMidiPorts::~RtMidiPorts() = default;
 
 std::unique_ptr<RtMidiPorts> RtMidiPorts::create(MidiSystem system,
                                                  const std::string& client_name) {
+    quiet_midi_system_libraries();
     auto impl = std::make_unique<Impl>();
     impl->client = client_name;
     std::vector<RtMidi::Api> candidates;

@@ -139,7 +139,7 @@ std::string dump_config(const Json& cfg) {
 }
 
 void write_config_file(const std::filesystem::path& path, const Json& cfg) {
-    write_file_atomically(path, dump_config(cfg));
+    write_file_bytes(path, dump_config(cfg));
 }
 
 void overlay_lane_colors(const Json& cfg, LaneColors& colors) {

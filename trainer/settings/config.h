@@ -25,7 +25,7 @@ nlohmann::ordered_json load_config_file(const std::filesystem::path& path);
 // with a point or exponent, "{}" for an empty object, no line break after the last brace.
 std::string dump_config(const nlohmann::ordered_json& cfg);
 
-// Writes dump_config(cfg) through a temporary file renamed over the target; throws FileError.
+// Writes dump_config(cfg) with write_file_bytes (common/file_io.h); throws FileError.
 void write_config_file(const std::filesystem::path& path, const nlohmann::ordered_json& cfg);
 
 // What a save writes, taken from the state.
