@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the two program icons and writes them as Windows icon files.
+"""Draws the two program icons and writes them as Windows icon files and as the PNG sizes the
+desktop's icon theme looks for.
 
 icons/app.ico      the trainer: a drum head with two crossed sticks
 icons/pattern.ico  the groove generator: a step grid with a groove lit on it
+packaging/icons/hicolor/<N>x<N>/apps/<desktop id>.png   the same pictures for the menu entries
 
 Only the standard library: each size is drawn by supersampling simple shapes, stored as a PNG
 (zlib-compressed RGBA rows) and the PNGs are wrapped in one ICO container.
@@ -15,6 +17,7 @@ import struct
 import zlib
 
 SIZES = (16, 24, 32, 48, 64, 256)
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 SUBSAMPLES = 4  # per axis; anti-aliases the edges
 
 
@@ -146,18 +149,26 @@ def ico(images):
     return out
 
 
-def write_icon(path, layers):
-    images = [(size, png(render(layers, size), size)) for size in SIZES]
+def write_icon(path, layers, theme_dir, desktop_id):
+    pngs = {size: png(render(layers, size), size) for size in sorted(set(SIZES + THEME_SIZES))}
     with open(path, "wb") as f:
-        f.write(ico(images))
+        f.write(ico([(size, pngs[size]) for size in SIZES]))
     print("wrote", path)
+    for size in THEME_SIZES:
+        folder = os.path.join(theme_dir, "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, desktop_id + ".png"), "wb") as f:
+            f.write(pngs[size])
+    print("wrote", desktop_id, "in", len(THEME_SIZES), "sizes below", theme_dir)
 
 
 def main():
-    icons = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "icons")
+    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    icons = os.path.join(root, "icons")
+    theme = os.path.join(root, "packaging", "icons", "hicolor")
     os.makedirs(icons, exist_ok=True)
-    write_icon(os.path.normpath(os.path.join(icons, "app.ico")), trainer_layers())
-    write_icon(os.path.normpath(os.path.join(icons, "pattern.ico")), pattern_layers())
+    write_icon(os.path.join(icons, "app.ico"), trainer_layers(), theme, "org.tarvelo.trainer")
+    write_icon(os.path.join(icons, "pattern.ico"), pattern_layers(), theme, "org.tarvelo.groovegen")
 
 
 if __name__ == "__main__":

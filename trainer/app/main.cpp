@@ -10,6 +10,8 @@
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName("org.tarvelo.trainer");
     const tarvelo::AppDirs dirs = tarvelo::app_dirs();
     if (dirs.user_folders) {
         // Away from the programs the folders are not obvious; say once where they are.
