@@ -132,7 +132,10 @@ TEST(WritableProbe, TriesToCreateAFileAndLeavesNothingBehind) {
     EXPECT_TRUE(can_create_files_in(tmp.path()));
     EXPECT_TRUE(names_in(tmp.path()).empty());
     EXPECT_FALSE(can_create_files_in(tmp.path() / "missing"));
+}
 
+TEST(WritableProbe, AReadOnlyFolderIsNotWritable) {
+    TempDir tmp;
     const fs::path locked = tmp.path() / "locked";
     fs::create_directories(locked);
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec,
