@@ -10,6 +10,7 @@ tmp=$(mktemp -d)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -49,10 +50,12 @@ fi
 
 home=$tmp/home
 mkdir -p "$home"
-as_user() { env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" "$@"; }
+# A plain command, not a function, so that $! of a program started in the background is the
+# program itself and the clean-up ends it.
+as_user=(env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home")
 
 # Songs: the default folders below the home folder, then the XDG variables.
-as_user "$prefix/bin/tarvelo-cli" groove --genre rock --mode full --bars 2 --seed 1 >"$tmp/cli.out" ||
+"${as_user[@]}" "$prefix/bin/tarvelo-cli" groove --genre rock --mode full --bars 2 --seed 1 >"$tmp/cli.out" ||
   fail "tarvelo-cli groove: $(cat "$tmp/cli.out")"
 song=$home/.local/share/tarvelo/mid/rock_full_groove_01.mid
 [[ -f $song ]] || fail "no groove in $song: $(cat "$tmp/cli.out")"
@@ -60,7 +63,7 @@ grep -qF "Pattern saved as: $song" "$tmp/cli.out" || fail "reported: $(cat "$tmp
 [[ -d $home/.config/tarvelo ]] || fail "settings folder not created"
 [[ $(stat -c %a "$home/.config/tarvelo") == 700 ]] || fail "settings folder readable by others"
 
-as_user XDG_DATA_HOME="$tmp/data" "$prefix/bin/tarvelo-cli" groove --genre jazz --mode fills --bars 1 >/dev/null
+"${as_user[@]}" XDG_DATA_HOME="$tmp/data" "$prefix/bin/tarvelo-cli" groove --genre jazz --mode fills --bars 1 >/dev/null
 [[ -f $tmp/data/tarvelo/mid/jazz_fills_groove_01.mid ]] || fail "XDG_DATA_HOME not followed"
 
 # Waits up to 20 s for a program's console to show a line matching the pattern.
@@ -77,7 +80,7 @@ if $gui; then
   # Settings that open no MIDI port, so the start-up shows no message box.
   mkdir -p "$home/.config/tarvelo"
   printf '{"led_enabled": false, "sound_on": false}\n' >"$home/.config/tarvelo/Tarvelo.json"
-  as_user "$prefix/bin/trainer" >"$tmp/trainer.out" 2>&1 &
+  "${as_user[@]}" "$prefix/bin/trainer" >"$tmp/trainer.out" 2>&1 &
   pids+=($!)
   # The MIDI In step comes after the window icon in the start-up.
   wait_for_line "$tmp/trainer.out" "MIDI" || fail "trainer did not start: $(cat "$tmp/trainer.out")"
@@ -85,7 +88,7 @@ if $gui; then
     fail "trainer did not name its folders: $(cat "$tmp/trainer.out")"
   ! grep -q "Icon" "$tmp/trainer.out" || fail "trainer icon: $(cat "$tmp/trainer.out")"
 
-  as_user XDG_DATA_HOME="$tmp/gg-data" "$prefix/bin/groovegen" >"$tmp/groovegen.out" 2>&1 &
+  "${as_user[@]}" XDG_DATA_HOME="$tmp/gg-data" "$prefix/bin/groovegen" >"$tmp/groovegen.out" 2>&1 &
   pids+=($!)
   for _ in $(seq 200); do
     [[ -d $tmp/gg-data/tarvelo/mid ]] && break
