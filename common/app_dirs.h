@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace tarvelo {
 
@@ -9,18 +12,44 @@ struct AppDirs {
     std::filesystem::path app_dir;  // folder of the running executable, links resolved
     std::filesystem::path res_dir;  // packaged resources; equals app_dir for unpacked builds
     std::filesystem::path icon_dir; // res_dir / "icons"
-    std::filesystem::path mid_dir;  // app_dir / "mid": the song folder both programs share
+    std::filesystem::path mid_dir;  // the song folder both programs share; app_dir / "mid" unpacked
     // Where the settings file and the practice history live; app_dir in an unpacked build.
     std::filesystem::path config_dir;
+    // Songs and settings live in the user's own folders, not beside the programs (an installed
+    // program, or an unpacked one in a folder the user may not write to).
+    bool user_folders = false;
 };
 
-// The folder rule applied to a given application folder (tests use their own folders).
+// The value of an environment variable; nothing when it is not set.
+using EnvLookup = std::function<std::optional<std::string>(const std::string& name)>;
+// Whether new files can be made in a folder.
+using WritableProbe = std::function<bool(const std::filesystem::path& dir)>;
+
+// The rule of an unpacked build applied to a given application folder: resources, songs and
+// settings all in or beside app_dir (tests use their own folders).
 AppDirs app_dirs_for(const std::filesystem::path& app_dir);
+
+// The whole rule. Resources come from app_dir when an icons/ folder stands beside the
+// executable, else from <prefix>/share/tarvelo of an installed tree (app_dir/../share/tarvelo).
+// Songs and settings stay beside the programs when app_dir is an unpacked build the user can
+// write to. Otherwise the songs go to $XDG_DATA_HOME/tarvelo/mid and the settings to
+// $XDG_CONFIG_HOME/tarvelo, with ~/.local/share and ~/.config where those are unset, empty or
+// relative. Creates nothing.
+AppDirs app_dirs_for(const std::filesystem::path& app_dir, const EnvLookup& env,
+                     const WritableProbe& writable);
+
+// Really creates (and removes) a file in dir: permission bits alone do not tell, for example
+// for root or on a read-only mount.
+bool can_create_files_in(const std::filesystem::path& dir);
+
+// The process environment.
+std::optional<std::string> process_env(const std::string& name);
 
 // The folder of the running executable, resolved through symbolic links.
 std::filesystem::path executable_dir();
 
-// app_dirs_for(executable_dir()).
+// app_dirs_for(executable_dir(), process_env, can_create_files_in), with the user's song and
+// settings folders created when they are used (a failure shows later, where they are written).
 AppDirs app_dirs();
 
 } // namespace tarvelo

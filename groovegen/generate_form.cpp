@@ -57,7 +57,7 @@ std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& 
 std::string relative_to_app_dir(const std::filesystem::path& path,
                                 const std::filesystem::path& app_dir) {
     std::filesystem::path rel = path.lexically_relative(app_dir);
-    if (rel.empty()) {
+    if (rel.empty() || *rel.begin() == "..") {
         rel = path;
     }
     return path_to_utf8(rel.make_preferred());

@@ -24,7 +24,8 @@ struct GenerateForm {
 // The window's checks in their order: the writer's parameters, or the text of the first failure.
 std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& form);
 
-// The written path relative to the application folder, with the platform's separator.
+// The written path relative to the application folder, with the platform's separator; a path
+// outside that folder (the user's song folder of an installed program) is given whole.
 std::string relative_to_app_dir(const std::filesystem::path& path,
                                 const std::filesystem::path& app_dir);
 

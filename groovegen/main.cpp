@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName("org.tarvelo.groovegen");
     const tarvelo::AppDirs dirs = tarvelo::app_dirs();
     try {
         tarvelo::groovegen::create_song_folder(dirs.mid_dir);

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   fonts-dejavu-core fonts-noto-color-emoji
+  appstream desktop-file-utils dpkg-dev
 )
 
 missing=()

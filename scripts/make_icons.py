@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Draws the program icons and the lane icons.
+"""Draws the program icons, as Windows icon files and as the PNG sizes the desktop's icon theme
+looks for, and the lane icons.
 
 icons/app.ico      the trainer: a drum head with two crossed sticks
 icons/pattern.ico  the groove generator: a step grid with a groove lit on it
+packaging/icons/hicolor/<N>x<N>/apps/<desktop id>.png   the same pictures for the menu entries
 icons/<note>.png   one pictogram per lane, named by the lane's note number, in the lane's
                    default colour (LANE_COLORS in trainer/chart/vocabulary.h) on a transparent
                    background; the views draw them at their own size beside the lanes
@@ -20,6 +22,7 @@ import struct
 import zlib
 
 SIZES = (16, 24, 32, 48, 64, 256)
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 SUBSAMPLES = 4  # per axis; anti-aliases the edges
 
 
@@ -217,13 +220,18 @@ LANE_PICTURES = {
 LANE_ICON_SIZE = 28  # fits a lane of the horizontal view and the gap between perspective labels
 
 
-def lane_colours(vocabulary_path):
-    """The default lane colours by note, read from the vocabulary so that they stay one list."""
+def lane_colours(vocabulary_path, drums_path):
+    """The default lane colours by note, read from the vocabulary (whose notes are named in the
+    drum-note header) so that they stay one list."""
+    with open(drums_path, encoding="utf-8") as f:
+        notes = {name: int(n) for name, n in
+                 re.findall(r"constexpr int (\w+) = (\d+);", f.read())}
     with open(vocabulary_path, encoding="utf-8") as f:
         text = f.read()
     table = text[text.index("LANE_COLORS"):]
     table = table[:table.index("}};")]
-    return {int(n): c for n, c in re.findall(r'\{(\d+), "(#[0-9a-fA-F]{6})"\}', table)}
+    return {notes[name]: c for name, c in
+            re.findall(r'\{gm::(\w+), "(#[0-9a-fA-F]{6})"\}', table)}
 
 
 # --- rendering and file formats ---------------------------------------------------------------
@@ -283,15 +291,22 @@ def ico(images):
     return out
 
 
-def write_icon(path, layers):
-    images = [(size, png(render(layers, size), size)) for size in SIZES]
+def write_icon(path, layers, theme_dir, desktop_id):
+    pngs = {size: png(render(layers, size), size) for size in sorted(set(SIZES + THEME_SIZES))}
     with open(path, "wb") as f:
-        f.write(ico(images))
+        f.write(ico([(size, pngs[size]) for size in SIZES]))
     print("wrote", path)
+    for size in THEME_SIZES:
+        folder = os.path.join(theme_dir, "%dx%d" % (size, size), "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, desktop_id + ".png"), "wb") as f:
+            f.write(pngs[size])
+    print("wrote", desktop_id, "in", len(THEME_SIZES), "sizes below", theme_dir)
 
 
 def write_lane_icons(icons, root):
-    colours = lane_colours(os.path.join(root, "trainer", "chart", "vocabulary.h"))
+    colours = lane_colours(os.path.join(root, "trainer", "chart", "vocabulary.h"),
+                           os.path.join(root, "common", "midi", "gm_drums.h"))
     for note, picture in LANE_PICTURES.items():
         path = os.path.normpath(os.path.join(icons, "%d.png" % note))
         with open(path, "wb") as f:
@@ -300,11 +315,12 @@ def write_lane_icons(icons, root):
 
 
 def main():
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
     icons = os.path.join(root, "icons")
+    theme = os.path.join(root, "packaging", "icons", "hicolor")
     os.makedirs(icons, exist_ok=True)
-    write_icon(os.path.normpath(os.path.join(icons, "app.ico")), trainer_layers())
-    write_icon(os.path.normpath(os.path.join(icons, "pattern.ico")), pattern_layers())
+    write_icon(os.path.join(icons, "app.ico"), trainer_layers(), theme, "org.tarvelo.trainer")
+    write_icon(os.path.join(icons, "pattern.ico"), pattern_layers(), theme, "org.tarvelo.groovegen")
     write_lane_icons(icons, root)
 
 

@@ -126,6 +126,19 @@ TEST(GenerateForm, ReportsTheWrittenFileRelativeToTheAppFolder) {
     EXPECT_EQ(names_in(dirs.mid_dir).size(), 2U);
 }
 
+TEST(GenerateForm, ReportsASongFolderOutsideTheAppFolderWhole) {
+    TempDir root;
+    AppDirs dirs = app_dirs_for(root.path() / "bin");
+    dirs.mid_dir = root.path() / "home" / "tarvelo" / "mid";
+    create_song_folder(dirs.mid_dir);
+    Rng rng(1);
+
+    const GenerateOutcome outcome = generate_from_form(form("2", "120"), dirs, rng);
+    ASSERT_TRUE(outcome.ok) << outcome.error;
+    const std::string whole = path_to_utf8(dirs.mid_dir / "rock_full_groove_01.mid");
+    EXPECT_EQ(outcome.status, "Pattern saved as: " + whole + " (Tempo: 120 BPM)");
+}
+
 TEST(SongFolder, CreatedWithItsParentsOrAClearError) {
     TempDir dir;
     create_song_folder(dir.path() / "a" / "b" / "mid");

@@ -1,16 +1,27 @@
+#include <iostream>
+
 #include <QApplication>
 
 #include "common/app_dirs.h"
+#include "common/file_io.h"
 #include "trainer/app/main_window.h"
 #include "trainer/base/clock.h"
 #include "trainer/midi_out/rtmidi_ports.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName("org.tarvelo.trainer");
+    const tarvelo::AppDirs dirs = tarvelo::app_dirs();
+    if (dirs.user_folders) {
+        // Away from the programs the folders are not obvious; say once where they are.
+        std::cout << "Songs: " << tarvelo::path_to_utf8(dirs.mid_dir)
+                  << ", settings: " << tarvelo::path_to_utf8(dirs.config_dir) << std::endl;
+    }
     tarvelo::SteadyClock clock;
     // Whether MIDI can be used is settled once, here.
     std::unique_ptr<tarvelo::MidiPorts> ports = tarvelo::RtMidiPorts::create();
-    tarvelo::MainWindow window(tarvelo::app_dirs(), clock, *ports);
+    tarvelo::MainWindow window(dirs, clock, *ports);
     window.show();
     window.start();
     return qapp.exec();
