@@ -14,7 +14,8 @@ namespace {
 
 struct PlayWindow {
     PlayWindow() {
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports);
+        window =
+            std::make_unique<MainWindow>(dir.dirs(), clock, ports, OutputScheduler::Mode::pumped);
         window->box_sink = [](const std::string&, const std::string&, const std::string&) {};
         window->start();
         window->show();

@@ -23,6 +23,8 @@ App::App(AppEnv env) : env_(env) {
     app_icon = path_to_utf8(icon);
 
     sim = false;
+    // A save cut short by a crash leaves its temporary file; nothing else will remove it.
+    remove_stray_temp_files(cfg_path());
     _cfg = _load_config();
     lane_colors = LaneColors();
     overlay_lane_colors(_cfg, lane_colors);
@@ -48,7 +50,7 @@ App::App(AppEnv env) : env_(env) {
     mode_var.set(play_mode.get());
 
     env_.host.build_ui(*this);
-    const std::string last_mid = config_string(_cfg, "last_mid", "");
+    const std::string last_mid = config_last_mid(_cfg);
     if (!last_mid.empty()) {
         mid_var.set(last_mid);
     }

@@ -66,7 +66,9 @@ class App {
     double play_position(double now) const { return transport.position(now); }
 
     // ---- settings file (app_settings.cpp) ----------------------------------------------------
-    nlohmann::ordered_json _load_config() const;
+    // Reads the settings file; a damaged one is remembered, to be kept aside before the first
+    // save replaces it.
+    nlohmann::ordered_json _load_config();
     void _save_config();
 
     // ---- display (app_display.cpp) -----------------------------------------------------------
@@ -184,6 +186,7 @@ class App {
     double& _last_cur = output_scheduler.router().last_cur;
 
   private:
+    bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
     void schedule_tick();
     void countdown_step();
     // The two outputs in the order Stop serves them.

@@ -47,8 +47,10 @@ void QtScheduler::call_later(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, context_, std::move(fn));
 }
 
-MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent)
-    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports), scheduler_(this) {
+MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports,
+                       OutputScheduler::Mode output_mode, QWidget* parent)
+    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports),
+      output_mode_(output_mode), scheduler_(this) {
     setWindowTitle(QStringLiteral("Tarvelo 0.6"));
     resize(1280, 760);
     setMinimumSize(1000, 680);
@@ -64,7 +66,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::start() {
-    app_ = std::make_unique<App>(AppEnv{dirs_, clock_, scheduler_, ports_, *this});
+    app_ = std::make_unique<App>(AppEnv{dirs_, clock_, scheduler_, ports_, *this, output_mode_});
 }
 
 void MainWindow::set_window_icon(const std::filesystem::path& icon) {
@@ -179,7 +181,9 @@ QWidget* MainWindow::build_toolbar() {
 
     sound_box_ = new QCheckBox(QStringLiteral("Sound"), bar);
     bind_flag(app.sound_on, sound_box_);
-    connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) {
+    // Every change of state counts, however it comes (mouse, keyboard, a screen reader's
+    // action); the program's own changes go through the bound value with signals blocked.
+    connect(sound_box_, &QCheckBox::toggled, this, [this](bool on) {
         ui_app_->sound_on.set_from_widget(on);
         ui_app_->_toggle_sound();
     });
@@ -198,11 +202,17 @@ QWidget* MainWindow::build_toolbar() {
     };
     show_view(app.view_mode.get());
     app.view_mode.on_change(show_view);
-    connect(horizontal_btn_, &QRadioButton::clicked, this, [this] {
+    connect(horizontal_btn_, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) {
+            return;
+        }
         ui_app_->view_mode.set_from_widget("Horizontal");
         ui_app_->_on_view_mode_change();
     });
-    connect(perspective_btn_, &QRadioButton::clicked, this, [this] {
+    connect(perspective_btn_, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) {
+            return;
+        }
         ui_app_->view_mode.set_from_widget("Perspective");
         ui_app_->_on_view_mode_change();
     });
@@ -229,14 +239,14 @@ void MainWindow::build_menu() {
 
     QAction* led = config_menu_->addAction(QStringLiteral("LED active"));
     bind_flag(app.led_enabled, led);
-    connect(led, &QAction::triggered, this, [this](bool on) {
+    connect(led, &QAction::toggled, this, [this](bool on) {
         ui_app_->led_enabled.set_from_widget(on);
         ui_app_->_toggle_led();
     });
 
     QAction* affects = config_menu_->addAction(QStringLiteral("Lane-mute affects LED"));
     bind_flag(app.lane_mute_affects_led, affects);
-    connect(affects, &QAction::triggered, this, [this](bool on) {
+    connect(affects, &QAction::toggled, this, [this](bool on) {
         ui_app_->lane_mute_affects_led.set_from_widget(on);
         ui_app_->_save_config();
         ui_app_->sync_outputs();
@@ -244,7 +254,7 @@ void MainWindow::build_menu() {
 
     QAction* sim = config_menu_->addAction(QStringLiteral("Simulator"));
     bind_flag(app.sim_var, sim);
-    connect(sim, &QAction::triggered, this, [this](bool on) {
+    connect(sim, &QAction::toggled, this, [this](bool on) {
         ui_app_->sim_var.set_from_widget(on);
         ui_app_->_on_sim_toggle();
     });

@@ -33,7 +33,11 @@ class QtScheduler final : public Scheduler {
 class MainWindow final : public QMainWindow, public AppHost {
     Q_OBJECT
   public:
-    MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent = nullptr);
+    // output_mode: the program sends song events on their own thread; tests over a settable
+    // clock pump them.
+    MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports,
+               OutputScheduler::Mode output_mode = OutputScheduler::Mode::own_thread,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs the App's start-up (which builds the widgets through build_ui()).
@@ -87,6 +91,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     AppDirs dirs_;
     Clock& clock_;
     MidiPorts& ports_;
+    OutputScheduler::Mode output_mode_;
     QtScheduler scheduler_;
     std::unique_ptr<App> app_;
     App* ui_app_ = nullptr; // the App the widgets are bound to, known from build_ui on
