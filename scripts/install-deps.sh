@@ -4,9 +4,10 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-charts-dev libgl-dev
   librtmidi-dev jackd2
   nlohmann-json3-dev
+  libsqlitecpp-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
   fonts-dejavu-core fonts-noto-color-emoji
