@@ -9,7 +9,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: tarvelo-cli chart FILE\n"
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
-    "[--out FILE]\n";
+    "[--out FILE]\n"
+    "       tarvelo-cli history [--song NAME] [--db FILE]\n";
 
 } // namespace
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     }
     if (command == "groove") {
         return tarvelo::cli::groove_command(args);
+    }
+    if (command == "history") {
+        return tarvelo::cli::history_command(args);
     }
     std::cerr << "unknown command: " << command << "\n" << USAGE;
     return 2;

@@ -6,24 +6,16 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <sys/wait.h>
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvelo::cli_test::CliRun;
+using tarvelo::cli_test::run_captured;
 
 class GrooveCli : public ::testing::Test {
   protected:
@@ -41,12 +33,7 @@ class GrooveCli : public ::testing::Test {
     // Runs a tarvelo-cli with the arguments after "groove" (already quoted for the shell).
     CliRun groove(const std::string& args,
                   const fs::path& cli = fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") {
-        const std::string command = "'" + cli.string() + "' groove " + args + " >'" +
-                                    (dir / "out.txt").string() + "' 2>'" +
-                                    (dir / "err.txt").string() + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"),
-                slurp(dir / "err.txt")};
+        return run_captured("'" + cli.string() + "' groove " + args, dir);
     }
 
     fs::path dir;
