@@ -4,7 +4,8 @@ set -euo pipefail
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev libgl-dev
+  qt6-base-dev libgl-dev
+  qt6-charts-dev libqt6opengl6-dev
   librtmidi-dev jackd2
   nlohmann-json3-dev
   libsqlitecpp-dev libsqlite3-dev

@@ -114,6 +114,11 @@ TEST_F(History, NewestFirstTiesByLaterRecordAndOneSongOnRequest) {
         of_b.push_back(r.id);
     }
     EXPECT_EQ(of_b, (std::vector<std::int64_t>{ids[0], ids[4]}));
+    const std::vector<PlayResult> without_lanes = db.results("b.mid", HistoryDb::Lanes::skip);
+    ASSERT_EQ(without_lanes.size(), 2u);
+    EXPECT_EQ(without_lanes[1].id, ids[4]);
+    EXPECT_EQ(without_lanes[1].score, sample_result(0).score);
+    EXPECT_TRUE(without_lanes[1].lanes.empty());
     EXPECT_TRUE(db.results("c.mid").empty());
     // By character code, as the song list sorts: upper case first.
     EXPECT_EQ(db.songs(), (std::vector<std::string>{"B.mid", "a.mid", "b.mid"}));

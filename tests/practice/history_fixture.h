@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ inline void expect_same_result(const PlayResult& got, const PlayResult& want) {
         EXPECT_DOUBLE_EQ(got.section->from, want.section->from);
         EXPECT_DOUBLE_EQ(got.section->to, want.section->to);
     }
+}
+
+inline void write_text_file(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Console lines said by a HistoryDb.

@@ -1,5 +1,4 @@
 // Files the history cannot use: moved aside by the trainer, refused by a reader.
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,10 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using groovegen::test::names_in;
-
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string garbage() {
     std::string text;
@@ -49,7 +44,8 @@ struct Damage {
 
 const std::vector<Damage>& damages() {
     static const std::vector<Damage> cases = {
-        {"garbage", [](const fs::path& p) { write_text(p, garbage()); }, "file is not a database"},
+        {"garbage", [](const fs::path& p) { write_text_file(p, garbage()); },
+         "file is not a database"},
         {"truncated",
          [](const fs::path& p) {
              make_history(p, 400);
@@ -111,15 +107,15 @@ TEST_F(Recovery, DamagedFileIsMovedAsideAndANewOneStarted) {
 }
 
 TEST_F(Recovery, CompanionsMoveAlongAndEarlierBadFilesStay) {
-    write_text(file(), garbage());
+    write_text_file(file(), garbage());
     {
         HistoryDb first(file(), {});
         first.record(sample_result(1));
     }
     // Damage again, this time with a log and an index beside the file.
-    write_text(file(), garbage());
-    write_text(file().string() + "-wal", "old log");
-    write_text(file().string() + "-shm", "old index");
+    write_text_file(file(), garbage());
+    write_text_file(file().string() + "-wal", "old log");
+    write_text_file(file().string() + "-shm", "old index");
     ConsoleLines console;
     HistoryDb db(file(), console.sink());
     ASSERT_EQ(console.lines.size(), 1u);
@@ -134,7 +130,7 @@ TEST_F(Recovery, CompanionsMoveAlongAndEarlierBadFilesStay) {
 
 TEST_F(Recovery, WhereNoFileCanBeMadeTheHistoryIsDisabledAndSaysSoOnce) {
     // A regular file where the folder should be: even root cannot create the database there.
-    write_text(dir.path() / "not-a-folder", "x");
+    write_text_file(dir.path() / "not-a-folder", "x");
     ConsoleLines console;
     HistoryDb db(dir.path() / "not-a-folder" / "Tarvelo-history.sqlite", console.sink());
     EXPECT_FALSE(db.enabled());
@@ -159,7 +155,7 @@ TEST_F(Recovery, ReaderRefusesWhatItCannotUseAndLeavesItAlone) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"garbage", [](const fs::path& p) { write_text(p, garbage()); },
+        {"garbage", [](const fs::path& p) { write_text_file(p, garbage()); },
          "cannot be read: file is not a database."},
         {"newer schema",
          [](const fs::path& p) {
@@ -207,7 +203,7 @@ TEST_F(Recovery, ReaderSeesWhatTheTrainerWroteWithoutWritingItself) {
     EXPECT_EQ(names_in(dir.path()), names);
 
     // A new, empty file (as SQLite leaves it) reads as no results.
-    write_text(dir.path() / "empty.sqlite", "");
+    write_text_file(dir.path() / "empty.sqlite", "");
     EXPECT_TRUE(HistoryDb::open_read_only(dir.path() / "empty.sqlite").results().empty());
 }
 

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Connections are opened without SQLite's own locking (OPEN_NOMUTEX): a HistoryDb is used on
+// one thread, so the lock would only cost time on every column read.
+//
 // A second trainer writing at the same moment is waited for this long, not longer: a result
 // is recorded on the event thread.
 constexpr int BUSY_TIMEOUT_MS = 1000;
@@ -48,9 +51,11 @@ bool settled(const fs::path& path) {
 std::unique_ptr<SQLite::Database> open_to_read(const fs::path& path, bool immutable) {
     if (immutable) {
         return std::make_unique<SQLite::Database>(sqlite_uri(path, "immutable=1"),
-                                                  SQLite::OPEN_READONLY | SQLite::OPEN_URI);
+                                                  SQLite::OPEN_READONLY | SQLite::OPEN_URI |
+                                                      SQLite::OPEN_NOMUTEX);
     }
-    return std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
+    return std::make_unique<SQLite::Database>(path, SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
+                                              BUSY_TIMEOUT_MS);
 }
 
 std::unique_ptr<SQLite::Database> open_for_trainer(const fs::path& path) {
@@ -60,8 +65,8 @@ std::unique_ptr<SQLite::Database> open_for_trainer(const fs::path& path) {
     if (fs::exists(path, ec) && !journal) {
         history::inspect(*open_to_read(path, settled(path)));
     }
-    auto db = std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                                 BUSY_TIMEOUT_MS);
+    auto db = std::make_unique<SQLite::Database>(
+        path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, BUSY_TIMEOUT_MS);
     if (journal) {
         history::inspect(*db);
     }
@@ -298,7 +303,7 @@ std::int64_t HistoryDb::record(const PlayResult& result) {
     });
 }
 
-std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& song) {
+std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& song, Lanes lanes) {
     return guarded<std::vector<PlayResult>>("reading the results", {}, [&](SQLite::Database& db) {
         // One read transaction: both queries see the same results.
         SQLite::Transaction snapshot(db);
@@ -312,23 +317,28 @@ std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& son
         std::unordered_map<std::int64_t, std::size_t> index;
         while (q.executeStep()) {
             out.push_back(read_result(q));
-            index.emplace(out.back().id, out.size() - 1);
+            if (lanes == Lanes::read) {
+                index.emplace(out.back().id, out.size() - 1);
+            }
+        }
+        if (lanes == Lanes::skip) {
+            return out;
         }
         const std::string lane_filter =
             song ? " WHERE result_id IN (SELECT id FROM results WHERE song = ?)" : "";
-        SQLite::Statement lanes(db, std::string("SELECT ") + history::LANE_COLUMNS +
-                                        " FROM lane_timing" + lane_filter +
-                                        " ORDER BY result_id, position");
+        SQLite::Statement lane_rows(db, std::string("SELECT ") + history::LANE_COLUMNS +
+                                            " FROM lane_timing" + lane_filter +
+                                            " ORDER BY result_id, position");
         if (song) {
-            lanes.bind(1, *song);
+            lane_rows.bind(1, *song);
         }
-        while (lanes.executeStep()) {
-            const auto it = index.find(lanes.getColumn(0).getInt64());
+        while (lane_rows.executeStep()) {
+            const auto it = index.find(lane_rows.getColumn(0).getInt64());
             if (it != index.end()) {
-                out[it->second].lanes.emplace_back(lanes.getColumn(1).getString(),
-                                                   LaneTiming{lanes.getColumn(2).getInt(),
-                                                              lanes.getColumn(3).getDouble(),
-                                                              lanes.getColumn(4).getDouble()});
+                out[it->second].lanes.emplace_back(lane_rows.getColumn(1).getString(),
+                                                   LaneTiming{lane_rows.getColumn(2).getInt(),
+                                                              lane_rows.getColumn(3).getDouble(),
+                                                              lane_rows.getColumn(4).getDouble()});
             }
         }
         return out;

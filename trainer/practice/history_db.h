@@ -57,8 +57,11 @@ class HistoryDb {
     // its unix_time is 0. Returns the new row id, or 0 where nothing was stored.
     std::int64_t record(const PlayResult& result);
 
-    // Results newest first (equal times: the later recorded first), of one song or of all.
-    std::vector<PlayResult> results(const std::optional<std::string>& song = {});
+    enum class Lanes { read, skip };
+    // Results newest first (equal times: the later recorded first), of one song or of all;
+    // with Lanes::skip their `lanes` stay empty (a plot of many results needs none).
+    std::vector<PlayResult> results(const std::optional<std::string>& song = {},
+                                    Lanes lanes = Lanes::read);
     // The songs that have results, sorted by their bytes (as the song list sorts).
     std::vector<std::string> songs();
 
