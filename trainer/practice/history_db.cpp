@@ -1,6 +1,5 @@
 #include "trainer/practice/history_db.h"
 
-#include <chrono>
 #include <unordered_map>
 #include <utility>
 
@@ -9,6 +8,7 @@
 
 #include "common/file_io.h"
 #include "trainer/practice/history_file.h"
+#include "trainer/practice/history_rows.h"
 #include "trainer/practice/history_schema.h"
 
 namespace tarvelo {
@@ -23,14 +23,6 @@ namespace {
 // A second trainer writing at the same moment is waited for this long, not longer: a result
 // is recorded on the event thread.
 constexpr int BUSY_TIMEOUT_MS = 1000;
-
-constexpr const char* INSERT_RESULT =
-    "INSERT INTO results (unix_time, song, length, tempo, offset_ms, correction_ms, perfect, "
-    "great, good, miss, extra, unplayed, score, max_combo, accuracy, pass, section_unit, "
-    "section_from, section_to) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* INSERT_LANE =
-    "INSERT INTO lane_timing (result_id, position, lane, count, mean_ms, spread_ms) "
-    "VALUES (?, ?, ?, ?, ?, ?)";
 
 // Errors that say the file's content is unusable, as opposed to a busy, full or read-only one.
 bool is_damage(const SQLite::Exception& e) {
@@ -76,61 +68,6 @@ std::unique_ptr<SQLite::Database> open_for_trainer(const fs::path& path) {
     db->exec("PRAGMA synchronous = FULL");
     history::migrate(*db);
     return db;
-}
-
-std::int64_t now_unix() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-void bind_result(SQLite::Statement& insert, const PlayResult& r) {
-    insert.bind(1, static_cast<std::int64_t>(r.unix_time != 0 ? r.unix_time : now_unix()));
-    insert.bind(2, r.song);
-    insert.bind(3, r.length);
-    const int counts[] = {r.tempo, r.offset_ms, r.correction_ms, r.perfect, r.great,
-                          r.good,  r.miss,      r.extra,         r.unplayed};
-    int column = 4;
-    for (int c : counts) {
-        insert.bind(column++, c);
-    }
-    insert.bind(13, static_cast<std::int64_t>(r.score));
-    insert.bind(14, static_cast<std::int64_t>(r.max_combo));
-    insert.bind(15, r.accuracy);
-    insert.bind(16, r.pass);
-    if (r.section) {
-        insert.bind(17, r.section->in_bars ? "bars" : "seconds");
-        insert.bind(18, r.section->from);
-        insert.bind(19, r.section->to);
-    } else {
-        insert.bind(17);
-        insert.bind(18);
-        insert.bind(19);
-    }
-}
-
-// One row of a query over history::RESULT_COLUMNS.
-PlayResult read_result(const SQLite::Statement& q) {
-    PlayResult r;
-    r.id = q.getColumn(0).getInt64();
-    r.unix_time = q.getColumn(1).getInt64();
-    r.song = q.getColumn(2).getString();
-    r.length = q.getColumn(3).getDouble();
-    int* const counts[] = {&r.tempo, &r.offset_ms, &r.correction_ms, &r.perfect, &r.great,
-                           &r.good,  &r.miss,      &r.extra,         &r.unplayed};
-    int column = 4;
-    for (int* c : counts) {
-        *c = q.getColumn(column++).getInt();
-    }
-    r.score = q.getColumn(13).getInt64();
-    r.max_combo = q.getColumn(14).getInt64();
-    r.accuracy = q.getColumn(15).getDouble();
-    r.pass = q.getColumn(16).getInt();
-    if (!q.getColumn(17).isNull()) {
-        r.section = LoopSection{q.getColumn(17).getString() == "bars", q.getColumn(18).getDouble(),
-                                q.getColumn(19).getDouble()};
-    }
-    return r;
 }
 
 // The first column of the first row of a one-parameter-per-string query, if there is a row.
@@ -282,11 +219,11 @@ template <class T, class Fn> T HistoryDb::guarded(const char* what, T fallback, 
 std::int64_t HistoryDb::record(const PlayResult& result) {
     return guarded<std::int64_t>("recording a result", 0, [&](SQLite::Database& db) {
         SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement insert(db, INSERT_RESULT);
-        bind_result(insert, result);
+        SQLite::Statement insert(db, history::INSERT_RESULT);
+        history::bind_result(insert, result);
         insert.exec();
         const std::int64_t id = db.getLastInsertRowid();
-        SQLite::Statement lane(db, INSERT_LANE);
+        SQLite::Statement lane(db, history::INSERT_LANE);
         int position = 0;
         for (const auto& [label, timing] : result.lanes) {
             lane.bind(1, id);
@@ -316,7 +253,7 @@ std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& son
         std::vector<PlayResult> out;
         std::unordered_map<std::int64_t, std::size_t> index;
         while (q.executeStep()) {
-            out.push_back(read_result(q));
+            out.push_back(history::read_result(q));
             if (lanes == Lanes::read) {
                 index.emplace(out.back().id, out.size() - 1);
             }
