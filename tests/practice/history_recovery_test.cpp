@@ -61,6 +61,9 @@ const std::vector<Damage>& damages() {
         {"foreign tables",
          [](const fs::path& p) { run_sql(p, "CREATE TABLE results (x); PRAGMA user_version = 1"); },
          "its tables are not the history's"},
+        {"a view in the way of the first layout's migration",
+         [](const fs::path& p) { run_sql(p, "CREATE VIEW results AS SELECT 1 AS x"); },
+         "its tables are not the history's (views may not be indexed)"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "(it is not a file)"},
     };
     return cases;

@@ -14,7 +14,8 @@ namespace tarvelo {
 
 namespace {
 
-// Markers on every point help while there are few; beyond this they only cost time.
+// Markers on every point and smoothed lines help while there are few; beyond this they only
+// cost time.
 constexpr int MARKERS_UP_TO = 60;
 
 // The smallest of 1, 2, 5 times a power of ten that is at least v.
@@ -124,6 +125,7 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
     // Each change of a series or an axis lays the lines out anew: the old lines go first, the
     // axes are set while the series are empty, and each series is then filled in one step.
     const bool markers = count() <= MARKERS_UP_TO;
+    setRenderHint(QPainter::Antialiasing, markers);
     for (QLineSeries* s : {accuracy_, score_, tempo_}) {
         s->clear();
         s->setPointsVisible(markers);

@@ -63,10 +63,12 @@ std::unique_ptr<SQLite::Database> open_for_trainer(const fs::path& path) {
         history::inspect(*db);
     }
     db->exec("PRAGMA foreign_keys = ON");
+    // Before the log is switched on: a migration found impossible rolls back to the very bytes
+    // it started from, and the file is moved aside as it was.
+    history::migrate(*db);
     // Readers never block the writer, and a kill leaves only whole transactions behind.
     db->exec("PRAGMA journal_mode = WAL");
     db->exec("PRAGMA synchronous = FULL");
-    history::migrate(*db);
     return db;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
 namespace tarvelo::history {
 
@@ -103,6 +104,10 @@ using Step = void (*)(SQLite::Database&);
 constexpr Step STEPS[] = {upgrade_from_0};
 static_assert(std::size(STEPS) == SCHEMA_VERSION);
 
+[[noreturn]] void not_ours(const SQLite::Exception& e) {
+    throw DamagedFile(std::string("its tables are not the history's (") + e.what() + ")");
+}
+
 void refuse_newer(int version) {
     if (version > SCHEMA_VERSION) {
         throw DamagedFile("it was written by a newer Tarvelo (schema " + std::to_string(version) +
@@ -121,7 +126,7 @@ void check_layout(SQLite::Database& db) {
         try {
             SQLite::Statement prepared(db, q);
         } catch (const SQLite::Exception& e) {
-            throw DamagedFile(std::string("its tables are not the history's (") + e.what() + ")");
+            not_ours(e);
         }
     }
 }
@@ -153,8 +158,18 @@ void migrate(SQLite::Database& db) {
     // Read again under the write lock: another trainer may have migrated the file meanwhile.
     const int from = schema_version(db);
     refuse_newer(from);
-    for (int v = from; v < SCHEMA_VERSION; ++v) {
-        STEPS[v](db);
+    try {
+        for (int v = from; v < SCHEMA_VERSION; ++v) {
+            STEPS[v](db);
+        }
+    } catch (const SQLite::Exception& e) {
+        // Tables or views of the same names but other shapes make the steps fail as SQL;
+        // a busy, full or read-only file fails otherwise and is no reason to give it up.
+        const int code = e.getErrorCode() & 0xff;
+        if (code == SQLITE_ERROR || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH) {
+            not_ours(e);
+        }
+        throw;
     }
     db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
     check_layout(db);
