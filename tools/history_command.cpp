@@ -71,7 +71,7 @@ int history_command(const std::vector<std::string>& args) {
     }
     const std::filesystem::path path = options->count("--db") != 0
                                            ? path_from_utf8(options->at("--db"))
-                                           : app_dirs().config_dir / "Tarvelo-history.sqlite";
+                                           : history_path(app_dirs());
     std::optional<std::string> song;
     if (options->count("--song") != 0) {
         song = options->at("--song");

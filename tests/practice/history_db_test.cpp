@@ -32,7 +32,10 @@ std::vector<std::string> table_names(SQLite::Database& db) {
 }
 
 TEST_F(History, NewFileHasTheCurrentSchemaInWalMode) {
-    const fs::path nested = dir.path() / "config" / "Tarvelo" / "Tarvelo-history.sqlite";
+    AppDirs dirs = app_dirs_for(dir.path());
+    dirs.config_dir = dir.path() / "config" / "Tarvelo";
+    const fs::path nested = history_path(dirs);
+    EXPECT_EQ(nested, dir.path() / "config" / "Tarvelo" / "Tarvelo-history.sqlite");
     {
         HistoryDb db(nested, console.sink());
         EXPECT_TRUE(db.enabled());

@@ -99,6 +99,10 @@ void write(SQLite::Database& db, const char* sql, std::initializer_list<std::str
 
 } // namespace
 
+fs::path history_path(const AppDirs& dirs) {
+    return dirs.config_dir / "Tarvelo-history.sqlite";
+}
+
 HistoryDb::HistoryDb(fs::path path, Console console)
     : path_(std::move(path)), console_(std::move(console)) {
     open_or_start_anew();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/app_dirs.h"
 #include "trainer/practice/play_result.h"
 
 namespace SQLite {
@@ -17,6 +18,9 @@ class Exception;
 } // namespace SQLite
 
 namespace tarvelo {
+
+// The history file beside the settings file: config_dir / "Tarvelo-history.sqlite".
+std::filesystem::path history_path(const AppDirs& dirs);
 
 // A history file that a read-only reader cannot use; what() says why and names the file.
 class HistoryError : public std::runtime_error {
