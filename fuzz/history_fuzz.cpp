@@ -23,27 +23,21 @@ void require(bool ok) {
     }
 }
 
+// A folder of this run's own, made for each input and removed after it (the fuzzer may end
+// without running destructors).
 const fs::path& work_dir() {
     static const fs::path dir = [] {
         std::random_device rd;
-        fs::path d = fs::temp_directory_path() / ("history-fuzz-" + std::to_string(rd()));
-        fs::create_directories(d);
-        return d;
+        return fs::temp_directory_path() / ("history-fuzz-" + std::to_string(rd()));
     }();
     return dir;
-}
-
-void empty_work_dir() {
-    for (const auto& entry : fs::directory_iterator(work_dir())) {
-        fs::remove_all(entry.path());
-    }
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using tarvelo::HistoryDb;
-    empty_work_dir();
+    fs::create_directories(work_dir());
     const fs::path file = work_dir() / "Tarvelo-history.sqlite";
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -68,6 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         trainer.set_preference("correction_ms", "40");
         trainer.preference("correction_ms");
     }
-    empty_work_dir();
+    fs::remove_all(work_dir());
     return 0;
 }

@@ -64,6 +64,13 @@ const std::vector<Damage>& damages() {
         {"a view in the way of the first layout's migration",
          [](const fs::path& p) { run_sql(p, "CREATE VIEW results AS SELECT 1 AS x"); },
          "its tables are not the history's (views may not be indexed)"},
+        // Found by fuzzing: a header SQLite reads but a schema format it does not know.
+        {"unsupported schema format",
+         [](const fs::path& p) {
+             fs::copy_file(fs::path(TARVELO_FIXTURES_DIR) / "history" / "unsupported_format.sqlite",
+                           p);
+         },
+         "(unsupported file format)"},
         {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "(it is not a file)"},
     };
     return cases;

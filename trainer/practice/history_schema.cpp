@@ -104,6 +104,29 @@ using Step = void (*)(SQLite::Database&);
 constexpr Step STEPS[] = {upgrade_from_0};
 static_assert(std::size(STEPS) == SCHEMA_VERSION);
 
+// Failures that come from around the file (locks, memory, the disk, permissions) rather than
+// from what it holds.
+bool is_trouble_around_the_file(const SQLite::Exception& e) {
+    switch (e.getErrorCode() & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_ABORT:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
 [[noreturn]] void not_ours(const SQLite::Exception& e) {
     throw DamagedFile(std::string("its tables are not the history's (") + e.what() + ")");
 }
@@ -138,16 +161,24 @@ int schema_version(SQLite::Database& db) {
 }
 
 int inspect(SQLite::Database& db) {
-    const int version = schema_version(db);
-    refuse_newer(version);
-    const std::string verdict = db.execAndGet("PRAGMA quick_check(1)").getString();
-    if (verdict != "ok") {
-        throw DamagedFile("it is damaged: " + verdict);
+    try {
+        const int version = schema_version(db);
+        refuse_newer(version);
+        const std::string verdict = db.execAndGet("PRAGMA quick_check(1)").getString();
+        if (verdict != "ok") {
+            throw DamagedFile("it is damaged: " + verdict);
+        }
+        if (version == SCHEMA_VERSION) {
+            check_layout(db);
+        }
+        return version;
+    } catch (const SQLite::Exception& e) {
+        if (is_trouble_around_the_file(e)) {
+            throw;
+        }
+        // Nothing is written here, so any other failure lies in what the file holds.
+        throw DamagedFile(e.what());
     }
-    if (version == SCHEMA_VERSION) {
-        check_layout(db);
-    }
-    return version;
 }
 
 void migrate(SQLite::Database& db) {

@@ -27,8 +27,9 @@ class DamagedFile : public std::runtime_error {
 int schema_version(SQLite::Database& db);
 
 // Looks the file over without writing and returns its schema version. Throws DamagedFile
-// where the schema is newer than SCHEMA_VERSION, the pages fail SQLite's quick check, or a
-// file of the current version lacks a column the history reads.
+// where the schema is newer than SCHEMA_VERSION, the pages fail SQLite's quick check, a file
+// of the current version lacks a column the history reads, or SQLite cannot make sense of the
+// file at all; SQLite::Exception where the trouble lies around the file (locked, unreadable).
 int inspect(SQLite::Database& db);
 
 // Brings an empty or older file up to SCHEMA_VERSION in one transaction; a kill on the way,
