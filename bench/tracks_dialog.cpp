@@ -2,25 +2,14 @@
 // and its first paint, offscreen.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QPixmap>
+
+#include "bench/qt_app.h"
 
 #include "trainer/settings/dialogs.h"
 
 namespace tarvelo {
 namespace {
-
-QApplication& qt_app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "bench_tracks_dialog";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 std::vector<TrackInfo> tracks(int n) {
     std::vector<TrackInfo> out;
@@ -31,7 +20,7 @@ std::vector<TrackInfo> tracks(int n) {
 }
 
 void BM_OpenTracksDialog(benchmark::State& state) {
-    qt_app();
+    bench::qt_app("bench_settings");
     const std::vector<TrackInfo> song = tracks(static_cast<int>(state.range(0)));
     const std::set<int> drums = {1};
     const std::set<int> mutes = {2, 5};

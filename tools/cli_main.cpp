@@ -19,7 +19,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: tarvelo-cli chart FILE\n"
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
-    "[--out FILE]\n";
+    "[--out FILE]\n"
+    "       tarvelo-cli history [--song NAME] [--db FILE]\n";
 
 // Output that never reached its file (a full disk, a closed pipe) must not pass for success.
 int check_output(int status) {
@@ -64,6 +65,9 @@ int run(std::vector<std::string> args) {
     }
     if (command == "groove") {
         return tarvelo::cli::groove_command(args);
+    }
+    if (command == "history") {
+        return tarvelo::cli::history_command(args);
     }
     std::cerr << "unknown command: " << command << "\n" << USAGE;
     return 2;
