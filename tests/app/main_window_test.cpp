@@ -18,6 +18,7 @@
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
 #include "trainer/app/main_window.h"
+#include "trainer/practice/history_db.h"
 #include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo::testing {
@@ -31,12 +32,15 @@ struct Window {
     TempAppDir dir;
     FakeClock clock;
     FakePorts ports;
+    std::unique_ptr<HistoryDb> history;
     Boxes boxes;
     std::unique_ptr<MainWindow> window;
 
     void start() {
-        window =
-            std::make_unique<MainWindow>(dir.dirs(), clock, ports, OutputScheduler::Mode::pumped);
+        history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
+                                              [](const std::string&) {});
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(),
+                                              OutputScheduler::Mode::pumped);
         window->box_sink = [this](const std::string& kind, const std::string& title,
                                   const std::string& text) {
             boxes.shown.push_back({kind, title, text});

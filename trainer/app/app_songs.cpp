@@ -60,9 +60,11 @@ void App::_load_selected_mid() {
         }
         output_scheduler.set_plan(output_plan(), held);
     }
+    loaded_song = name;
     _cfg["last_mid"] = name;
     _save_config();
     _reset_play();
+    host().song_loaded(name);
     status_var.set("Active file: " + name +
                    " \xE2\x80\x94 Events: " + std::to_string(chart->events.size()) +
                    ", L\xC3\xA4nge: " + one_decimal(chart->length) + "s");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/app_dirs.h"
-#include "trainer/practice/play_result.h"
+#include "trainer/practice/practice_store.h"
 
 namespace SQLite {
 class Database;
@@ -37,7 +37,7 @@ class HistoryError : public std::runtime_error {
 // one can be made, the history is disabled for the run (nothing recorded, queries empty).
 // Each of these goes to the console once. Later failures (a full disk, a file locked by
 // another program) give a console line and leave the call without effect.
-class HistoryDb {
+class HistoryDb final : public PracticeStore {
   public:
     using Console = std::function<void(const std::string&)>;
 
@@ -51,7 +51,7 @@ class HistoryDb {
 
     HistoryDb(HistoryDb&&) noexcept;
     HistoryDb& operator=(HistoryDb&&) noexcept;
-    ~HistoryDb();
+    ~HistoryDb() override;
 
     // False while the history is disabled.
     bool enabled() const { return db_ != nullptr; }
@@ -59,7 +59,7 @@ class HistoryDb {
 
     // Stores the result with its lanes in one transaction, stamped with the current time where
     // its unix_time is 0. Returns the new row id, or 0 where nothing was stored.
-    std::int64_t record(const PlayResult& result);
+    std::int64_t record(const PlayResult& result) override;
 
     enum class Lanes { read, skip };
     // Results newest first (equal times: the later recorded first), of one song or of all;
@@ -69,13 +69,14 @@ class HistoryDb {
     // The songs that have results, sorted by their bytes (as the song list sorts).
     std::vector<std::string> songs();
 
-    std::optional<std::string> preference(const std::string& key);
-    void set_preference(const std::string& key, const std::string& value);
+    std::optional<std::string> preference(const std::string& key) override;
+    void set_preference(const std::string& key, const std::string& value) override;
 
     // Per-song settings; a value is JSON text (the database refuses anything else).
-    std::optional<std::string> song_setting(const std::string& song, const std::string& key);
+    std::optional<std::string> song_setting(const std::string& song,
+                                            const std::string& key) override;
     void set_song_setting(const std::string& song, const std::string& key,
-                          const std::string& json_value);
+                          const std::string& json_value) override;
 
   private:
     struct ReadOnly {};
