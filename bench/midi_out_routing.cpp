@@ -120,8 +120,13 @@ void BM_FrameTickHandOver(benchmark::State& state) {
     filters.drum_tracks = {9};
     filters.muted_tracks = {2, 3};
     filters.muted_notes = {46};
-    const OutputPlan plan{&r.song.full_events, PlayTiming{clock.now(), 1.0, 0.0}, filters,
-                          r.audio.port.get(), r.led.port.get()};
+    const OutputPlan plan{&r.song.full_events,
+                          PlayTiming{clock.now(), 1.0, 0.0},
+                          filters,
+                          r.audio.port.get(),
+                          r.led.port.get(),
+                          std::nullopt,
+                          {}};
     scheduler.update(plan);
     for (auto _ : state) {
         // The tick builds the plan from the App's fields (the sets are copied) and hands it over.
