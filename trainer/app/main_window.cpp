@@ -31,6 +31,7 @@
 #include "trainer/practice/timing_window.h"
 #include "trainer/settings/dialogs.h"
 #include "trainer/widgets/app_icon.h"
+#include "trainer/widgets/field_label.h"
 #include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
@@ -364,9 +365,7 @@ void MainWindow::open_timing_window() {
     if (timing_window_ == nullptr) {
         timing_window_ = new TimingWindow(*ui_app_, this);
     }
-    timing_window_->show();
-    timing_window_->raise();
-    timing_window_->activateWindow();
+    present(timing_window_);
 }
 
 void MainWindow::open_history_window() {
@@ -378,18 +377,14 @@ void MainWindow::open_history_window() {
         history_window_ = new HistoryWindow(*history_, ui_app_->loaded_song, this);
         apply_icon(history_window_, ui_app_->app_icon);
     }
-    history_window_->show();
-    history_window_->raise();
-    history_window_->activateWindow();
+    present(history_window_);
 }
 
 void MainWindow::open_loop_panel() {
     if (loop_panel_ == nullptr) {
         loop_panel_ = new LoopPanel(*ui_app_, this);
     }
-    loop_panel_->show();
-    loop_panel_->raise();
-    loop_panel_->activateWindow();
+    present(loop_panel_);
 }
 
 void MainWindow::result_recorded() {

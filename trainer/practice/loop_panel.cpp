@@ -11,20 +11,13 @@
 
 #include "trainer/app/app.h"
 #include "trainer/widgets/app_icon.h"
+#include "trainer/widgets/field_label.h"
 
 namespace tarvelo {
 
 namespace {
 
 constexpr int REFRESH_MS = 200;
-
-// A field and its label; a screen reader names the field by the label's text.
-QLabel* label_for(QWidget* field, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(field);
-    field->setAccessibleName(text);
-    return label;
-}
 
 QSpinBox* percent_box(int low, int high, QWidget* parent) {
     auto* box = new QSpinBox(parent);
