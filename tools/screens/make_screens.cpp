@@ -61,7 +61,8 @@ void play(App& app, SettableClock& clock, std::mt19937& rng, const Strokes& how,
             continue;
         }
         const double late = ev.note == 36 ? how.kick_late : ev.note == 38 ? how.snare_late : 0.0;
-        app.evq.put(HitEvent{"hit", ev.note, *app.transport.timing.clock_at(ev.t + late + wobble(rng))});
+        app.evq.put(
+            HitEvent{"hit", ev.note, *app.transport.timing.clock_at(ev.t + late + wobble(rng))});
     }
     clock.t = *app.transport.timing.clock_at(view_at);
     app._tick();
@@ -103,8 +104,8 @@ int run(const std::filesystem::path& out) {
         clock.t += 60.0;
         app._start();
         const double end = app.chart->length;
-        play(app, clock, rng, {0.030 - 0.002 * k, 0.050 - 0.003 * k, 0.030 - 0.0015 * k, 12 - k / 2},
-             0.0, end, end);
+        play(app, clock, rng,
+             {0.030 - 0.002 * k, 0.050 - 0.003 * k, 0.030 - 0.0015 * k, 12 - k / 2}, 0.0, end, end);
         app._stop();
     }
 
