@@ -177,6 +177,43 @@ TEST_F(HistoryWindowTest, EmptyOrDisabledHistoryShowsAnEmptyTable) {
     }
 }
 
+// A long history draws fewer points than it has results, but every dip and peak still shows,
+// the line still runs from the first result to the last, and pointing still names each result.
+TEST(HistoryChart, ALongHistoryKeepsItsExtremesAndEnds) {
+    std::vector<PlayResult> newest_first;
+    for (int i = 0; i < 10000; ++i) {
+        PlayResult r = sample_result(i);
+        r.accuracy = 80.0 + (i % 7);
+        newest_first.push_back(r);
+    }
+    // Oldest first on the chart: x = 10000 - index.
+    newest_first[2345].accuracy = 12.5; // x 7655
+    newest_first[2346].accuracy = 99.5; // x 7654
+    newest_first.front().accuracy = 55.0;
+    newest_first.back().accuracy = 60.0;
+
+    HistoryChartView chart;
+    chart.show_results(newest_first);
+    const QLineSeries* line = chart.accuracy_series();
+    EXPECT_LT(line->count(), 5000);
+    EXPECT_EQ(line->at(0), QPointF(1, 60.0));
+    EXPECT_EQ(line->at(line->count() - 1), QPointF(10000, 55.0));
+    const QList<QPointF> points = line->points();
+    EXPECT_TRUE(points.contains(QPointF(7654, 99.5)));
+    EXPECT_TRUE(points.contains(QPointF(7655, 12.5)));
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        EXPECT_LT(points[i - 1].x(), points[i].x()) << i;
+    }
+    EXPECT_EQ(chart.count(), 10000);
+    EXPECT_TRUE(chart.point_text(7655).startsWith("Play-through 7655 of 10000"));
+    EXPECT_TRUE(chart.point_text(7655).contains("accuracy 12.5 %"));
+
+    // A short history keeps every point.
+    newest_first.resize(2000);
+    chart.show_results(newest_first);
+    EXPECT_EQ(chart.accuracy_series()->count(), 2000);
+}
+
 // ~15 results climbing in tempo; the picture is written where TARVELO_SCREENSHOT_DIR says.
 TEST_F(HistoryWindowTest, SampleHistoryPaints) {
     HistoryDb db = open();

@@ -32,6 +32,43 @@ double nice_ceiling(double v) {
     return 10.0 * power;
 }
 
+// Beyond this many points a line holds more points than the plot has pixels across.
+constexpr int POINTS_DRAWN_IN_FULL = 2400;
+constexpr int BUCKETS = 800;
+
+// The line as the screen can show it: each of BUCKETS runs of neighbouring points keeps its
+// first, lowest, highest and last point, in their order, so every rise and dip still reaches
+// its extreme while far fewer points are drawn. Short lines stay as they are.
+QList<QPointF> thinned(const QList<QPointF>& line) {
+    const qsizetype n = line.size();
+    if (n <= POINTS_DRAWN_IN_FULL) {
+        return line;
+    }
+    QList<QPointF> out;
+    out.reserve(4 * BUCKETS);
+    for (qsizetype b = 0; b < BUCKETS; ++b) {
+        const qsizetype first = n * b / BUCKETS;
+        const qsizetype last = n * (b + 1) / BUCKETS - 1;
+        qsizetype low = first;
+        qsizetype high = first;
+        for (qsizetype i = first; i <= last; ++i) {
+            if (line[i].y() < line[low].y()) {
+                low = i;
+            }
+            if (line[i].y() > line[high].y()) {
+                high = i;
+            }
+        }
+        qsizetype keep[] = {first, std::min(low, high), std::max(low, high), last};
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (k == 0 || keep[k] != keep[k - 1]) {
+                out.append(line[keep[k]]);
+            }
+        }
+    }
+    return out;
+}
+
 QLineSeries* make_series(const QString& name, const QColor& colour, Qt::PenStyle style) {
     auto* series = new QLineSeries;
     series->setName(name);
@@ -139,9 +176,9 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
     const double low = std::floor(low_tempo / 10.0) * 10.0 - 10.0;
     const double high = std::ceil(high_tempo / 10.0) * 10.0 + 10.0;
     set_range(tempo_axis_, low, high, std::max(10.0, nice_ceiling((high - low) / 8.0)));
-    accuracy_->replace(accuracy);
-    score_->replace(score);
-    tempo_->replace(tempo);
+    accuracy_->replace(thinned(accuracy));
+    score_->replace(thinned(score));
+    tempo_->replace(thinned(tempo));
 }
 
 QString HistoryChartView::point_text(int n) const {
