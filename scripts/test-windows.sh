@@ -31,8 +31,6 @@ toolchain=()
 [ -f "$BUILD/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
 cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
-  -DTARVELO_GUI=OFF \
-  -DTARVELO_BENCH=OFF \
   -DTARVELO_LINUX_CLI="$LINUX_CLI"
 cmake --build "$BUILD"
 

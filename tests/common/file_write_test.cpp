@@ -7,6 +7,8 @@
 #include "tests/support/temp_dir.h"
 
 #if defined(_WIN32)
+#include <chrono>
+#include <thread>
 #include <windows.h>
 #endif
 
@@ -96,7 +98,7 @@ TEST(WriteFileBytes, RefusesDevicesAndFoldersAndLeavesThemUntouched) {
 
 // Another save of the same file holds its temporary file open without sharing: the clean-up
 // leaves it, and a save waits for it rather than failing at once.
-TEST(RemoveStrayTempFiles, LeavesTheFileOfASaveInProgress) {
+TEST(RemoveStrayTempFiles, LeavesTheFileOfASaveInProgressAndASaveWaitsForIt) {
     TempDir dir;
     const fs::path file = dir.path() / "Tarvelo.json";
     put_text(temp_file_for(file), "x");
@@ -108,6 +110,19 @@ TEST(RemoveStrayTempFiles, LeavesTheFileOfASaveInProgress) {
     CloseHandle(h);
     remove_stray_temp_files(file);
     EXPECT_FALSE(fs::exists(temp_file_for(file)));
+
+    // The other save ends a moment later.
+    h = CreateFileW(temp_file_for(file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::thread other([h] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        CloseHandle(h);
+    });
+    EXPECT_EQ(write_error(file, "mine"), "");
+    other.join();
+    EXPECT_EQ(read_text(file), "mine");
+    EXPECT_THAT(names_in(dir.path()), ElementsAre("Tarvelo.json"));
 }
 #endif
 
