@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include "bench/qt_app.h"
 #include "trainer/chart/chart.h"
 #include "trainer/display/canvas_widget.h"
 #include "trainer/display/highway.h"
@@ -83,18 +84,6 @@ MidiChart long_chart(int notes) {
     return chart;
 }
 
-QApplication& qt_app() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static int argc = 1;
-    static char name[] = "bench_display";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit Qt's own globals may already be gone.
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
 // A long chart looked at around the middle of the song, one lane muted.
 struct Frame {
     explicit Frame(const benchmark::State& state)
@@ -142,7 +131,7 @@ BENCHMARK(BM_RedrawIntoRecordingCanvas)->Apply(args);
 
 // The QPainter work alone: one recorded frame painted, antialiased, into an offscreen image.
 void BM_PaintFrame(benchmark::State& state) {
-    qt_app();
+    bench::qt_app("bench_display");
     Frame f(state);
     CanvasWidget widget;
     widget.resize(W, H);
@@ -158,7 +147,7 @@ BENCHMARK(BM_PaintFrame)->Apply(args);
 
 // What a frame tick costs the event thread: the repaint into the widget and its paint.
 void BM_RedrawAndPaintFrame(benchmark::State& state) {
-    qt_app();
+    bench::qt_app("bench_display");
     Frame f(state);
     CanvasWidget widget;
     widget.resize(W, H);

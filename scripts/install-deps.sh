@@ -9,8 +9,10 @@ else
   PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
+    qt6-charts-dev libqt6opengl6-dev
     librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
     nlohmann-json3-dev
+    libsqlitecpp-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang
     fonts-dejavu-core fonts-noto-color-emoji

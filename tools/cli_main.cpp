@@ -21,7 +21,11 @@ namespace {
 constexpr const char* USAGE =
     "usage: tarvelo-cli chart FILE\n"
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
-    "[--out FILE]\n";
+    "[--out FILE]\n"
+#if defined(TARVELO_HAVE_HISTORY)
+    "       tarvelo-cli history [--song NAME] [--db FILE]\n"
+#endif
+    ;
 
 // Output that never reached its file (a full disk, a closed pipe) must not pass for success.
 int check_output(int status) {
@@ -93,6 +97,11 @@ int run(std::vector<std::string> args) {
     if (command == "groove") {
         return tarvelo::cli::groove_command(args);
     }
+#if defined(TARVELO_HAVE_HISTORY)
+    if (command == "history") {
+        return tarvelo::cli::history_command(args);
+    }
+#endif
     std::cerr << "unknown command: " << command << "\n" << USAGE;
     return 2;
 }

@@ -1,7 +1,6 @@
 #include <charconv>
 #include <cstdint>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -13,6 +12,7 @@
 #include "groovegen/random.h"
 #include "groovegen/texts.h"
 #include "tools/commands.h"
+#include "tools/options.h"
 
 namespace tarvelo::cli {
 
@@ -20,40 +20,6 @@ namespace {
 
 constexpr const char* GROOVE_USAGE =
     "usage: tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] [--out FILE]\n";
-
-// The options after "groove", each given once with a value; nothing when the line is malformed.
-std::optional<std::map<std::string, std::string>>
-parse_options(const std::vector<std::string>& args) {
-    static const char* const known[] = {"--genre", "--mode", "--bars",
-                                        "--tempo", "--seed", "--out"};
-    std::map<std::string, std::string> options;
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        const std::string& name = args[i];
-        bool is_known = false;
-        for (const char* k : known) {
-            is_known = is_known || name == k;
-        }
-        if (!is_known) {
-            std::cerr << "unknown option: " << name << "\n";
-            return std::nullopt;
-        }
-        if (i + 1 >= args.size()) {
-            std::cerr << "missing value after " << name << "\n";
-            return std::nullopt;
-        }
-        if (!options.emplace(name, args[i + 1]).second) {
-            std::cerr << name << " given twice\n";
-            return std::nullopt;
-        }
-    }
-    for (const char* required : {"--genre", "--mode", "--bars"}) {
-        if (options.count(required) == 0) {
-            std::cerr << "missing " << required << "\n";
-            return std::nullopt;
-        }
-    }
-    return options;
-}
 
 std::optional<std::uint64_t> parse_seed(const std::string& text) {
     std::uint64_t seed = 0;
@@ -73,7 +39,9 @@ int fail(const std::string& text) {
 } // namespace
 
 int groove_command(const std::vector<std::string>& args) {
-    const auto options = parse_options(args);
+    const auto options =
+        parse_options(args, {"--genre", "--mode", "--bars", "--tempo", "--seed", "--out"},
+                      {"--genre", "--mode", "--bars"});
     if (!options) {
         std::cerr << GROOVE_USAGE;
         return 2;

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "common/file_io.h"
 #include "tests/app/song_builder.h"
 #include "tests/support/harness.h"
@@ -51,6 +53,25 @@ TEST(SongList, LastMidSelectionRules) {
     app.mid_var.set("a.mid");
     app._refresh_mid_list();
     EXPECT_EQ(app.mid_var.get(), "b.mid");
+}
+
+// A hand-edited "last_mid" that leads out of the song folder counts as none: Load never reads
+// a file elsewhere.
+TEST(SongList, LastMidOutsideTheSongFolderCountsAsNone) {
+    for (const char* name :
+         {"../Tarvelo.json", "/etc/passwd", "sub/a.mid", "..", ".", "..\\Tarvelo.json"}) {
+        SCOPED_TRACE(name);
+        Harness h;
+        std::filesystem::create_directories(h.dir.dirs().mid_dir / "sub");
+        touch(h.dir.dirs().mid_dir / "sub" / "a.mid");
+        h.put_settings(nlohmann::json{{"last_mid", name}}.dump());
+        App& app = h.start();
+        EXPECT_EQ(app.mid_var.get(), "");
+        app._load_selected_mid();
+        ASSERT_FALSE(h.host.boxes.empty());
+        EXPECT_EQ(h.host.boxes.back().text, "No file chosen.");
+        EXPECT_FALSE(app.chart.has_value());
+    }
 }
 
 TEST(SongList, MissingLastMidStaysShownAndLoadFails) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,10 +13,12 @@
 #include <QRadioButton>
 #include <QTest>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
 #include "trainer/app/main_window.h"
+#include "trainer/practice/history_db.h"
 #include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo::testing {
@@ -28,11 +32,15 @@ struct Window {
     TempAppDir dir;
     FakeClock clock;
     FakePorts ports;
+    std::unique_ptr<HistoryDb> history;
     Boxes boxes;
     std::unique_ptr<MainWindow> window;
 
     void start() {
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports);
+        history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
+                                              [](const std::string&) {});
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(),
+                                              OutputScheduler::Mode::pumped);
         window->box_sink = [this](const std::string& kind, const std::string& title,
                                   const std::string& text) {
             boxes.shown.push_back({kind, title, text});
@@ -119,6 +127,65 @@ TEST(MainWindow, TempoFieldHoldsTypedTextAndArrowsApply) {
     tempo->stepBy(1); // clamps to the arrow range and applies
     EXPECT_EQ(w.window->app().tempo_var.text(), "200");
     EXPECT_DOUBLE_EQ(w.window->app().speed, 2.0);
+}
+
+QAction* menu_entry(MainWindow& mw, const QString& text) {
+    for (QAction* a : mw.config_menu()->actions()) {
+        if (a->text() == text) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+void accessible_toggle(QWidget* widget) {
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(widget);
+    ASSERT_NE(button, nullptr);
+    button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+// Switches react to every change of their state, however it comes (a screen reader's action,
+// the keyboard, a menu entry toggled), once; changes the program makes itself run nothing.
+TEST(MainWindow, SwitchesRunTheirHandlerForEveryChangeButNotForTheProgramsOwn) {
+    Window w;
+    w.ports.outputs = {"Synth"};
+    std::ofstream(w.dir.path() / "Tarvelo.json")
+        << R"({"led_enabled": false, "out_port": "Synth"})";
+    w.start();
+    MainWindow& mw = *w.window;
+    App& app = mw.app();
+    auto settings = [&] {
+        std::ifstream in(w.dir.path() / "Tarvelo.json");
+        return nlohmann::json::parse(in);
+    };
+
+    accessible_toggle(mw.sound_box());
+    EXPECT_TRUE(app.sound_on.get());
+    EXPECT_EQ(w.ports.opened, std::vector<std::string>{"out:Synth"});
+    EXPECT_EQ(settings()["sound_on"], true);
+
+    mw.sound_box()->setFocus();
+    QTest::keyClick(mw.sound_box(), Qt::Key_Space);
+    EXPECT_FALSE(app.sound_on.get());
+    EXPECT_EQ(w.ports.closed, std::vector<std::string>{"out:Synth"});
+
+    app.sound_on.set(true); // the program's own change: the box follows, nothing opens
+    EXPECT_TRUE(mw.sound_box()->isChecked());
+    EXPECT_EQ(w.ports.opened.size(), 1u);
+
+    accessible_toggle(mw.perspective_button());
+    EXPECT_EQ(app.view_mode.get(), "Perspective");
+    EXPECT_EQ(settings()["view_mode"], "Perspective");
+    accessible_toggle(mw.horizontal_button());
+    EXPECT_EQ(settings()["view_mode"], "Horizontal");
+
+    menu_entry(mw, "Lane-mute affects LED")->toggle();
+    EXPECT_TRUE(app.lane_mute_affects_led.get());
+    EXPECT_EQ(settings()["lane_mute_affects_led"], true);
+    menu_entry(mw, "Simulator")->toggle();
+    EXPECT_TRUE(app.sim.load());
+    menu_entry(mw, "Simulator")->toggle();
+    EXPECT_FALSE(app.sim.load());
 }
 
 } // namespace

@@ -8,13 +8,17 @@
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
 #include "trainer/app/main_window.h"
+#include "trainer/practice/history_db.h"
 
 namespace tarvelo::testing {
 namespace {
 
 struct PlayWindow {
     PlayWindow() {
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports);
+        history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
+                                              [](const std::string&) {});
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(),
+                                              OutputScheduler::Mode::pumped);
         window->box_sink = [](const std::string&, const std::string&, const std::string&) {};
         window->start();
         window->show();
@@ -25,6 +29,7 @@ struct PlayWindow {
     TempAppDir dir;
     FakeClock clock;
     FakePorts ports;
+    std::unique_ptr<HistoryDb> history;
     std::unique_ptr<MainWindow> window;
 };
 

@@ -1,12 +1,15 @@
 // The Tracks, Further Settings and lane colours dialogs, driven through their real widgets
 // offscreen, over an App whose world is faked.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -177,6 +180,42 @@ TEST_F(SettingsDialogs, TickingASecondDrumTrackMakesItCountInJudgingAndDrawing) 
                                     [](const auto& ev) { return ev.note == 49; });
     ASSERT_NE(crash, app.chart->events.end());
     EXPECT_EQ(crash->result, "Perfect");
+}
+
+// A song of thousands of tracks: the rows scroll inside a dialog no taller than the screen,
+// and a tick can be set by keyboard or by a screen reader's action as well as by a click.
+TEST(TracksDialog, ManyTracksScrollInsideTheScreen) {
+    std::vector<tarvelo::TrackInfo> tracks;
+    for (int i = 0; i < 3000; ++i) {
+        tracks.push_back({i, "Track " + std::to_string(i), {i % 16}});
+    }
+    std::set<int> drums;
+    std::set<int> mutes;
+    tarvelo::TrackMixerDialog dialog(nullptr, tracks, {}, {2}, "",
+                                     [&](const std::set<int>& d, const std::set<int>& m) {
+                                         drums = d;
+                                         mutes = m;
+                                     });
+    dialog.show();
+    const int available = QGuiApplication::primaryScreen()->availableGeometry().height();
+    EXPECT_LE(dialog.frameGeometry().height(), available);
+    EXPECT_TRUE(dialog.ok_button()->isVisible()) << "OK stays below the rows";
+    ASSERT_TRUE(dialog.scroll_bar()->isVisible());
+
+    QCheckBox* last = dialog.drums_box(2999); // scrolled to the end
+    EXPECT_EQ(dialog.index_label(2999)->text(), "2999");
+    last->setFocus();
+    QTest::keyClick(last, Qt::Key_Space);
+    QCheckBox* first_mute = dialog.mute_box(0); // and back to the top
+    EXPECT_FALSE(first_mute->isChecked());
+    EXPECT_TRUE(dialog.mute_box(2)->isChecked()) << "ticks travel with their tracks";
+    QAccessibleInterface* tick = QAccessible::queryAccessibleInterface(first_mute);
+    ASSERT_NE(tick, nullptr);
+    EXPECT_EQ(tick->text(QAccessible::Name), "Mute");
+    tick->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    dialog.ok_button()->click();
+    EXPECT_EQ(drums, std::set<int>{2999});
+    EXPECT_EQ(mutes, (std::set<int>{0, 2}));
 }
 
 TEST_F(SettingsDialogs, FurtherSettingsRowsAndPreRollArrowsSaveEachStep) {

@@ -246,15 +246,59 @@ TEST(SettingsFile, UnreadableTextGivesTheDefaults) {
     EXPECT_EQ(load_config_file(dir.path()), default_config());
 }
 
-TEST(SettingsFile, InvalidFileIsReplacedByTheNextSave) {
+// A damaged file gives the defaults, but what the user had set is kept: the first save moves
+// it aside as Tarvelo.json.bad (replacing an older one) and says so on the console.
+TEST(SettingsFile, DamagedFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
+    for (const std::string& damaged : {std::string(R"({"tempo": 120, "zz": 1,)"),
+                                       std::string("[1, 2]"), std::string("{\"x\": \"\xFF\"}")}) {
+        SCOPED_TRACE(damaged);
+        Harness h;
+        h.put_settings(damaged);
+        std::ofstream(h.dir.path() / "Tarvelo.json.bad") << "an older one";
+        App& app = h.start();
+        EXPECT_EQ(app.tempo_var.get(), 100);
+        EXPECT_EQ(h.read_settings(), damaged) << "nothing is written before the first save";
+        app._save_config();
+        std::ifstream in(h.dir.path() / "Tarvelo.json.bad", std::ios::binary);
+        const std::string kept{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(kept, damaged);
+        const Json file = saved(h);
+        EXPECT_EQ(keys_of(file), KNOWN_KEYS);
+        EXPECT_EQ(file["tempo"], 100);
+        const std::string bad = path_to_utf8(h.dir.path() / "Tarvelo.json.bad");
+        EXPECT_EQ(std::count(h.host.console_lines.begin(), h.host.console_lines.end(),
+                             "The settings file could not be read; it is kept as " + bad),
+                  1);
+        // Later saves leave the kept file alone.
+        app.tempo_var.set(90);
+        app._save_config();
+        EXPECT_EQ(saved(h)["tempo"], 90);
+        std::ifstream again(h.dir.path() / "Tarvelo.json.bad", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), damaged);
+    }
+}
+
+// A file that is merely missing is nothing to keep.
+TEST(SettingsFile, AMissingFileLeavesNoBadFile) {
     Harness h;
-    h.put_settings(R"({"tempo": 120, "zz": 1,)");
     App& app = h.start();
-    EXPECT_EQ(app.tempo_var.get(), 100);
     app._save_config();
-    const Json file = saved(h);
-    EXPECT_EQ(keys_of(file), KNOWN_KEYS);
-    EXPECT_EQ(file["tempo"], 100);
+    EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.bad"));
+    EXPECT_EQ(saved(h)["tempo"], 100);
+}
+
+// A save cut short leaves its temporary file beside the settings; the next start removes it.
+TEST(SettingsFile, StartUpRemovesWhatKilledSavesLeft) {
+    Harness h;
+    h.put_settings(R"({"tempo": 120})");
+    std::ofstream(h.dir.path() / "Tarvelo.json.tmp") << R"({"tempo": 1)";
+    std::ofstream(h.dir.path() / "Tarvelo.json.tmp-123-4") << "";
+    std::ofstream(h.dir.path() / "other.tmp") << "not ours";
+    h.start();
+    EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.tmp-123-4"));
+    EXPECT_TRUE(std::filesystem::exists(h.dir.path() / "other.tmp"));
+    EXPECT_EQ(h.app().tempo_var.get(), 120);
 }
 
 TEST(SettingsFile, WrongJsonTypesFallBackAndTheNextSaveWritesProperTypes) {
@@ -438,6 +482,9 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(names, std::vector<std::string>{"Tarvelo.json"});
     EXPECT_EQ(app._cfg["tempo"], 130);
+    ASSERT_FALSE(h.host.console_lines.empty());
+    EXPECT_EQ(h.host.console_lines.back().rfind("Settings could not be saved: ", 0), 0U)
+        << "one console line says so";
 
     app._save_config();
     EXPECT_EQ(saved(h)["tempo"], 130);

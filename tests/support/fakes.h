@@ -14,6 +14,7 @@
 #include "trainer/base/clock.h"
 #include "trainer/display/canvas.h"
 #include "trainer/midi_out/ports.h"
+#include "trainer/practice/practice_store.h"
 
 namespace tarvelo::testing {
 
@@ -150,10 +151,42 @@ class RecordingHost final : public AppHost {
     RecordingCanvas canvas_;
     std::vector<Box> boxes;
     std::vector<std::string> dialogs;
+    void result_recorded() override { ++results_recorded; }
     std::vector<std::string> console_lines;
+    int results_recorded = 0;
     std::optional<std::string> icon_error; // set_window_icon throws this text
     int builds = 0;
     int focus_calls = 0;
+};
+
+// The practice store in memory: results in the order recorded, preferences, song settings.
+class MemoryStore final : public PracticeStore {
+  public:
+    std::int64_t record(const PlayResult& result) override {
+        results.push_back(result);
+        results.back().id = static_cast<std::int64_t>(results.size());
+        return results.back().id;
+    }
+    std::optional<std::string> preference(const std::string& key) override {
+        const auto it = preferences.find(key);
+        return it == preferences.end() ? std::nullopt : std::optional(it->second);
+    }
+    void set_preference(const std::string& key, const std::string& value) override {
+        preferences[key] = value;
+    }
+    std::optional<std::string> song_setting(const std::string& song,
+                                            const std::string& key) override {
+        const auto it = song_settings.find({song, key});
+        return it == song_settings.end() ? std::nullopt : std::optional(it->second);
+    }
+    void set_song_setting(const std::string& song, const std::string& key,
+                          const std::string& json_value) override {
+        song_settings[{song, key}] = json_value;
+    }
+
+    std::vector<PlayResult> results;
+    std::map<std::string, std::string> preferences;
+    std::map<std::pair<std::string, std::string>, std::string> song_settings;
 };
 
 // A temporary application folder, removed at the end of the test: a fresh temporary folder,

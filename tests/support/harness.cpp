@@ -11,7 +11,7 @@ Harness::Harness(const std::string& folder_name) : dir(folder_name) {}
 
 App& Harness::start() {
     app_ptr = std::make_unique<App>(
-        AppEnv{dir.dirs(), clock, scheduler, ports, host, OutputScheduler::Mode::pumped});
+        AppEnv{dir.dirs(), clock, scheduler, ports, host, OutputScheduler::Mode::pumped, &store});
     return *app_ptr;
 }
 

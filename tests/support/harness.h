@@ -26,6 +26,7 @@ struct Harness {
     ManualScheduler scheduler;
     FakePorts ports;
     RecordingHost host;
+    MemoryStore store;
     std::unique_ptr<App> app_ptr;
 };
 

@@ -11,36 +11,24 @@
 #include <unistd.h>
 
 #include "common/file_io.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using tarvelo::path_to_utf8;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-struct CliResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using tarvelo::cli_test::CliRun;
+using tarvelo::cli_test::run_captured;
+using tarvelo::cli_test::slurp;
 
 // Runs `tarvelo-cli chart SONG`; standard output goes to `out` when one is given.
-CliResult run_chart(const fs::path& song, const std::optional<fs::path>& out = std::nullopt) {
+CliRun run_chart(const fs::path& song, const std::optional<fs::path>& out = std::nullopt) {
     const fs::path dir = fs::temp_directory_path() / ("chart-cli-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    const std::string cmd = "'" + path_to_utf8(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") +
-                            "' chart '" + path_to_utf8(song) + "' >'" +
-                            path_to_utf8(out.value_or(dir / "out")) + "' 2>'" +
-                            path_to_utf8(dir / "err") + "'";
-    const int raw = std::system(cmd.c_str());
-    CliResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, out ? "" : slurp(dir / "out"),
-                slurp(dir / "err")};
+    CliRun r = run_captured("'" + path_to_utf8(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") +
+                                "' chart '" + path_to_utf8(song) + "'",
+                            dir, out ? path_to_utf8(*out) : "");
     fs::remove_all(dir);
     return r;
 }
@@ -48,14 +36,14 @@ CliResult run_chart(const fs::path& song, const std::optional<fs::path>& out = s
 const fs::path FIXTURES = fs::path(TARVELO_FIXTURES_DIR) / "chart";
 
 TEST(ChartCommand, PrintsTheChartAsOneJsonObject) {
-    const CliResult r = run_chart(FIXTURES / "small_song.mid");
+    const CliRun r = run_chart(FIXTURES / "small_song.mid");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, slurp(FIXTURES / "small_song.json"));
     EXPECT_EQ(r.err, "");
 }
 
 TEST(ChartCommand, AFileThatDoesNotLoadPrintsTheReasonOnStderrOnly) {
-    const CliResult r = run_chart(FIXTURES / "cut_off.mid");
+    const CliRun r = run_chart(FIXTURES / "cut_off.mid");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "track 1 is cut off: its chunk at byte 55 announces 59 bytes, but the file "
@@ -75,7 +63,7 @@ TEST(ChartCommand, ReadsOnlyRegularFiles) {
              {"/dev/zero", "Is a device, not a regular file: /dev/zero\n"},
              {fifo, "Is a FIFO, not a regular file: " + path_to_utf8(fifo) + "\n"},
              {FIXTURES, "Is a folder, not a regular file: " + path_to_utf8(FIXTURES) + "\n"}}) {
-        const CliResult r = run_chart(c.song);
+        const CliRun r = run_chart(c.song);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, c.err);
@@ -84,7 +72,7 @@ TEST(ChartCommand, ReadsOnlyRegularFiles) {
 }
 
 TEST(ChartCommand, OutputThatCannotBeWrittenFailsTheCommand) {
-    const CliResult r = run_chart(FIXTURES / "small_song.mid", fs::path("/dev/full"));
+    const CliRun r = run_chart(FIXTURES / "small_song.mid", fs::path("/dev/full"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "tarvelo-cli: the output could not be written completely: No space left on "
                      "device\n");

@@ -11,20 +11,15 @@
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"
+#include "tests/tools/cli_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using tarvelo::cli_test::CliRun;
+using tarvelo::cli_test::run_captured;
+using tarvelo::cli_test::slurp;
 
 class GrooveCli : public ::testing::Test {
   protected:
@@ -42,12 +37,7 @@ class GrooveCli : public ::testing::Test {
     // Runs a tarvelo-cli with the arguments after "groove" (already quoted for the shell).
     CliRun groove(const std::string& args,
                   const fs::path& cli = fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") {
-        const std::string command = "'" + tarvelo::path_to_utf8(cli) + "' groove " + args + " >'" +
-                                    tarvelo::path_to_utf8(dir / "out.txt") + "' 2>'" +
-                                    tarvelo::path_to_utf8(dir / "err.txt") + "'";
-        const int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(dir / "out.txt"),
-                slurp(dir / "err.txt")};
+        return run_captured("'" + tarvelo::path_to_utf8(cli) + "' groove " + args, dir);
     }
 
     fs::path dir;

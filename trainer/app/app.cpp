@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "trainer/settings/config.h"
 
 namespace tarvelo {
@@ -23,10 +24,20 @@ App::App(AppEnv env) : env_(env) {
     app_icon = path_to_utf8(icon);
 
     sim = false;
+    // A save cut short by a crash leaves its temporary file; nothing else will remove it.
+    remove_stray_temp_files(cfg_path());
     _cfg = _load_config();
     lane_colors = LaneColors();
     overlay_lane_colors(_cfg, lane_colors);
 
+    // The stroke latency correction lives in the practice history, never in the settings file.
+    if (env_.practice != nullptr) {
+        if (const auto ms = env_.practice->preference("correction_ms")) {
+            if (const auto v = parse_whole_number(*ms); v && !v->clamped) {
+                stroke_correction = static_cast<double>(v->value) / 1000.0;
+            }
+        }
+    }
     const long long tempo = config_int(_cfg, "tempo", 100);
     const long long offset_ms = config_int(_cfg, "offset_ms", 0);
     const long long sync_ms = config_int(_cfg, "sync_ms", 0);
@@ -48,7 +59,7 @@ App::App(AppEnv env) : env_(env) {
     mode_var.set(play_mode.get());
 
     env_.host.build_ui(*this);
-    const std::string last_mid = config_string(_cfg, "last_mid", "");
+    const std::string last_mid = config_last_mid(_cfg);
     if (!last_mid.empty()) {
         mid_var.set(last_mid);
     }
@@ -94,6 +105,7 @@ void App::_tick() {
         // Song events leave on the output thread at their due times; the tick only makes sure
         // it sends from the state of now.
         sync_outputs();
+        follow_practice(cur);
         stats_var.set(scoreboard.counters.stats_line());
         _current_visual_time = cur - audio_latency;
         _redraw();

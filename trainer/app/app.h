@@ -27,6 +27,9 @@
 #include "trainer/play/hit_input.h"
 #include "trainer/play/scoreboard.h"
 #include "trainer/play/transport.h"
+#include "trainer/practice/practice_session.h"
+#include "trainer/practice/practice_store.h"
+#include "trainer/practice/timing_figures.h"
 
 namespace tarvelo {
 
@@ -39,6 +42,9 @@ struct AppEnv {
     AppHost& host;
     // Song events leave on a thread of their own; tests over a settable clock pump them.
     OutputScheduler::Mode output_mode = OutputScheduler::Mode::own_thread;
+    // Where results, the stroke latency correction and the loop settings are kept; none: the
+    // trainer practises without a history.
+    PracticeStore* practice = nullptr;
 };
 
 // The trainer's state record and the façade its window, its keys, its timers and the MIDI input
@@ -66,7 +72,9 @@ class App {
     double play_position(double now) const { return transport.position(now); }
 
     // ---- settings file (app_settings.cpp) ----------------------------------------------------
-    nlohmann::ordered_json _load_config() const;
+    // Reads the settings file; a damaged one is remembered, to be kept aside before the first
+    // save replaces it.
+    nlohmann::ordered_json _load_config();
     void _save_config();
 
     // ---- display (app_display.cpp) -----------------------------------------------------------
@@ -93,6 +101,13 @@ class App {
     void _midi_callback(std::span<const std::uint8_t> bytes);
     void _on_sim_toggle();
     void _on_hit(int note, double ts);
+
+    // ---- practice (app_practice.cpp) ---------------------------------------------------------
+    // The correction the current play-through's graded strokes suggest.
+    CorrectionSuggestion suggest_correction() const;
+    // Makes ms the stroke latency correction from the next stroke on, and keeps it.
+    void set_stroke_correction(int ms);
+    int stroke_correction_ms() const;
 
     // ---- output routing and MIDI ports (app_ports.cpp) ---------------------------------------
     // Hands the song, the timing, the filters and the usable ports to the output scheduler;
@@ -177,6 +192,9 @@ class App {
     BoundString play_btn_text{"Start"};                 // label of the Start/Stop button
     double _current_visual_time = 0.0;                  // the chart time the views draw at
     double& _last_toggle_ts = transport.last_toggle_ts; // last accepted Start/Stop
+    std::string loaded_song;                            // file name of the loaded song
+    PracticeSession play_session;                       // the timing figures of the play-through
+    double stroke_correction = 0.0; // seconds each stroke's time stamp is taken earlier
     // Sends song events when they fall due; declared after the song and the ports it sends
     // from, so that it ends before they go.
     OutputScheduler output_scheduler{env_.clock, env_.output_mode};
@@ -184,6 +202,11 @@ class App {
     double& _last_cur = output_scheduler.router().last_cur;
 
   private:
+    // Records the play-through's result, once (Stop, or past the chart's end).
+    void record_result();
+    // The practice checks of a frame: notes gone by unstruck, the end of the play-through.
+    void follow_practice(double cur);
+    bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
     void schedule_tick();
     void countdown_step();
     // The two outputs in the order Stop serves them.

@@ -50,6 +50,7 @@ void App::_start() {
         output_scheduler.router().restart();
         output_scheduler.set_plan(output_plan(), held);
     }
+    play_session.begin(*chart);
     if (p > 0) {
         status_var.set("Starting in " + one_decimal(p) + "s...");
         countdown_step();
@@ -69,6 +70,7 @@ void App::countdown_step() {
 }
 
 void App::_stop() {
+    record_result();
     {
         // The output thread halts first; then nothing follows the All Notes Off.
         auto held = output_scheduler.hold();
@@ -114,6 +116,7 @@ void App::_reset_play() {
         }
     }
     scoreboard.reset(chart ? &*chart : nullptr);
+    play_session.abandon();
     status_var.set("Ready");
     _preload_icons();
     play_btn_text.set("Start");
@@ -140,8 +143,10 @@ void App::_on_hit(int note, double ts) {
     if (!start_ts || !chart) {
         return;
     }
-    const Judgement judgement =
-        scoreboard.judge(*chart, JudgeScope{drum_tracks, muted_notes}, note, play_position(ts));
+    // The stroke latency correction moves the stroke alone: song, picture and offset stay.
+    const Judgement judgement = scoreboard.judge(*chart, JudgeScope{drum_tracks, muted_notes}, note,
+                                                 play_position(ts - stroke_correction));
+    play_session.judged(judgement);
     if (const auto text = judgement.status_text()) {
         status_var.set(*text);
     }

@@ -1,4 +1,8 @@
 #include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "common/file_io.h"
 
 #include "common/text.h"
 #include "trainer/app/app.h"
@@ -6,8 +10,10 @@
 
 namespace tarvelo {
 
-nlohmann::ordered_json App::_load_config() const {
-    return load_config_file(cfg_path());
+nlohmann::ordered_json App::_load_config() {
+    SettingsRead read = read_config_file(cfg_path());
+    settings_damaged_ = read.damaged;
+    return std::move(read.record);
 }
 
 void App::_save_config() {
@@ -30,11 +36,30 @@ void App::_save_config() {
             .lane_colors = lane_colors,
         },
         _cfg);
+    if (settings_damaged_) {
+        // What the user had set is not lost to a slip of the hand in the file: the damaged file
+        // is kept beside the new one.
+        std::filesystem::path bad = cfg_path();
+        bad += ".bad";
+        std::error_code ec;
+        std::filesystem::rename(cfg_path(), bad, ec);
+        if (ec && std::filesystem::exists(cfg_path())) {
+            host().console("Settings not saved: the unreadable " + path_to_utf8(cfg_path()) +
+                           " could not be kept as " + path_to_utf8(bad) + ": " + ec.message());
+            return;
+        }
+        if (!ec) {
+            host().console("The settings file could not be read; it is kept as " +
+                           path_to_utf8(bad));
+        }
+        settings_damaged_ = false;
+    }
     try {
         write_config_file(cfg_path(), _cfg);
-    } catch (const std::exception&) {
-        // The settings file is optional: the record keeps the new values and the next save
-        // tries again.
+    } catch (const std::exception& e) {
+        // The record keeps the new values and the next save tries again; the user is not
+        // troubled with a box for an optional file.
+        host().console(std::string("Settings could not be saved: ") + e.what());
     }
 }
 

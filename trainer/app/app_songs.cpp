@@ -26,7 +26,7 @@ void App::_refresh_mid_list() {
         status_var.set("Put .mid in " + path_to_utf8(folder) + " and click \xF0\x9F\x94\x84.");
         return;
     }
-    const std::string last_mid = config_string(_cfg, "last_mid", "");
+    const std::string last_mid = config_last_mid(_cfg);
     if (std::find(names.begin(), names.end(), last_mid) != names.end()) {
         mid_var.set(last_mid);
     } else if (mid_var.get().empty()) {
@@ -60,9 +60,11 @@ void App::_load_selected_mid() {
         }
         output_scheduler.set_plan(output_plan(), held);
     }
+    loaded_song = name;
     _cfg["last_mid"] = name;
     _save_config();
     _reset_play();
+    host().song_loaded(name);
     status_var.set("Active file: " + name +
                    " \xE2\x80\x94 Events: " + std::to_string(chart->events.size()) +
                    ", L\xC3\xA4nge: " + one_decimal(chart->length) + "s");

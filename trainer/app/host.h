@@ -15,11 +15,12 @@ class Image;
 // images, the modal dialogs and the window itself. The Qt main window implements it; tests
 // use a recorder with scripted answers.
 class AppHost {
-public:
+  public:
     virtual ~AppHost() = default;
 
     // Window: icon (throws std::exception with a text on failure), building the widgets
-    // (they bind to the fields of the App under construction), the canvas they built, keyboard focus.
+    // (they bind to the fields of the App under construction), the canvas they built, keyboard
+    // focus.
     virtual void set_window_icon(const std::filesystem::path& icon) = 0;
     virtual void build_ui(App& app) = 0;
     virtual Canvas& canvas() = 0;
@@ -41,6 +42,11 @@ public:
 
     // Console lines on standard output.
     virtual void console(const std::string& line) = 0;
+
+    // A play-through's result went into the history (windows showing it read it again).
+    virtual void result_recorded() {}
+    // A song was loaded (windows following the loaded song show it).
+    virtual void song_loaded(const std::string& /*name*/) {}
 };
 
 } // namespace tarvelo

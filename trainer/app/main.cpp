@@ -7,6 +7,7 @@
 #include "trainer/app/main_window.h"
 #include "trainer/base/clock.h"
 #include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/practice/history_db.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -21,7 +22,10 @@ int main(int argc, char** argv) {
     tarvelo::SteadyClock clock;
     // Whether MIDI can be used is settled once, here.
     std::unique_ptr<tarvelo::MidiPorts> ports = tarvelo::RtMidiPorts::create();
-    tarvelo::MainWindow window(dirs, clock, *ports);
+    // The practice history beside the settings; it never stops the trainer.
+    tarvelo::HistoryDb history(tarvelo::history_path(dirs),
+                               [](const std::string& line) { std::cout << line << std::endl; });
+    tarvelo::MainWindow window(dirs, clock, *ports, &history);
     window.show();
     window.start();
     return qapp.exec();

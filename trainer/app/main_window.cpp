@@ -26,7 +26,10 @@
 #include "trainer/display/canvas_widget.h"
 #include "trainer/display/qt_image.h"
 #include "trainer/midi_out/ports_dialog.h"
+#include "trainer/practice/history_window.h"
+#include "trainer/practice/timing_window.h"
 #include "trainer/settings/dialogs.h"
+#include "trainer/widgets/app_icon.h"
 #include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
@@ -47,8 +50,10 @@ void QtScheduler::call_later(int ms, std::function<void()> fn) {
     QTimer::singleShot(ms, context_, std::move(fn));
 }
 
-MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent)
-    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports), scheduler_(this) {
+MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, HistoryDb* history,
+                       OutputScheduler::Mode output_mode, QWidget* parent)
+    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports),
+      output_mode_(output_mode), scheduler_(this), history_(history) {
     setWindowTitle(QStringLiteral("Tarvelo 0.6"));
     resize(1280, 760);
     setMinimumSize(1000, 680);
@@ -56,6 +61,9 @@ MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* pa
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    // The practice windows read the App: they go first.
+    delete timing_window_;
+    delete history_window_;
     // The widgets go first, while the values they are bound to still exist; then the App, which
     // joins the simulator worker and closes MIDI In.
     delete takeCentralWidget();
@@ -64,7 +72,8 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::start() {
-    app_ = std::make_unique<App>(AppEnv{dirs_, clock_, scheduler_, ports_, *this});
+    app_ = std::make_unique<App>(
+        AppEnv{dirs_, clock_, scheduler_, ports_, *this, output_mode_, history_});
 }
 
 void MainWindow::set_window_icon(const std::filesystem::path& icon) {
@@ -179,7 +188,9 @@ QWidget* MainWindow::build_toolbar() {
 
     sound_box_ = new QCheckBox(QStringLiteral("Sound"), bar);
     bind_flag(app.sound_on, sound_box_);
-    connect(sound_box_, &QCheckBox::clicked, this, [this](bool on) {
+    // Every change of state counts, however it comes (mouse, keyboard, a screen reader's
+    // action); the program's own changes go through the bound value with signals blocked.
+    connect(sound_box_, &QCheckBox::toggled, this, [this](bool on) {
         ui_app_->sound_on.set_from_widget(on);
         ui_app_->_toggle_sound();
     });
@@ -198,11 +209,17 @@ QWidget* MainWindow::build_toolbar() {
     };
     show_view(app.view_mode.get());
     app.view_mode.on_change(show_view);
-    connect(horizontal_btn_, &QRadioButton::clicked, this, [this] {
+    connect(horizontal_btn_, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) {
+            return;
+        }
         ui_app_->view_mode.set_from_widget("Horizontal");
         ui_app_->_on_view_mode_change();
     });
-    connect(perspective_btn_, &QRadioButton::clicked, this, [this] {
+    connect(perspective_btn_, &QRadioButton::toggled, this, [this](bool on) {
+        if (!on) {
+            return;
+        }
         ui_app_->view_mode.set_from_widget("Perspective");
         ui_app_->_on_view_mode_change();
     });
@@ -229,14 +246,14 @@ void MainWindow::build_menu() {
 
     QAction* led = config_menu_->addAction(QStringLiteral("LED active"));
     bind_flag(app.led_enabled, led);
-    connect(led, &QAction::triggered, this, [this](bool on) {
+    connect(led, &QAction::toggled, this, [this](bool on) {
         ui_app_->led_enabled.set_from_widget(on);
         ui_app_->_toggle_led();
     });
 
     QAction* affects = config_menu_->addAction(QStringLiteral("Lane-mute affects LED"));
     bind_flag(app.lane_mute_affects_led, affects);
-    connect(affects, &QAction::triggered, this, [this](bool on) {
+    connect(affects, &QAction::toggled, this, [this](bool on) {
         ui_app_->lane_mute_affects_led.set_from_widget(on);
         ui_app_->_save_config();
         ui_app_->sync_outputs();
@@ -244,10 +261,17 @@ void MainWindow::build_menu() {
 
     QAction* sim = config_menu_->addAction(QStringLiteral("Simulator"));
     bind_flag(app.sim_var, sim);
-    connect(sim, &QAction::triggered, this, [this](bool on) {
+    connect(sim, &QAction::toggled, this, [this](bool on) {
         ui_app_->sim_var.set_from_widget(on);
         ui_app_->_on_sim_toggle();
     });
+
+    practice_menu_ = menuBar()->addMenu(QStringLiteral("Practice"));
+    practice_menu_->setTearOffEnabled(false);
+    practice_menu_->addAction(QStringLiteral("Timing\u2026"), this,
+                              [this] { open_timing_window(); });
+    practice_menu_->addAction(QStringLiteral("History\u2026"), this,
+                              [this] { open_history_window(); });
 }
 
 void MainWindow::bind_flag(BoundFlag& flag, QCheckBox* box) {
@@ -328,6 +352,41 @@ void MainWindow::run_lane_colors_dialog() {
 
 void MainWindow::console(const std::string& line) {
     std::cout << line << std::endl;
+}
+
+void MainWindow::open_timing_window() {
+    if (timing_window_ == nullptr) {
+        timing_window_ = new TimingWindow(*ui_app_, this);
+    }
+    timing_window_->show();
+    timing_window_->raise();
+    timing_window_->activateWindow();
+}
+
+void MainWindow::open_history_window() {
+    if (history_ == nullptr) {
+        show_info("History", "No practice history is kept in this run.");
+        return;
+    }
+    if (history_window_ == nullptr) {
+        history_window_ = new HistoryWindow(*history_, ui_app_->loaded_song, this);
+        apply_icon(history_window_, ui_app_->app_icon);
+    }
+    history_window_->show();
+    history_window_->raise();
+    history_window_->activateWindow();
+}
+
+void MainWindow::result_recorded() {
+    if (history_window_ != nullptr) {
+        history_window_->refresh();
+    }
+}
+
+void MainWindow::song_loaded(const std::string& name) {
+    if (history_window_ != nullptr) {
+        history_window_->show_song(name);
+    }
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "trainer/app/app.h"
+#include "trainer/practice/history_db.h"
 
 class QComboBox;
 class QLabel;
@@ -16,6 +17,9 @@ class QMenu;
 namespace tarvelo {
 
 class CanvasWidget;
+class HistoryDb;
+class HistoryWindow;
+class TimingWindow;
 class TextSpinBox;
 
 // Timers on the Qt event thread.
@@ -33,7 +37,13 @@ class QtScheduler final : public Scheduler {
 class MainWindow final : public QMainWindow, public AppHost {
     Q_OBJECT
   public:
-    MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, QWidget* parent = nullptr);
+    // output_mode: the program sends song events on their own thread; tests over a settable
+    // clock pump them.
+    // history: the practice history the results go to, with the stroke latency correction and
+    // the loop settings; none: practice keeps nothing.
+    MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, HistoryDb* history = nullptr,
+               OutputScheduler::Mode output_mode = OutputScheduler::Mode::own_thread,
+               QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs the App's start-up (which builds the widgets through build_ui()).
@@ -54,6 +64,15 @@ class MainWindow final : public QMainWindow, public AppHost {
     void run_advanced_dialog() override;
     void run_lane_colors_dialog() override;
     void console(const std::string& line) override;
+    void result_recorded() override;
+    void song_loaded(const std::string& name) override;
+
+    // The practice windows, opened from the "Practice" menu (nullptr until first opened).
+    void open_timing_window();
+    void open_history_window();
+    TimingWindow* timing_window() const { return timing_window_; }
+    HistoryWindow* history_window() const { return history_window_; }
+    QMenu* practice_menu() const { return practice_menu_; }
 
     // The widgets, for tests and screenshots.
     QComboBox* song_box() const { return mid_box_; }
@@ -87,6 +106,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     AppDirs dirs_;
     Clock& clock_;
     MidiPorts& ports_;
+    OutputScheduler::Mode output_mode_;
     QtScheduler scheduler_;
     std::unique_ptr<App> app_;
     App* ui_app_ = nullptr; // the App the widgets are bound to, known from build_ui on
@@ -100,6 +120,10 @@ class MainWindow final : public QMainWindow, public AppHost {
     QRadioButton* horizontal_btn_ = nullptr;
     QRadioButton* perspective_btn_ = nullptr;
     QMenu* config_menu_ = nullptr;
+    QMenu* practice_menu_ = nullptr;
+    HistoryDb* history_ = nullptr;
+    TimingWindow* timing_window_ = nullptr;
+    HistoryWindow* history_window_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* stats_label_ = nullptr;
     CanvasWidget* canvas_ = nullptr;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
+#include <system_error>
 
 #include "common/file_io.h"
 #include "common/text.h"
@@ -90,8 +92,7 @@ Json default_config() {
     return cfg;
 }
 
-Json parse_config_text(std::string_view text) {
-    Json cfg = default_config();
+std::optional<Json> overlay_config_text(std::string_view text) {
     bool too_deep = false;
     const Json::parser_callback_t guard = [&too_deep](int depth, Json::parse_event_t, Json&) {
         if (depth > MAX_DEPTH) {
@@ -101,23 +102,49 @@ Json parse_config_text(std::string_view text) {
     };
     Json parsed = Json::parse(text.begin(), text.end(), guard, false);
     if (too_deep || parsed.is_discarded() || !parsed.is_object()) {
-        return cfg;
+        return std::nullopt;
     }
+    Json cfg = default_config();
     for (auto& [key, value] : parsed.items()) {
         cfg[key] = std::move(value);
     }
     return cfg;
 }
 
-Json load_config_file(const std::filesystem::path& path) {
+Json parse_config_text(std::string_view text) {
+    return overlay_config_text(text).value_or(default_config());
+}
+
+SettingsRead read_config_file(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return {default_config(), false};
+    }
     std::vector<std::uint8_t> bytes;
     try {
         bytes = read_file_bytes(path);
     } catch (const std::exception&) {
-        return default_config();
+        return {default_config(), true};
     }
-    return parse_config_text(
+    auto cfg = overlay_config_text(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!cfg) {
+        return {default_config(), true};
+    }
+    return {std::move(*cfg), false};
+}
+
+Json load_config_file(const std::filesystem::path& path) {
+    return read_config_file(path).record;
+}
+
+std::string config_last_mid(const Json& cfg) {
+    const std::string name = config_string(cfg, "last_mid", "");
+    // Only a plain file name can name a song directly inside the song folder.
+    const bool plain = name != "." && name != ".." &&
+                       name.find_first_of("/\\") == std::string::npos &&
+                       !path_from_utf8(name).has_root_name();
+    return plain ? name : std::string();
 }
 
 std::string dump_config(const Json& cfg) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,8 +19,24 @@ nlohmann::ordered_json default_config();
 // UTF-8, or nested absurdly deep) leaves the defaults. Never throws.
 nlohmann::ordered_json parse_config_text(std::string_view text);
 
-// parse_config_text of the file's content; a missing or unreadable file gives the defaults.
+// The same, or nothing when the text holds no readable JSON object.
+std::optional<nlohmann::ordered_json> overlay_config_text(std::string_view text);
+
+// What reading the settings file found.
+struct SettingsRead {
+    nlohmann::ordered_json record; // the defaults, overlaid by the file's object where it has one
+    // The file is there but holds no readable settings object: it must not be overwritten
+    // before it is kept aside.
+    bool damaged = false;
+};
+SettingsRead read_config_file(const std::filesystem::path& path);
+
+// read_config_file's record alone: a missing or unreadable file gives the defaults.
 nlohmann::ordered_json load_config_file(const std::filesystem::path& path);
+
+// The settings' "last_mid", but only where it names a file directly inside the song folder:
+// a name with a path separator, "." or ".." (or a drive) counts as none.
+std::string config_last_mid(const nlohmann::ordered_json& cfg);
 
 // The exact written form: two-space indent, ASCII only with \u escapes, "preroll_sec" always
 // with a point or exponent, "{}" for an empty object, no line break after the last brace.

@@ -3,12 +3,19 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 #include <initializer_list>
 #include <set>
 
@@ -104,48 +111,120 @@ std::optional<std::string> choose_color(QWidget* parent, const std::string& init
 
 // ---- Tracks --------------------------------------------------------------------------------
 
-TrackMixerDialog::TrackMixerDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
-    set_up(this, app, "Tracks");
+TrackMixerDialog::TrackMixerDialog(QWidget* parent, App& app)
+    : TrackMixerDialog(parent, app.chart ? app.chart->track_info : std::vector<TrackInfo>{},
+                       app.drum_tracks, app.muted_tracks, app.app_icon,
+                       [&app](const std::set<int>& drums, const std::set<int>& mutes) {
+                           app.apply_track_choice(drums, mutes);
+                       }) {}
+
+TrackMixerDialog::TrackMixerDialog(QWidget* parent, const std::vector<TrackInfo>& tracks,
+                                   const std::set<int>& drums, const std::set<int>& mutes,
+                                   const std::string& icon, Apply apply)
+    : QDialog(parent), apply_(std::move(apply)), tracks_(tracks) {
+    setWindowTitle(QStringLiteral("Tracks"));
+    apply_icon(this, icon);
+    setModal(true);
+    for (const TrackInfo& track : tracks_) {
+        drums_.push_back(drums.contains(track.index) ? 1 : 0);
+        mutes_.push_back(mutes.contains(track.index) ? 1 : 0);
+    }
+
     auto* grid = new_grid(this);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
     header_ = plain_label(QStringLiteral("Drums = for visualization & 'Drums only'"));
     place(grid, header_, 0, 0, 4, {4, 4, 4, 4}, Qt::AlignLeft);
 
-    int row = 1;
-    if (app.chart) {
-        for (const TrackInfo& track : app.chart->track_info) {
-            Row r;
-            r.track = track.index;
-            r.index = plain_label(QString::number(track.index));
-            r.name = plain_label(track_row_text(track));
-            r.drums = new QCheckBox(QStringLiteral("Drums"));
-            r.drums->setChecked(app.drum_tracks.contains(track.index));
-            r.mute = new QCheckBox(QStringLiteral("Mute"));
-            r.mute->setChecked(app.muted_tracks.contains(track.index));
-            place(grid, r.index, row, 0, 1, {4, 0, 4, 0}, Qt::AlignLeft);
-            place(grid, r.name, row, 1, 1, {4, 0, 4, 0}, Qt::AlignLeft);
-            place(grid, r.drums, row, 2, 1, {4, 0, 4, 0}, Qt::AlignHCenter);
-            place(grid, r.mute, row, 3, 1, {4, 0, 8, 0}, Qt::AlignHCenter);
-            rows_.push_back(r);
-            ++row;
-        }
+    // As many rows as the screen leaves room for; the scroll bar moves the tracks through them.
+    const int row_height = QCheckBox(QStringLiteral("Mute")).sizeHint().height();
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = screen != nullptr ? screen->availableGeometry().height() : 768;
+    // Header, OK button, title bar and frame.
+    constexpr int AROUND = 120;
+    const int fit = std::max(1, (available - AROUND) / std::max(1, row_height));
+    const int shown_rows = std::min(static_cast<int>(tracks_.size()), fit);
+    // The name column is as wide as the widest name of all tracks, not only of those shown.
+    const QFontMetrics fm(font());
+    int name_width = 0;
+    for (const TrackInfo& track : tracks_) {
+        name_width = std::max(name_width,
+                              fm.horizontalAdvance(QString::fromStdString(track_row_text(track))));
     }
+    for (int i = 0; i < shown_rows; ++i) {
+        Row r;
+        r.index = plain_label(QString());
+        r.name = plain_label(QString());
+        r.name->setMinimumWidth(name_width);
+        r.drums = new QCheckBox(QStringLiteral("Drums"));
+        r.mute = new QCheckBox(QStringLiteral("Mute"));
+        // A tick counts however it comes: mouse, keyboard or a screen reader's action.
+        connect(r.drums, &QCheckBox::toggled, this, [this, i](bool on) {
+            drums_[static_cast<std::size_t>(scroll_->value() + i)] = on ? 1 : 0;
+        });
+        connect(r.mute, &QCheckBox::toggled, this, [this, i](bool on) {
+            mutes_[static_cast<std::size_t>(scroll_->value() + i)] = on ? 1 : 0;
+        });
+        place(grid, r.index, i + 1, 0, 1, {4, 0, 4, 0}, Qt::AlignLeft);
+        place(grid, r.name, i + 1, 1, 1, {4, 0, 4, 0}, Qt::AlignLeft);
+        place(grid, r.drums, i + 1, 2, 1, {4, 0, 4, 0}, Qt::AlignHCenter);
+        place(grid, r.mute, i + 1, 3, 1, {4, 0, 8, 0}, Qt::AlignHCenter);
+        rows_.push_back(r);
+    }
+    scroll_ = new QScrollBar(Qt::Vertical);
+    scroll_->setRange(0, static_cast<int>(tracks_.size()) - shown_rows);
+    scroll_->setPageStep(shown_rows);
+    scroll_->setVisible(shown_rows < static_cast<int>(tracks_.size()));
+    grid->addWidget(scroll_, 1, 4, std::max(1, shown_rows), 1);
+    connect(scroll_, &QScrollBar::valueChanged, this, [this] { bind(); });
+
     ok_ = button(QStringLiteral("OK"));
-    place(grid, ok_, row, 0, 4, {0, 8, 0, 8}, Qt::AlignHCenter);
+    place(grid, ok_, shown_rows + 1, 0, 4, {0, 8, 0, 8}, Qt::AlignHCenter);
     connect(ok_, &QPushButton::clicked, this, [this] { apply_and_close(); });
+    bind();
+}
+
+void TrackMixerDialog::bind() {
+    const int first = scroll_->value();
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const auto k = static_cast<std::size_t>(first) + i;
+        const Row& r = rows_[i];
+        r.index->setText(QString::number(tracks_[k].index));
+        r.name->setText(QString::fromStdString(track_row_text(tracks_[k])));
+        const QSignalBlocker b1(r.drums);
+        const QSignalBlocker b2(r.mute);
+        r.drums->setChecked(drums_[k] != 0);
+        r.mute->setChecked(mutes_[k] != 0);
+    }
+}
+
+const TrackMixerDialog::Row& TrackMixerDialog::shown(int row) {
+    const int first = scroll_->value();
+    const int n = static_cast<int>(rows_.size());
+    if (row < first) {
+        scroll_->setValue(row);
+    } else if (row >= first + n) {
+        scroll_->setValue(row - n + 1);
+    }
+    return rows_.at(static_cast<std::size_t>(row - scroll_->value()));
+}
+
+void TrackMixerDialog::wheelEvent(QWheelEvent* event) {
+    // The wheel scrolls the tracks wherever the pointer is over the dialog.
+    QCoreApplication::sendEvent(scroll_, event);
 }
 
 void TrackMixerDialog::apply_and_close() {
     std::set<int> drums;
     std::set<int> mutes;
-    for (const Row& r : rows_) {
-        if (r.drums->isChecked()) {
-            drums.insert(r.track);
+    for (std::size_t k = 0; k < tracks_.size(); ++k) {
+        if (drums_[k] != 0) {
+            drums.insert(tracks_[k].index);
         }
-        if (r.mute->isChecked()) {
-            mutes.insert(r.track);
+        if (mutes_[k] != 0) {
+            mutes.insert(tracks_[k].index);
         }
     }
-    app_.apply_track_choice(drums, mutes);
+    apply_(drums, mutes);
     accept();
 }
 

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollBar;
+class QWheelEvent;
 
 namespace tarvelo {
 
@@ -25,34 +28,56 @@ using ColorChooser =
 // The toolkit's colour dialog.
 std::optional<std::string> choose_color(QWidget* parent, const std::string& initial);
 
-// "Tracks": drum and mute ticks per track of the loaded song, taken over on "OK" only.
+// "Tracks": drum and mute ticks per track of the loaded song, taken over on "OK" only. The
+// dialog shows as many rows as the screen has room for and scrolls through the rest, reusing
+// its rows, so a song of thousands of tracks opens at once and the dialog never grows taller
+// than the screen.
 class TrackMixerDialog final : public QDialog {
     Q_OBJECT
   public:
+    // OK hands over the ticked drum and muted tracks.
+    using Apply = std::function<void(const std::set<int>& drums, const std::set<int>& mutes)>;
+
+    TrackMixerDialog(QWidget* parent, const std::vector<TrackInfo>& tracks,
+                     const std::set<int>& drums, const std::set<int>& mutes,
+                     const std::string& icon, Apply apply);
+    // Over the App's loaded song and sets; OK goes to apply_track_choice.
     TrackMixerDialog(QWidget* parent, App& app);
 
     // OK: the ticked tracks become the drum and muted tracks, then the dialog closes.
     void apply_and_close();
 
     QLabel* header() const { return header_; }
-    int row_count() const { return static_cast<int>(rows_.size()); }
-    QLabel* index_label(int row) const { return rows_.at(row).index; }
-    QLabel* name_label(int row) const { return rows_.at(row).name; }
-    QCheckBox* drums_box(int row) const { return rows_.at(row).drums; }
-    QCheckBox* mute_box(int row) const { return rows_.at(row).mute; }
+    int row_count() const { return static_cast<int>(tracks_.size()); }
+    // The widgets showing a row, scrolled into view first.
+    QLabel* index_label(int row) { return shown(row).index; }
+    QLabel* name_label(int row) { return shown(row).name; }
+    QCheckBox* drums_box(int row) { return shown(row).drums; }
+    QCheckBox* mute_box(int row) { return shown(row).mute; }
+    QScrollBar* scroll_bar() const { return scroll_; }
     QPushButton* ok_button() const { return ok_; }
+
+  protected:
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     struct Row {
-        int track = 0;
         QLabel* index = nullptr;
         QLabel* name = nullptr;
         QCheckBox* drums = nullptr;
         QCheckBox* mute = nullptr;
     };
-    App& app_;
+    // Shows the tracks from the scroll bar's value on in the rows.
+    void bind();
+    const Row& shown(int row);
+
+    Apply apply_;
+    std::vector<TrackInfo> tracks_;
+    std::vector<char> drums_; // the ticks, one per track
+    std::vector<char> mutes_;
     QLabel* header_ = nullptr;
-    std::vector<Row> rows_;
+    std::vector<Row> rows_; // the rows on screen
+    QScrollBar* scroll_ = nullptr;
     QPushButton* ok_ = nullptr;
 };
 

@@ -1,0 +1,205 @@
+// The History window over a real history file, driven offscreen through its widgets.
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPixmap>
+#include <QTableView>
+#include <QTest>
+#include <cstdlib>
+#include <ctime>
+#include <gtest/gtest.h>
+
+#include "tests/practice/history_fixture.h"
+#include "trainer/practice/history_chart.h"
+#include "trainer/practice/history_table_model.h"
+#include "trainer/practice/history_window.h"
+
+namespace tarvelo::practice_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QStringList combo_items(const QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) {
+        items << box->itemText(i);
+    }
+    return items;
+}
+
+QStringList row_texts(const QTableView* table, int row) {
+    QStringList texts;
+    const QAbstractItemModel* model = table->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        texts << model->index(row, c).data().toString();
+    }
+    return texts;
+}
+
+QString accessible_name(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+QString labelled_by(QWidget* widget) {
+    const auto relations =
+        QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+    return relations.isEmpty() ? QString() : relations.first().first->text(QAccessible::Name);
+}
+
+class HistoryWindowTest : public ::testing::Test {
+  protected:
+    HistoryWindowTest() {
+        // The table shows local times: UTC makes them the same on every machine.
+        ::setenv("TZ", "UTC0", 1);
+        ::tzset();
+    }
+    HistoryDb open() { return HistoryDb(dir.path() / "Tarvelo-history.sqlite", {}); }
+
+    TempDir dir;
+};
+
+TEST_F(HistoryWindowTest, ShowsTheLoadedSongNewestFirst) {
+    HistoryDb db = open();
+    PlayResult older = sample_result(0, "groove.mid"); // 2026-12-15 10:22:33 UTC
+    older.accuracy = 88.04;
+    db.record(older);
+    PlayResult pass = sample_pass(120, 3, "groove.mid"); // two minutes later
+    pass.accuracy = 95.96;
+    db.record(pass);
+    db.record(sample_result(60, "Fill.mid"));
+
+    HistoryWindow window(db, "groove.mid");
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "History");
+    EXPECT_TRUE(window.isWindow());
+    EXPECT_FALSE(window.isModal());
+    EXPECT_EQ(combo_items(window.song_box()), (QStringList{"Fill.mid", "groove.mid"}));
+    EXPECT_EQ(window.song_box()->currentText(), "groove.mid");
+
+    QTableView* table = window.table();
+    ASSERT_EQ(table->model()->rowCount(), 2);
+    EXPECT_EQ(HistoryTableModel::column_titles(),
+              (QStringList{"Time", "Tempo %", "Accuracy %", "Score", "Perfect", "Great", "Good",
+                           "Miss", "Extra", "Unplayed", "Max combo", "Pass"}));
+    for (int c = 0; c < table->model()->columnCount(); ++c) {
+        EXPECT_EQ(table->model()->headerData(c, Qt::Horizontal).toString(),
+                  HistoryTableModel::column_titles()[c]);
+    }
+    EXPECT_EQ(row_texts(table, 0),
+              (QStringList{"2026-12-15 10:24", "190", "96.0", "5000000120", "220", "140", "125",
+                           "123", "127", "122", "210", QString::fromUtf8("3 (bars 5\u20138)")}));
+    EXPECT_EQ(row_texts(table, 1), (QStringList{"2026-12-15 10:22", "70", "88.0", "5000000000",
+                                                "100", "20", "5", "3", "7", "2", "90", ""}));
+    EXPECT_EQ(window.summary_label()->text(),
+              QString::fromUtf8("2 results \u00b7 latest: accuracy 96.0 % at tempo 190 % \u00b7 "
+                                "best accuracy 96.0 % \u00b7 best score 5000000120"));
+
+    // The chart runs the other way: oldest first, one point per result on each series.
+    HistoryChartView* chart = window.chart_view();
+    ASSERT_EQ(chart->accuracy_series()->count(), 2);
+    EXPECT_EQ(chart->accuracy_series()->at(0), QPointF(1, 88.04));
+    EXPECT_EQ(chart->accuracy_series()->at(1), QPointF(2, 95.96));
+    EXPECT_EQ(chart->score_series()->at(1), QPointF(2, 5000000120.0));
+    EXPECT_EQ(chart->tempo_series()->at(0), QPointF(1, 70));
+    EXPECT_EQ(window.point_label()->text(),
+              "Play-through 2 of 2, 2026-12-15 10:24: accuracy 96.0 %, score 5000000120, tempo "
+              "190 % (loop pass 3)");
+
+    // A combo box names its value on Linux; its label comes through the buddy relation.
+    EXPECT_EQ(window.song_box()->accessibleName(), "Song:");
+    EXPECT_EQ(labelled_by(window.song_box()), "Song:");
+    EXPECT_EQ(accessible_name(table), "Results, newest first");
+    EXPECT_EQ(accessible_name(chart), "Accuracy, score and tempo by play-through");
+    const QList<QLabel*> labels = window.findChildren<QLabel*>();
+    QStringList label_texts;
+    for (QLabel* l : labels) {
+        label_texts << l->text();
+    }
+    EXPECT_TRUE(label_texts.contains("Song:"));
+    EXPECT_TRUE(label_texts.contains("Results, newest first"));
+}
+
+TEST_F(HistoryWindowTest, SwitchingSongsAndRefreshReload) {
+    HistoryDb db = open();
+    db.record(sample_result(0, "a.mid"));
+    db.record(sample_result(1, "b.mid"));
+    db.record(sample_result(2, "b.mid"));
+
+    // No song asked for: the first with results. A song without results yet is listed too.
+    HistoryWindow window(db, "");
+    EXPECT_EQ(window.song_box()->currentText(), "a.mid");
+    EXPECT_EQ(window.table()->model()->rowCount(), 1);
+
+    window.song_box()->setCurrentIndex(window.song_box()->findText("b.mid"));
+    EXPECT_EQ(window.table()->model()->rowCount(), 2);
+    EXPECT_EQ(window.chart_view()->count(), 2);
+    EXPECT_EQ(row_texts(window.table(), 0)[1], "72"); // the newer b.mid result's tempo
+
+    db.record(sample_result(9, "b.mid"));
+    window.refresh();
+    EXPECT_EQ(window.song_box()->currentText(), "b.mid");
+    EXPECT_EQ(window.table()->model()->rowCount(), 3);
+    EXPECT_EQ(row_texts(window.table(), 0)[1], "79");
+
+    window.show_song("new.mid");
+    EXPECT_EQ(combo_items(window.song_box()), (QStringList{"a.mid", "b.mid", "new.mid"}));
+    EXPECT_EQ(window.song_box()->currentText(), "new.mid");
+    EXPECT_EQ(window.table()->model()->rowCount(), 0);
+    EXPECT_EQ(window.summary_label()->text(), "No results for new.mid yet.");
+    db.record(sample_result(10, "new.mid"));
+    window.refresh();
+    EXPECT_EQ(window.table()->model()->rowCount(), 1);
+    EXPECT_EQ(window.summary_label()->text().left(9), "1 result ");
+}
+
+TEST_F(HistoryWindowTest, EmptyOrDisabledHistoryShowsAnEmptyTable) {
+    HistoryDb empty = open();
+    // A history that could not be opened answers every query with nothing.
+    write_text_file(dir.path() / "file", "x");
+    HistoryDb disabled(dir.path() / "file" / "Tarvelo-history.sqlite", {});
+    ASSERT_FALSE(disabled.enabled());
+    for (HistoryDb* db : {&empty, &disabled}) {
+        for (const std::string song : {"", "groove.mid"}) {
+            HistoryWindow window(*db, song);
+            window.show();
+            QApplication::processEvents();
+            EXPECT_EQ(window.table()->model()->rowCount(), 0);
+            EXPECT_EQ(window.chart_view()->count(), 0);
+            EXPECT_EQ(window.point_label()->text(), "");
+            EXPECT_EQ(window.song_box()->count(), song.empty() ? 0 : 1);
+            EXPECT_EQ(window.summary_label()->text(),
+                      song.empty() ? "No results yet." : "No results for groove.mid yet.");
+            window.refresh();
+            EXPECT_FALSE(window.grab().isNull());
+        }
+    }
+}
+
+// ~15 results climbing in tempo; the picture is written where TARVELO_SCREENSHOT_DIR says.
+TEST_F(HistoryWindowTest, SampleHistoryPaints) {
+    HistoryDb db = open();
+    for (int i = 0; i < 15; ++i) {
+        PlayResult r = sample_pass(0, i + 1, "groove.mid");
+        r.unix_time = 1797330153 + i * 95;
+        r.tempo = 70 + 5 * (i / 2);
+        r.accuracy = 78.0 + (i % 2 == 0 ? 14.5 : 6.0) - (i % 5);
+        r.score = 21000 + 900 * i + (i % 3) * 400;
+        r.perfect = 60 + i;
+        r.miss = 6 - i % 4;
+        db.record(r);
+    }
+    db.record(sample_result(3, "fill.mid"));
+    HistoryWindow window(db, "groove.mid");
+    window.show();
+    QApplication::processEvents();
+    const QPixmap picture = window.grab();
+    EXPECT_EQ(picture.size(), window.size() * picture.devicePixelRatio());
+    if (const char* out = std::getenv("TARVELO_SCREENSHOT_DIR")) {
+        EXPECT_TRUE(picture.save(QString::fromLocal8Bit(out) + "/history.png"));
+    }
+}
+
+} // namespace
+} // namespace tarvelo::practice_test

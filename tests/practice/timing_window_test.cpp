@@ -1,0 +1,76 @@
+// The Timing window over an App with a play-through under way, offscreen: its figures are
+// labels that read what the play-through did, and its buttons suggest, apply and reset the
+// stroke latency correction.
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "tests/play/play_helpers.h"
+#include "tests/support/harness.h"
+#include "trainer/practice/timing_window.h"
+
+namespace tarvelo::testing {
+namespace {
+
+constexpr int KICK = 36;
+constexpr int SNARE = 38;
+
+TEST(TimingWindow, ShowsEachLaneEarlyOrLateAndAppliesTheSuggestedCorrection) {
+    Harness h;
+    App& app = h.start();
+    std::vector<NoteSpec> notes;
+    for (int i = 0; i < 24; ++i) {
+        notes.push_back({1.0 + 0.25 * i, i % 3 == 0 ? KICK : SNARE});
+    }
+    app.chart = chart_of(notes);
+    app.preroll_var.set(0.0);
+    app._start();
+    for (const NoteEvent& ev : app.chart->events) {
+        app.evq.put(
+            HitEvent{"hit", ev.note, *app.start_ts + ev.t + (ev.note == SNARE ? 0.040 : 0.0)});
+    }
+    app._tick();
+
+    TimingWindow window(app);
+    window.show();
+    window.refresh();
+    const std::size_t mean = 6;
+    const std::size_t all = LANE_ORDER.size();
+    EXPECT_EQ(window.figure(1, mean)->text(), "+40 ms") << "the snare late";
+    EXPECT_EQ(window.figure(0, mean)->text(), "0 ms") << "the kick centred";
+    EXPECT_EQ(window.figure(1, 1)->text(), "16") << "sixteen Greats on the snare";
+    EXPECT_EQ(window.figure(0, 0)->text(), "8") << "eight Perfects on the kick";
+    EXPECT_EQ(window.figure(2, mean)->text(), "-") << "no strokes on Tom 1";
+    EXPECT_EQ(window.figure(all, 8)->text(), "100.0 %");
+    EXPECT_EQ(window.histogram()->bins()[(30 + 150) / 10] +
+                  window.histogram()->bins()[(40 + 150) / 10],
+              16);
+
+    EXPECT_FALSE(window.apply_button()->isEnabled());
+    window.suggest_button()->click();
+    EXPECT_EQ(window.suggestion_label()->text(), "your strokes arrive 40 ms late");
+    window.apply_button()->click();
+    EXPECT_EQ(app.stroke_correction_ms(), 40);
+    EXPECT_EQ(h.store.preferences.at("correction_ms"), "40");
+    EXPECT_EQ(window.correction_label()->text(),
+              "Correction in use: +40 ms (strokes taken that much earlier)");
+    window.reset_button()->click();
+    EXPECT_EQ(app.stroke_correction_ms(), 0);
+}
+
+TEST(TimingWindow, TooFewStrokesSayHowManyMoreAreNeeded) {
+    Harness h;
+    App& app = h.start();
+    app.chart = chart_of({{1.0, SNARE}});
+    app.preroll_var.set(0.0);
+    app._start();
+    app.evq.put(HitEvent{"hit", SNARE, *app.start_ts + 1.0});
+    app._tick();
+    TimingWindow window(app);
+    window.suggest_button()->click();
+    EXPECT_EQ(window.suggestion_label()->text(), "15 more graded strokes needed");
+    EXPECT_FALSE(window.apply_button()->isEnabled());
+}
+
+} // namespace
+} // namespace tarvelo::testing

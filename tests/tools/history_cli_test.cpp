@@ -1,0 +1,164 @@
+// tarvelo-cli history, run as the real program over histories written by the trainer's code.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/file_io.h"
+#include "tests/groovegen/temp_dir.h"
+#include "tests/tools/cli_run.h"
+#include "trainer/practice/history_db.h"
+
+namespace tarvelo {
+namespace {
+
+namespace fs = std::filesystem;
+using cli_test::CliRun;
+using cli_test::run_captured;
+using cli_test::slurp;
+using groovegen::test::names_in;
+using groovegen::test::TempDir;
+
+class HistoryCli : public ::testing::Test {
+  protected:
+    // Runs "tarvelo-cli history" with the arguments (already quoted for the shell) in UTC, so
+    // the times read the same on every machine; out_target replaces the captured output.
+    CliRun history(const std::string& args,
+                   const fs::path& cli = fs::path(TARVELO_BIN_DIR) / "tarvelo-cli",
+                   const std::string& out_target = "") {
+        return run_captured("TZ=UTC0 '" + cli.string() + "' history " + args, dir.path(),
+                            out_target);
+    }
+    fs::path db_file() const { return dir.path() / "Tarvelo-history.sqlite"; }
+    std::string db_arg() const { return "--db '" + db_file().string() + "'"; }
+
+    TempDir dir;
+};
+
+PlayResult whole_play() {
+    PlayResult r;
+    r.unix_time = 1797330153; // 2026-12-15 10:22:33 UTC
+    r.song = "groove.mid";
+    r.length = 83.5;
+    r.tempo = 90;
+    r.offset_ms = -12;
+    r.correction_ms = 40;
+    r.perfect = 100;
+    r.great = 20;
+    r.good = 5;
+    r.miss = 3;
+    r.extra = 7;
+    r.unplayed = 2;
+    r.score = 41234;
+    r.max_combo = 88;
+    r.accuracy = 92.94117647;
+    r.lanes = {{"Kick", {40, 1.5, 6.25}}, {"Snare", {30, 40.0, 8.5}}};
+    return r;
+}
+
+PlayResult loop_pass(int pass, std::int64_t unix_time, const std::string& song, bool in_bars) {
+    PlayResult r = whole_play();
+    r.unix_time = unix_time;
+    r.song = song;
+    r.tempo = 75;
+    r.accuracy = 66.66666;
+    r.lanes = {{"Snare", {12, -3.25, 2.0}}};
+    r.pass = pass;
+    r.section = in_bars ? LoopSection{true, 5, 8} : LoopSection{false, 12.5, 20.25};
+    return r;
+}
+
+void write_history(const fs::path& path) {
+    HistoryDb db(path, {});
+    db.record(whole_play());
+    db.record(loop_pass(2, 1797330153 + 60, "groove.mid", true));
+    db.record(loop_pass(1, 1797330153 + 30, "fill.mid", false));
+}
+
+TEST_F(HistoryCli, PrintsTheResultsNewestFirstAsOneJsonArray) {
+    write_history(db_file());
+    const CliRun one_song = history(db_arg() + " --song groove.mid");
+    ASSERT_EQ(one_song.status, 0) << one_song.err;
+    EXPECT_EQ(one_song.err, "");
+    EXPECT_EQ(one_song.out,
+              R"([{"time":"2026-12-15T10:23:33+00:00","song":"groove.mid","length":83.5,)"
+              R"("tempo":75,"offset_ms":-12,"correction_ms":40,"perfect":100,"great":20,)"
+              R"("good":5,"miss":3,"extra":7,"unplayed":2,"score":41234,"max_combo":88,)"
+              R"("accuracy":66.7,"lanes":{"Snare":{"count":12,"mean_ms":-3.25,"spread_ms":2.0}},)"
+              R"("pass":2,"section":{"unit":"bars","from":5.0,"to":8.0}},)"
+              R"({"time":"2026-12-15T10:22:33+00:00","song":"groove.mid","length":83.5,)"
+              R"("tempo":90,"offset_ms":-12,"correction_ms":40,"perfect":100,"great":20,)"
+              R"("good":5,"miss":3,"extra":7,"unplayed":2,"score":41234,"max_combo":88,)"
+              R"("accuracy":92.9,"lanes":{"Kick":{"count":40,"mean_ms":1.5,"spread_ms":6.25},)"
+              R"("Snare":{"count":30,"mean_ms":40.0,"spread_ms":8.5}}}])"
+              "\n");
+
+    const CliRun all = history(db_arg());
+    ASSERT_EQ(all.status, 0) << all.err;
+    const nlohmann::json results = nlohmann::json::parse(all.out);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0]["pass"], 2);
+    EXPECT_EQ(results[1]["song"], "fill.mid");
+    EXPECT_EQ(results[1]["section"],
+              nlohmann::json({{"unit", "seconds"}, {"from", 12.5}, {"to", 20.25}}));
+    EXPECT_FALSE(results[2].contains("pass")); // a whole play-through
+    EXPECT_FALSE(results[2].contains("section"));
+
+    EXPECT_EQ(history(db_arg() + " --song other.mid").out, "[]\n");
+}
+
+// Without --db the history beside the program is read; a missing one is an empty history.
+TEST_F(HistoryCli, ReadsTheHistoryBesideTheProgramAndCreatesNothing) {
+    const fs::path cli = dir.path() / "tarvelo-cli";
+    fs::copy_file(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli", cli);
+    fs::permissions(cli, fs::perms::owner_exec, fs::perm_options::add);
+    const std::vector<std::string> before = names_in(dir.path());
+    CliRun run = history("", cli);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[]\n");
+    EXPECT_EQ(names_in(dir.path()), before);
+
+    write_history(db_file());
+    run = history("", cli);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).size(), 3u);
+    // The reader leaves the folder as the trainer left it: no log or index files.
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{"Tarvelo-history.sqlite", "tarvelo-cli"}));
+}
+
+TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {
+    std::ofstream(db_file(), std::ios::binary) << std::string(3000, 'x');
+    const CliRun run = history(db_arg());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, db_file().string() + " cannot be read: file is not a database.\n");
+    EXPECT_EQ(slurp(db_file()), std::string(3000, 'x'));
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Tarvelo-history.sqlite"}));
+}
+
+TEST_F(HistoryCli, UsageErrorsAndAnOutputThatCannotBeWritten) {
+    const char* usage = "usage: tarvelo-cli history [--song NAME] [--db FILE]\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--genre rock", "unknown option: --genre\n"},
+        {"groove.mid", "unknown option: groove.mid\n"},
+        {"--song", "missing value after --song\n"},
+        {"--song a.mid --song b.mid", "--song given twice\n"},
+    };
+    for (const auto& [args, reason] : cases) {
+        const CliRun run = history(args);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, reason + usage) << args;
+        EXPECT_EQ(run.out, "") << args;
+    }
+    write_history(db_file());
+    const CliRun full = history(db_arg(), fs::path(TARVELO_BIN_DIR) / "tarvelo-cli", "/dev/full");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err.rfind("tarvelo-cli: the output could not be written completely", 0), 0U)
+        << full.err;
+}
+
+} // namespace
+} // namespace tarvelo

@@ -1,0 +1,57 @@
+#include <cmath>
+
+#include "common/text.h"
+#include "trainer/app/app.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr const char* CORRECTION_KEY = "correction_ms";
+
+int whole_ms(double seconds) {
+    return static_cast<int>(std::lround(seconds * 1000.0));
+}
+
+} // namespace
+
+CorrectionSuggestion App::suggest_correction() const {
+    return tarvelo::suggest_correction(play_session.figures());
+}
+
+void App::set_stroke_correction(int ms) {
+    stroke_correction = ms / 1000.0;
+    if (env_.practice != nullptr) {
+        env_.practice->set_preference(CORRECTION_KEY, std::to_string(ms));
+    }
+}
+
+int App::stroke_correction_ms() const {
+    return whole_ms(stroke_correction);
+}
+
+void App::follow_practice(double cur) {
+    if (!chart || !start_ts) {
+        return;
+    }
+    play_session.sweep(*chart, JudgeScope{drum_tracks, muted_notes}, cur);
+    if (play_session.past_the_end(*chart, cur)) {
+        record_result();
+    }
+}
+
+void App::record_result() {
+    if (!chart) {
+        return;
+    }
+    const auto result = play_session.take_result(
+        ResultContext{loaded_song, chart->length, static_cast<int>(std::lround(speed * 100.0)),
+                      whole_ms(offset), stroke_correction_ms()});
+    if (!result || env_.practice == nullptr) {
+        return;
+    }
+    env_.practice->record(*result);
+    host().result_recorded();
+}
+
+} // namespace tarvelo

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "trainer/practice/play_result.h"
+
+namespace SQLite {
+class Statement;
+} // namespace SQLite
+
+namespace tarvelo::history {
+
+inline constexpr const char* INSERT_RESULT =
+    "INSERT INTO results (unix_time, song, length, tempo, offset_ms, correction_ms, perfect, "
+    "great, good, miss, extra, unplayed, score, max_combo, accuracy, pass, section_unit, "
+    "section_from, section_to) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr const char* INSERT_LANE =
+    "INSERT INTO lane_timing (result_id, position, lane, count, mean_ms, spread_ms) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
+
+// Binds a result to INSERT_RESULT, stamped with the current time where its unix_time is 0.
+void bind_result(SQLite::Statement& insert, const PlayResult& r);
+
+// One row of a query over RESULT_COLUMNS, without its lanes.
+PlayResult read_result(const SQLite::Statement& q);
+
+} // namespace tarvelo::history

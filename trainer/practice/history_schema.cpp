@@ -1,0 +1,210 @@
+#include "trainer/practice/history_schema.h"
+
+#include <iterator>
+#include <set>
+#include <string>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+namespace tarvelo::history {
+
+namespace {
+
+// The current layout. Per-lane figures live in a child table rather than in a JSON column:
+// they stay typed and queryable by lane (a lane's trend across results), the foreign key keeps
+// them tied to their result, and a reader can tell a whole result from a half one by counting.
+constexpr const char* CREATE_TABLES = R"sql(
+CREATE TABLE IF NOT EXISTS results (
+    id INTEGER PRIMARY KEY,
+    unix_time INTEGER NOT NULL,
+    song TEXT NOT NULL,
+    length REAL NOT NULL,
+    tempo INTEGER NOT NULL,
+    offset_ms INTEGER NOT NULL,
+    correction_ms INTEGER NOT NULL DEFAULT 0,
+    perfect INTEGER NOT NULL,
+    great INTEGER NOT NULL,
+    good INTEGER NOT NULL,
+    miss INTEGER NOT NULL,
+    extra INTEGER NOT NULL,
+    unplayed INTEGER NOT NULL,
+    score INTEGER NOT NULL,
+    max_combo INTEGER NOT NULL,
+    accuracy REAL NOT NULL,
+    pass INTEGER NOT NULL DEFAULT 0,
+    section_unit TEXT CHECK (section_unit IN ('bars', 'seconds')),
+    section_from REAL,
+    section_to REAL
+);
+CREATE TABLE IF NOT EXISTS lane_timing (
+    result_id INTEGER NOT NULL REFERENCES results (id) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    lane TEXT NOT NULL,
+    count INTEGER NOT NULL,
+    mean_ms REAL NOT NULL,
+    spread_ms REAL NOT NULL,
+    PRIMARY KEY (result_id, position)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS preferences (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS song_settings (
+    song TEXT NOT NULL,
+    key TEXT NOT NULL,
+    value TEXT NOT NULL CHECK (json_valid(value)),
+    PRIMARY KEY (song, key)
+);
+CREATE INDEX IF NOT EXISTS results_by_time ON results (unix_time DESC, id DESC);
+CREATE INDEX IF NOT EXISTS results_by_song ON results (song, unix_time DESC, id DESC);
+)sql";
+
+struct AddedColumn {
+    const char* name;
+    const char* declaration;
+};
+
+// What the results table gained over the first layout, which had no version number: the
+// stroke latency correction and the passes of the loop.
+constexpr AddedColumn ADDED_TO_FIRST_LAYOUT[] = {
+    {"correction_ms", "INTEGER NOT NULL DEFAULT 0"},
+    {"pass", "INTEGER NOT NULL DEFAULT 0"},
+    {"section_unit", "TEXT CHECK (section_unit IN ('bars', 'seconds'))"},
+    {"section_from", "REAL"},
+    {"section_to", "REAL"},
+};
+
+std::set<std::string> columns_of(SQLite::Database& db, const std::string& table) {
+    std::set<std::string> names;
+    SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
+    info.bind(1, table);
+    while (info.executeStep()) {
+        names.insert(info.getColumn(0).getString());
+    }
+    return names;
+}
+
+// Version 0 is a new, empty file or the first layout.
+void upgrade_from_0(SQLite::Database& db) {
+    if (db.tableExists("results")) {
+        const std::set<std::string> have = columns_of(db, "results");
+        for (const AddedColumn& c : ADDED_TO_FIRST_LAYOUT) {
+            if (have.count(c.name) == 0) {
+                db.exec(std::string("ALTER TABLE results ADD COLUMN ") + c.name + " " +
+                        c.declaration);
+            }
+        }
+    }
+    db.exec(CREATE_TABLES);
+}
+
+using Step = void (*)(SQLite::Database&);
+// STEPS[v] takes a file from version v to v + 1.
+constexpr Step STEPS[] = {upgrade_from_0};
+static_assert(std::size(STEPS) == SCHEMA_VERSION);
+
+// Failures that come from around the file (locks, memory, the disk, permissions) rather than
+// from what it holds.
+bool is_trouble_around_the_file(const SQLite::Exception& e) {
+    switch (e.getErrorCode() & 0xff) {
+    case SQLITE_PERM:
+    case SQLITE_ABORT:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_NOLFS:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void not_ours(const SQLite::Exception& e) {
+    throw DamagedFile(std::string("its tables are not the history's (") + e.what() + ")");
+}
+
+void refuse_newer(int version) {
+    if (version > SCHEMA_VERSION) {
+        throw DamagedFile("it was written by a newer Tarvelo (schema " + std::to_string(version) +
+                          ", this one knows " + std::to_string(SCHEMA_VERSION) + ")");
+    }
+}
+
+void check_layout(SQLite::Database& db) {
+    const std::string queries[] = {
+        std::string("SELECT ") + RESULT_COLUMNS + " FROM results",
+        std::string("SELECT position, ") + LANE_COLUMNS + " FROM lane_timing",
+        "SELECT key, value FROM preferences",
+        "SELECT song, key, value FROM song_settings",
+    };
+    for (const std::string& q : queries) {
+        try {
+            SQLite::Statement prepared(db, q);
+        } catch (const SQLite::Exception& e) {
+            not_ours(e);
+        }
+    }
+}
+
+} // namespace
+
+int schema_version(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+int inspect(SQLite::Database& db) {
+    try {
+        const int version = schema_version(db);
+        refuse_newer(version);
+        const std::string verdict = db.execAndGet("PRAGMA quick_check(1)").getString();
+        if (verdict != "ok") {
+            throw DamagedFile("it is damaged: " + verdict);
+        }
+        if (version == SCHEMA_VERSION) {
+            check_layout(db);
+        }
+        return version;
+    } catch (const SQLite::Exception& e) {
+        if (is_trouble_around_the_file(e)) {
+            throw;
+        }
+        // Nothing is written here, so any other failure lies in what the file holds.
+        throw DamagedFile(e.what());
+    }
+}
+
+void migrate(SQLite::Database& db) {
+    if (schema_version(db) == SCHEMA_VERSION) {
+        return;
+    }
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    // Read again under the write lock: another trainer may have migrated the file meanwhile.
+    const int from = schema_version(db);
+    refuse_newer(from);
+    try {
+        for (int v = from; v < SCHEMA_VERSION; ++v) {
+            STEPS[v](db);
+        }
+    } catch (const SQLite::Exception& e) {
+        // Tables or views of the same names but other shapes make the steps fail as SQL;
+        // a busy, full or read-only file fails otherwise and is no reason to give it up.
+        const int code = e.getErrorCode() & 0xff;
+        if (code == SQLITE_ERROR || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH) {
+            not_ours(e);
+        }
+        throw;
+    }
+    db.exec("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION));
+    check_layout(db);
+    tx.commit();
+}
+
+} // namespace tarvelo::history

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace SQLite {
+class Database;
+} // namespace SQLite
+
+namespace tarvelo::history {
+
+// The layout this program writes; PRAGMA user_version holds it in the file.
+inline constexpr int SCHEMA_VERSION = 1;
+
+// The columns the history reads, in the order its queries list them.
+inline constexpr const char* RESULT_COLUMNS =
+    "id, unix_time, song, length, tempo, offset_ms, correction_ms, perfect, great, good, miss, "
+    "extra, unplayed, score, max_combo, accuracy, pass, section_unit, section_from, section_to";
+inline constexpr const char* LANE_COLUMNS = "result_id, lane, count, mean_ms, spread_ms";
+
+// A file whose content cannot be used: damaged pages, a layout that is not ours, a schema
+// newer than this program knows.
+class DamagedFile : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+int schema_version(SQLite::Database& db);
+
+// Looks the file over without writing and returns its schema version. Throws DamagedFile
+// where the schema is newer than SCHEMA_VERSION, the pages fail SQLite's quick check, a file
+// of the current version lacks a column the history reads, or SQLite cannot make sense of the
+// file at all; SQLite::Exception where the trouble lies around the file (locked, unreadable).
+int inspect(SQLite::Database& db);
+
+// Brings an empty or older file up to SCHEMA_VERSION in one transaction; a kill on the way,
+// or a result that still lacks a column (DamagedFile), leaves the file as it was.
+void migrate(SQLite::Database& db);
+
+} // namespace tarvelo::history

@@ -1,0 +1,88 @@
+#include "trainer/practice/practice_session.h"
+
+#include "trainer/chart/drum_tracks.h"
+
+namespace tarvelo {
+
+void PracticeSession::begin(const MidiChart& chart) {
+    active_ = true;
+    figures_ = TimingFigures{};
+    swept_ = 0;
+    unplayed_.assign(chart.events.size(), 0);
+}
+
+void PracticeSession::judged(const Judgement& judgement) {
+    if (!active_) {
+        return;
+    }
+    figures_.count(judgement);
+    // A stroke stamped in time but judged a tick later may grade a note the sweep had just
+    // given up on.
+    if (judgement.kind == Judgement::Kind::graded && judgement.event < unplayed_.size() &&
+        unplayed_[judgement.event] != 0) {
+        unplayed_[judgement.event] = 0;
+        figures_.uncount_unplayed(judgement.lane);
+    }
+}
+
+void PracticeSession::sweep(const MidiChart& chart, const JudgeScope& scope, double cur) {
+    if (!active_ || unplayed_.size() != chart.events.size()) {
+        return;
+    }
+    const DrumTrackFilter drums(scope.drum_tracks);
+    for (; swept_ < chart.events.size() && cur - chart.events[swept_].t > UNPLAYED_AFTER;
+         ++swept_) {
+        const NoteEvent& ev = chart.events[swept_];
+        if (ev.judged || !drums.takes_part(ev.track) || ev.lane < 0 ||
+            ev.lane >= static_cast<int>(LANE_ORDER.size()) ||
+            scope.muted_notes.count(LANE_ORDER[static_cast<std::size_t>(ev.lane)]) > 0) {
+            continue;
+        }
+        unplayed_[swept_] = 1;
+        figures_.count_unplayed(ev.lane);
+    }
+}
+
+bool PracticeSession::past_the_end(const MidiChart& chart, double cur) const {
+    return active_ && !chart.events.empty() && cur > chart.events.back().t + END_AFTER;
+}
+
+std::optional<PlayResult> PracticeSession::take_result(const ResultContext& context) {
+    if (!active_) {
+        return std::nullopt;
+    }
+    active_ = false;
+    if (figures_.total().graded() == 0) {
+        return std::nullopt;
+    }
+    return result_of(figures_, context);
+}
+
+PlayResult result_of(const TimingFigures& figures, const ResultContext& context) {
+    PlayResult r;
+    r.song = context.song;
+    r.length = context.length;
+    r.tempo = context.tempo;
+    r.offset_ms = context.offset_ms;
+    r.correction_ms = context.correction_ms;
+    const LaneFigures& total = figures.total();
+    r.perfect = total.grades[0];
+    r.great = total.grades[1];
+    r.good = total.grades[2];
+    r.miss = total.grades[3];
+    r.extra = total.extra;
+    r.unplayed = total.unplayed;
+    r.score = figures.counters().score;
+    r.max_combo = figures.counters().max_combo;
+    r.accuracy = total.accuracy();
+    for (std::size_t i = 0; i < LANE_ORDER.size(); ++i) {
+        const LaneFigures& lane = figures.lane(static_cast<int>(i));
+        if (lane.errors > 0) {
+            r.lanes.emplace_back(note_label(LANE_ORDER[i]),
+                                 LaneTiming{lane.graded(), lane.mean_ms(), lane.spread_ms()});
+        }
+    }
+    return r;
+}
+
+} // namespace tarvelo
