@@ -22,7 +22,9 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # Both parts run whatever the other gives; the Linux tests report last.
 windows_status=0
+windows_start=$SECONDS
 scripts/test-windows.sh "$BUILD" || windows_status=$?
+echo "The Windows part took $((SECONDS - windows_start)) s."
 linux_status=0
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" || linux_status=$?
 if [ "$windows_status" != 0 ]; then
