@@ -22,5 +22,9 @@ if(BUILD_TESTING)
   # The Win32 threads of GoogleTest itself, not winpthreads.
   set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
   add_subdirectory(${TARVELO_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Its CMake files name the targets GTest::gtest, GTest::gmock, ... as FindGTest does.
+  # Its CMake files name the targets GTest::gtest, GTest::gmock, ... as FindGTest does. Like the
+  # test programs (tests/CMakeLists.txt), it needs no more than -O1.
+  foreach(lib gtest gtest_main gmock gmock_main)
+    target_compile_options(${lib} PRIVATE -O1)
+  endforeach()
 endif()
