@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "trainer/chart/chart.h"
+#include "trainer/midi_out/output_scheduler.h"
 #include "trainer/midi_out/routing.h"
 
 namespace tarvelo {
@@ -108,6 +109,33 @@ void BM_OutputSectionAfterAJump(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OutputSectionAfterAJump)->Arg(1'000'000)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// What the frame tick now adds: handing the current state to the output scheduler, which
+// compares it with the plan in force (here unchanged, as in almost every tick).
+void BM_FrameTickHandOver(benchmark::State& state) {
+    Routing r(1000);
+    SteadyClock clock;
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::pumped);
+    RouteFilters filters = r.filters;
+    filters.drum_tracks = {9};
+    filters.muted_tracks = {2, 3};
+    filters.muted_notes = {46};
+    const OutputPlan plan{&r.song.full_events,
+                          PlayTiming{clock.now(), 1.0, 0.0},
+                          filters,
+                          r.audio.port.get(),
+                          r.led.port.get(),
+                          std::nullopt,
+                          {}};
+    scheduler.update(plan);
+    for (auto _ : state) {
+        // The tick builds the plan from the App's fields (the sets are copied) and hands it over.
+        OutputPlan now = plan;
+        scheduler.update(now);
+        benchmark::DoNotOptimize(now);
+    }
+}
+BENCHMARK(BM_FrameTickHandOver)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 } // namespace tarvelo

@@ -157,9 +157,14 @@ int run() {
     {
         auto held = scheduler.hold();
         scheduler.router().restart();
-        scheduler.set_plan(
-            OutputPlan{&song, PlayTiming{start, 1.0, 0.0}, all, scheduler_port.get(), nullptr},
-            held);
+        scheduler.set_plan(OutputPlan{&song,
+                                      PlayTiming{start, 1.0, 0.0},
+                                      all,
+                                      scheduler_port.get(),
+                                      nullptr,
+                                      std::nullopt,
+                                      {}},
+                           held);
     }
 
     std::atomic<bool> done{false};

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,9 @@
 #include "tests/support/fakes.h"
 #include "trainer/app/main_window.h"
 #include "trainer/practice/history_db.h"
+#include "trainer/practice/history_window.h"
+#include "trainer/practice/loop_panel.h"
+#include "trainer/practice/timing_window.h"
 #include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo::testing {
@@ -186,6 +190,57 @@ TEST(MainWindow, SwitchesRunTheirHandlerForEveryChangeButNotForTheProgramsOwn) {
     EXPECT_TRUE(app.sim.load());
     menu_entry(mw, "Simulator")->toggle();
     EXPECT_FALSE(app.sim.load());
+}
+
+// The "Practice" menu opens the Timing, History and Loop windows; the Loop panel's fields and
+// switches take effect at once and are kept for the loaded song.
+TEST(MainWindow, PracticeMenuOpensItsWindowsAndTheLoopPanelAppliesAtOnce) {
+    Window w;
+    std::filesystem::create_directories(w.dir.dirs().mid_dir);
+    {
+        const auto bytes = build_song({SongTrack{}, drum_track(64)});
+        std::ofstream out(w.dir.dirs().mid_dir / "beat.mid", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    }
+    w.start();
+    MainWindow& mw = *w.window;
+    QTest::mouseClick(mw.load_button(), Qt::LeftButton);
+    QStringList entries;
+    for (QAction* a : mw.practice_menu()->actions()) {
+        entries << a->text();
+    }
+    EXPECT_EQ(entries,
+              (QStringList{QString::fromUtf8("Timing\u2026"), QString::fromUtf8("History\u2026"),
+                           QString::fromUtf8("Loop\u2026")}));
+    for (QAction* a : mw.practice_menu()->actions()) {
+        a->trigger();
+    }
+    ASSERT_NE(mw.timing_window(), nullptr);
+    EXPECT_TRUE(mw.timing_window()->isVisible());
+    ASSERT_NE(mw.history_window(), nullptr);
+    EXPECT_TRUE(mw.history_window()->isVisible());
+    ASSERT_NE(mw.loop_panel(), nullptr);
+    LoopPanel& panel = *mw.loop_panel();
+    EXPECT_EQ(panel.from_label()->text(), "From bar:");
+    EXPECT_EQ(panel.from_box()->accessibleName(), "From bar:");
+    EXPECT_EQ(panel.from_box()->maximum(), 16) << "sixteen bars of quarter notes";
+
+    panel.to_box()->setValue(6);
+    accessible_toggle(panel.loop_box());
+    App& app = mw.app();
+    EXPECT_TRUE(app.loop.get().on);
+    EXPECT_EQ(app.loop.get().to, 6);
+    const auto kept = w.history->song_setting("beat.mid", "loop");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(LoopSettings::from_json(*kept, {}), app.loop.get());
+
+    // A section chosen elsewhere (a drag on the highway) shows in the panel.
+    LoopSettings dragged = app.loop.get();
+    dragged.from = 3;
+    dragged.to = 4;
+    app.apply_loop(dragged);
+    EXPECT_EQ(panel.from_box()->value(), 3);
+    EXPECT_EQ(panel.to_box()->value(), 4);
 }
 
 } // namespace

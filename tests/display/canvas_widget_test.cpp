@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 fs::path fixture(const std::string& name) {
     return fs::path(TARVELO_FIXTURES_DIR) / "display" / name;
 }
@@ -99,6 +98,25 @@ TEST_F(CanvasWidgetTest, ReportsResizesAndLeftPresses) {
         QApplication::sendEvent(&canvas, &press);
     }
     EXPECT_EQ(presses, (std::vector<std::pair<int, int>>{{17, 42}}));
+}
+
+TEST_F(CanvasWidgetTest, ReportsRightButtonDragsFromStartToEnd) {
+    std::vector<std::vector<int>> drags;
+    canvas.on_right_drag = [&](int x0, int y0, int x1, int y1, bool done) {
+        drags.push_back({x0, y0, x1, y1, done ? 1 : 0});
+    };
+    canvas.resize(400, 300);
+    canvas.show();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, at, canvas.mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, {10.5, 20.5}, Qt::RightButton, Qt::RightButton);
+    send(QEvent::MouseMove, {60.2, 22.0}, Qt::NoButton, Qt::RightButton);
+    send(QEvent::MouseButtonRelease, {90.9, 25.0}, Qt::RightButton, Qt::NoButton);
+    send(QEvent::MouseMove, {99.0, 25.0}, Qt::NoButton, Qt::NoButton); // no drag any more
+    EXPECT_EQ(drags, (std::vector<std::vector<int>>{
+                         {10, 20, 10, 20, 0}, {10, 20, 60, 22, 0}, {10, 20, 90, 25, 1}}));
 }
 
 TEST(PngImage, LoadsRealPngsAndRefusesTheRest) {

@@ -27,6 +27,7 @@
 #include "trainer/play/hit_input.h"
 #include "trainer/play/scoreboard.h"
 #include "trainer/play/transport.h"
+#include "trainer/practice/loop.h"
 #include "trainer/practice/practice_session.h"
 #include "trainer/practice/practice_store.h"
 #include "trainer/practice/timing_figures.h"
@@ -102,7 +103,12 @@ class App {
     void _on_sim_toggle();
     void _on_hit(int note, double ts);
 
-    // ---- practice (app_practice.cpp) ---------------------------------------------------------
+    // ---- practice (app_practice.cpp, app_loop.cpp) ---------------------------------------------
+    // The loop panel's settings take effect and are kept for the loaded song.
+    void apply_loop(const LoopSettings& settings);
+    // A drag with the right button across the highway chooses the looped section (in bars
+    // where the song has them) and turns the loop on when it ends.
+    void _on_section_drag(int x0, int y0, int x1, int y1, bool done);
     // The correction the current play-through's graded strokes suggest.
     CorrectionSuggestion suggest_correction() const;
     // Makes ms the stroke latency correction from the next stroke on, and keeps it.
@@ -195,6 +201,17 @@ class App {
     std::string loaded_song;                            // file name of the loaded song
     PracticeSession play_session;                       // the timing figures of the play-through
     double stroke_correction = 0.0; // seconds each stroke's time stamp is taken earlier
+    Bound<LoopSettings> loop;       // the loop panel's settings for the loaded song
+    // The loop while it runs: the pass under way, the section's chart times, the speed trainer.
+    struct LoopRun {
+        bool active = false;
+        int pass = 0;
+        TimeSpan span;
+        double preroll = 0.0;
+        SpeedTrainer trainer;
+        std::vector<double> clicks; // the count-in of the pass under way
+    } loop_run;
+    std::optional<TimeSpan> dragged_section; // shown while a section is dragged
     // Sends song events when they fall due; declared after the song and the ports it sends
     // from, so that it ends before they go.
     OutputScheduler output_scheduler{env_.clock, env_.output_mode};
@@ -204,6 +221,14 @@ class App {
   private:
     // Records the play-through's result, once (Stop, or past the chart's end).
     void record_result();
+    // The section while the loop is on and the song has it.
+    std::optional<TimeSpan> loop_section() const;
+    // Starts a pass of the section, `preroll` seconds from now, with a count-in.
+    void start_pass();
+    // A pass is over: its result, its status line, the speed trainer's tempo, the next pass.
+    void end_pass();
+    // The loop settings kept for the loaded song, or fresh ones fitted to the chart.
+    void restore_loop();
     // The practice checks of a frame: notes gone by unstruck, the end of the play-through.
     void follow_practice(double cur);
     bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside

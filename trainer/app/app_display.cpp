@@ -13,7 +13,8 @@ Scene App::scene(int w, int h) const {
                  lane_colors,
                  muted_notes,
                  drum_tracks,
-                 icons};
+                 icons,
+                 dragged_section ? dragged_section : loop_section()};
 }
 
 void App::_redraw() {

@@ -41,16 +41,32 @@ void App::_start() {
     if (!typed) {
         preroll_var.set(p);
     }
+    const std::optional<TimeSpan> section = loop_section();
+    if (section && loop.get().trainer) {
+        // The speed trainer begins every run at its start tempo; the field shows it.
+        tempo_var.set(loop.get().start_tempo);
+    }
     _apply_tempo();
     _apply_offset();
     _apply_audio_lag();
-    {
-        auto held = output_scheduler.hold();
-        transport.start(p);
-        output_scheduler.router().restart();
-        output_scheduler.set_plan(output_plan(), held);
+    if (section) {
+        loop_run = LoopRun{};
+        loop_run.active = true;
+        loop_run.span = *section;
+        loop_run.preroll = p;
+        loop_run.trainer.tempo = static_cast<int>(Transport::tempo_percent(tempo_var.get()));
+        start_pass();
+    } else {
+        {
+            auto held = output_scheduler.hold();
+            loop_run = LoopRun{};
+            transport.timing.origin = 0.0;
+            transport.start(p);
+            output_scheduler.router().restart();
+            output_scheduler.set_plan(output_plan(), held);
+        }
+        play_session.begin(*chart);
     }
-    play_session.begin(*chart);
     if (p > 0) {
         status_var.set("Starting in " + one_decimal(p) + "s...");
         countdown_step();
@@ -71,6 +87,7 @@ void App::countdown_step() {
 
 void App::_stop() {
     record_result();
+    loop_run.active = false;
     {
         // The output thread halts first; then nothing follows the All Notes Off.
         auto held = output_scheduler.hold();
@@ -105,6 +122,8 @@ void App::_reset_play() {
         auto held = output_scheduler.hold();
         const bool was_playing = start_ts.has_value();
         transport.stop();
+        transport.timing.origin = 0.0;
+        loop_run = LoopRun{};
         output_scheduler.router().restart();
         output_scheduler.set_plan(output_plan(), held);
         // A song load in the middle of a play-through would otherwise leave the synthesizer's
@@ -144,8 +163,11 @@ void App::_on_hit(int note, double ts) {
         return;
     }
     // The stroke latency correction moves the stroke alone: song, picture and offset stay.
-    const Judgement judgement = scoreboard.judge(*chart, JudgeScope{drum_tracks, muted_notes}, note,
-                                                 play_position(ts - stroke_correction));
+    // While a section is looped, only its notes are there to be played.
+    const JudgeScope scope{drum_tracks, muted_notes,
+                           loop_run.active ? std::optional(loop_run.span) : std::nullopt};
+    const Judgement judgement =
+        scoreboard.judge(*chart, scope, note, play_position(ts - stroke_correction));
     play_session.judged(judgement);
     if (const auto text = judgement.status_text()) {
         status_var.set(*text);

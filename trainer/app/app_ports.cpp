@@ -14,8 +14,18 @@ RouteFilters App::route_filters() const {
 }
 
 OutputPlan App::output_plan() const {
-    return OutputPlan{chart ? &chart->full_events : nullptr, transport.timing, route_filters(),
-                      audio_out.sending_port(), led_out.sending_port()};
+    OutputPlan plan{chart ? &chart->full_events : nullptr,
+                    transport.timing,
+                    route_filters(),
+                    audio_out.sending_port(),
+                    led_out.sending_port(),
+                    std::nullopt,
+                    {}};
+    if (loop_run.active) {
+        plan.until = loop_run.span.to;
+        plan.clicks = loop_run.clicks;
+    }
+    return plan;
 }
 
 void App::sync_outputs() {

@@ -35,7 +35,12 @@ void App::follow_practice(double cur) {
         return;
     }
     play_session.sweep(*chart, JudgeScope{drum_tracks, muted_notes}, cur);
-    if (play_session.past_the_end(*chart, cur)) {
+    if (loop_run.active) {
+        // A pass is over once its last notes can no longer be struck.
+        if (cur > loop_run.span.to + PracticeSession::UNPLAYED_AFTER) {
+            end_pass();
+        }
+    } else if (play_session.past_the_end(*chart, cur)) {
         record_result();
     }
 }
@@ -44,11 +49,15 @@ void App::record_result() {
     if (!chart) {
         return;
     }
-    const auto result = play_session.take_result(
+    auto result = play_session.take_result(
         ResultContext{loaded_song, chart->length, static_cast<int>(std::lround(speed * 100.0)),
                       whole_ms(offset), stroke_correction_ms()});
     if (!result || env_.practice == nullptr) {
         return;
+    }
+    if (loop_run.active) {
+        result->pass = loop_run.pass;
+        result->section = LoopSection{loop.get().in_bars, loop.get().from, loop.get().to};
     }
     env_.practice->record(*result);
     host().result_recorded();

@@ -61,6 +61,7 @@ void App::_load_selected_mid() {
         output_scheduler.set_plan(output_plan(), held);
     }
     loaded_song = name;
+    restore_loop();
     _cfg["last_mid"] = name;
     _save_config();
     _reset_play();

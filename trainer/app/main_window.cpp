@@ -27,9 +27,11 @@
 #include "trainer/display/qt_image.h"
 #include "trainer/midi_out/ports_dialog.h"
 #include "trainer/practice/history_window.h"
+#include "trainer/practice/loop_panel.h"
 #include "trainer/practice/timing_window.h"
 #include "trainer/settings/dialogs.h"
 #include "trainer/widgets/app_icon.h"
+#include "trainer/widgets/field_label.h"
 #include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
@@ -64,6 +66,7 @@ MainWindow::~MainWindow() {
     // The practice windows read the App: they go first.
     delete timing_window_;
     delete history_window_;
+    delete loop_panel_;
     // The widgets go first, while the values they are bound to still exist; then the App, which
     // joins the simulator worker and closes MIDI In.
     delete takeCentralWidget();
@@ -100,6 +103,9 @@ void MainWindow::build_ui(App& app) {
     canvas_ = new CanvasWidget(frame);
     canvas_->on_resize = [this] { ui_app_->_redraw(); };
     canvas_->on_left_press = [this](int x, int y) { ui_app_->_on_canvas_click(x, y); };
+    canvas_->on_right_drag = [this](int x0, int y0, int x1, int y1, bool done) {
+        ui_app_->_on_section_drag(x0, y0, x1, y1, done);
+    };
     frame_layout->addWidget(canvas_);
     column->addWidget(frame, 1);
 
@@ -272,6 +278,7 @@ void MainWindow::build_menu() {
                               [this] { open_timing_window(); });
     practice_menu_->addAction(QStringLiteral("History\u2026"), this,
                               [this] { open_history_window(); });
+    practice_menu_->addAction(QStringLiteral("Loop\u2026"), this, [this] { open_loop_panel(); });
 }
 
 void MainWindow::bind_flag(BoundFlag& flag, QCheckBox* box) {
@@ -358,9 +365,7 @@ void MainWindow::open_timing_window() {
     if (timing_window_ == nullptr) {
         timing_window_ = new TimingWindow(*ui_app_, this);
     }
-    timing_window_->show();
-    timing_window_->raise();
-    timing_window_->activateWindow();
+    present(timing_window_);
 }
 
 void MainWindow::open_history_window() {
@@ -372,9 +377,14 @@ void MainWindow::open_history_window() {
         history_window_ = new HistoryWindow(*history_, ui_app_->loaded_song, this);
         apply_icon(history_window_, ui_app_->app_icon);
     }
-    history_window_->show();
-    history_window_->raise();
-    history_window_->activateWindow();
+    present(history_window_);
+}
+
+void MainWindow::open_loop_panel() {
+    if (loop_panel_ == nullptr) {
+        loop_panel_ = new LoopPanel(*ui_app_, this);
+    }
+    present(loop_panel_);
 }
 
 void MainWindow::result_recorded() {

@@ -19,6 +19,7 @@ namespace tarvelo {
 class CanvasWidget;
 class HistoryDb;
 class HistoryWindow;
+class LoopPanel;
 class TimingWindow;
 class TextSpinBox;
 
@@ -70,6 +71,8 @@ class MainWindow final : public QMainWindow, public AppHost {
     // The practice windows, opened from the "Practice" menu (nullptr until first opened).
     void open_timing_window();
     void open_history_window();
+    void open_loop_panel();
+    LoopPanel* loop_panel() const { return loop_panel_; }
     TimingWindow* timing_window() const { return timing_window_; }
     HistoryWindow* history_window() const { return history_window_; }
     QMenu* practice_menu() const { return practice_menu_; }
@@ -124,6 +127,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     HistoryDb* history_ = nullptr;
     TimingWindow* timing_window_ = nullptr;
     HistoryWindow* history_window_ = nullptr;
+    LoopPanel* loop_panel_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* stats_label_ = nullptr;
     CanvasWidget* canvas_ = nullptr;

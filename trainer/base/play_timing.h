@@ -10,11 +10,12 @@ struct PlayTiming {
     std::optional<double> start_ts; // clock reading at which the pre-roll ends; absent: stopped
     double speed = 1.0;             // chart seconds per clock second
     double offset = 0.0;            // seconds added to every play position
+    double origin = 0.0;            // chart time at start_ts: 0.0, or a looped section's start
 
-    // (now - start_ts) x speed + offset while a play-through is under way (negative during the
-    // pre-roll), 0.0 while stopped.
+    // (now - start_ts) x speed + offset (+ origin) while a play-through is under way (negative
+    // during the pre-roll), 0.0 while stopped.
     double position(double now) const {
-        return start_ts ? (now - *start_ts) * speed + offset : 0.0;
+        return start_ts ? (now - *start_ts) * speed + offset + origin : 0.0;
     }
     // The clock reading at which the position reaches chart time t; nothing while stopped or
     // while the position does not move forward.
@@ -22,7 +23,7 @@ struct PlayTiming {
         if (!start_ts || !(speed > 0.0)) {
             return std::nullopt;
         }
-        return *start_ts + (t - offset) / speed;
+        return *start_ts + (t - offset - origin) / speed;
     }
     friend bool operator==(const PlayTiming&, const PlayTiming&) = default;
 };

@@ -35,6 +35,14 @@ struct TimedMessage {
     int track = 0;
 };
 
+// A stretch of chart time, from included, to excluded.
+struct TimeSpan {
+    double from = 0.0;
+    double to = 0.0;
+    bool contains(double t) const { return from <= t && t < to; }
+    friend bool operator==(const TimeSpan&, const TimeSpan&) = default;
+};
+
 struct TrackInfo {
     int index = 0;
     std::string name;

@@ -223,15 +223,53 @@ void CanvasWidget::resizeEvent(QResizeEvent* event) {
     }
 }
 
+namespace {
+
+QPoint whole_pixels(const QMouseEvent* event) {
+    const QPointF pos = event->position();
+    return {static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y()))};
+}
+
+} // namespace
+
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = whole_pixels(event);
+    if (event->button() == Qt::RightButton) {
+        drag_from_ = at;
+        if (on_right_drag) {
+            on_right_drag(at.x(), at.y(), at.x(), at.y(), false);
+        }
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
     }
     if (on_left_press) {
-        const QPointF pos = event->position();
-        on_left_press(static_cast<int>(std::floor(pos.x())), static_cast<int>(std::floor(pos.y())));
+        on_left_press(at.x(), at.y());
     }
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_from_ && (event->buttons() & Qt::RightButton) && on_right_drag) {
+        const QPoint at = whole_pixels(event);
+        on_right_drag(drag_from_->x(), drag_from_->y(), at.x(), at.y(), false);
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (drag_from_ && event->button() == Qt::RightButton) {
+        const QPoint from = *drag_from_;
+        drag_from_.reset();
+        if (on_right_drag) {
+            const QPoint at = whole_pixels(event);
+            on_right_drag(from.x(), from.y(), at.x(), at.y(), true);
+        }
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
 }
 
 } // namespace tarvelo

@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -48,11 +50,15 @@ class CanvasWidget : public QWidget, public Canvas {
     std::function<void()> on_resize;
     // A left button press at whole-pixel widget coordinates.
     std::function<void(int, int)> on_left_press;
+    // A drag with the right button: where it began, where it is now, and whether it ended.
+    std::function<void(int, int, int, int, bool)> on_right_drag;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     enum class Kind { line, rect, oval, text, image };
@@ -71,6 +77,7 @@ class CanvasWidget : public QWidget, public Canvas {
                    const std::string& outline, double outline_width);
 
     std::vector<Item> items_;
+    std::optional<QPoint> drag_from_; // where a right-button drag began
     QFont font_;
 };
 

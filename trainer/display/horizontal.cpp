@@ -50,6 +50,10 @@ std::pair<std::size_t, std::size_t> horizontal_grid_run(const std::vector<double
         [&](double t) { return x_at(t, cur) > right; });
 }
 
+double horizontal_time_at(double x, double cur) {
+    return cur + (x - HIT_X) / PPS_HORIZONTAL;
+}
+
 LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
     const int w = scene.w;
     const double top = TOP;
@@ -84,6 +88,16 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
     const double cur = scene.time;
     draw_grid(canvas, chart.beats, cur, w, top, bottom, "#1f2937", 1.0);
     draw_grid(canvas, chart.bars, cur, w, top, bottom, "#334155", 2.0);
+
+    if (scene.section) {
+        // A looped section's bounds, across the lanes wherever they are on the strips.
+        for (const double t : {scene.section->from, scene.section->to}) {
+            const double x = x_at(t, cur);
+            if (STRIP_LEFT <= x && x <= strip_right) {
+                canvas.line(x, top - 8.0, x, bottom + 8.0, views::SECTION_MARK, 2.0);
+            }
+        }
+    }
 
     // Chart order keeps the note times ascending, so the notes on screen are one run.
     const DrumTrackFilter drums(scene.drum_tracks);

@@ -61,6 +61,10 @@ std::pair<std::size_t, std::size_t> perspective_note_run(const std::vector<NoteE
         [&](const NoteEvent& ev) { return y_at(ev.t, cur, hit_y) < min_y; });
 }
 
+double perspective_time_at(double y, double cur, int h) {
+    return cur + (hit_of(h) - y) / PPS_VERTICAL;
+}
+
 LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
     const int w = scene.w;
     const int h = scene.h;
@@ -91,6 +95,18 @@ LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
     }
     const MidiChart& chart = *scene.chart;
     const double cur = scene.time;
+
+    if (scene.section) {
+        // A looped section's bounds, across the road wherever they are on it.
+        for (const double t : {scene.section->from, scene.section->to}) {
+            const double y = y_at(t, cur, hit_y);
+            if (TOP_Y <= y && y <= bottom_y) {
+                const double half =
+                    (road.top_w * (1.0 - road.depth(y)) + road.bottom_w * road.depth(y)) / 2.0;
+                canvas.line(road.van_x - half, y, road.van_x + half, y, views::SECTION_MARK, 2.0);
+            }
+        }
+    }
 
     // Chart order keeps the note times ascending, so the notes on screen are one run.
     const DrumTrackFilter drums(scene.drum_tracks);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "trainer/chart/chart.h"
@@ -23,6 +24,8 @@ struct Scene {
     const std::set<int>& muted_notes;
     const std::set<int>& drum_tracks; // empty: every track's notes are drawn
     const LaneIcons& icons;
+    // A looped section's bounds, shown on the highway; none while no loop is on.
+    std::optional<TimeSpan> section = std::nullopt;
 };
 
 } // namespace tarvelo

@@ -20,6 +20,7 @@ inline const std::string HIT_LINE = "#3b82f6";
 inline const std::string MUTED_LABEL = "#64748b";
 inline const std::string DEFAULT_LABEL = "#cbd5e1";
 inline const std::string DEFAULT_NOTE = "#60a5fa";
+inline const std::string SECTION_MARK = "#e879f9"; // the bounds of a looped section
 
 // The colour of a judged note's result, or nullptr for a result without one.
 const std::string* result_color(const std::string& result);

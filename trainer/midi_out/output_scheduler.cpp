@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+
+#include "common/midi/gm_drums.h"
 
 namespace tarvelo {
 
@@ -27,6 +30,9 @@ OutputScheduler::~OutputScheduler() {
 }
 
 void OutputScheduler::set_plan(OutputPlan plan, const std::unique_lock<std::mutex>&) {
+    if (plan.clicks != plan_.clicks) {
+        click_ = 0;
+    }
     plan_ = std::move(plan);
     changed_ = true;
     wake_.notify_one();
@@ -57,8 +63,20 @@ void OutputScheduler::shut_down() {
 }
 
 std::optional<double> OutputScheduler::send_due(double now) {
+    // The count-in's clicks, the General MIDI side stick, on Audio Out.
+    const std::vector<double>& clicks = plan_.clicks;
+    for (; click_ < clicks.size() && clicks[click_] <= now; ++click_) {
+        if (plan_.audio != nullptr && plan_.timing.start_ts) {
+            send_quietly(*plan_.audio, midi::Message::note_on(9, gm::SIDE_STICK, 100));
+            send_quietly(*plan_.audio, midi::Message::note_off(9, gm::SIDE_STICK, 0));
+        }
+    }
+    std::optional<double> next_click;
+    if (click_ < clicks.size() && plan_.timing.start_ts) {
+        next_click = clicks[click_];
+    }
     if (!plan_.sends()) {
-        return std::nullopt;
+        return next_click;
     }
     const std::vector<TimedMessage>& events = *plan_.events;
     double cur = plan_.timing.position(now);
@@ -69,9 +87,20 @@ std::optional<double> OutputScheduler::send_due(double now) {
             cur = std::max(cur, *next);
         }
     }
+    if (plan_.until) {
+        // Events at the section's end belong to the next pass.
+        cur = std::min(cur, std::nextafter(*plan_.until, -INFINITY));
+    }
     router_.route(events, cur, plan_.filters, plan_.audio, plan_.led);
-    const auto next = router_.next_event_time(events);
-    return next ? plan_.timing.clock_at(*next) : std::nullopt;
+    std::optional<double> next_event;
+    if (const auto next = router_.next_event_time(events);
+        next && (!plan_.until || *next < *plan_.until)) {
+        next_event = plan_.timing.clock_at(*next);
+    }
+    if (next_click && (!next_event || *next_click < *next_event)) {
+        return next_click;
+    }
+    return next_event;
 }
 
 void OutputScheduler::run() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -24,6 +25,10 @@ struct OutputPlan {
     RouteFilters filters;
     OutputPort* audio = nullptr; // Audio Out while usable
     OutputPort* led = nullptr;   // LED Out while usable
+    // While a section is looped: no event at or after this chart time goes out.
+    std::optional<double> until;
+    // Clock readings of the count-in's metronome clicks on Audio Out, ascending.
+    std::vector<double> clicks;
 
     // Song events go out: a song, a play-through and at least one usable output.
     bool sends() const {
@@ -77,6 +82,7 @@ class OutputScheduler {
     std::condition_variable wake_;
     OutputPlan plan_;
     OutputRouter router_;
+    std::size_t click_ = 0; // the next click of the plan's count-in
     bool changed_ = false;
     bool quit_ = false;
     std::thread thread_;

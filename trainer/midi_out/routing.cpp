@@ -1,6 +1,7 @@
 #include "trainer/midi_out/routing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "trainer/chart/drum_tracks.h"
 #include "trainer/chart/vocabulary.h"
@@ -87,6 +88,10 @@ std::optional<midi::Message> led_message(const midi::Message& msg, int track,
 
 void OutputRouter::restart() {
     last_cur = OUTPUT_RESTART;
+}
+
+void OutputRouter::restart_at(double t) {
+    last_cur = std::nextafter(t, -INFINITY);
 }
 
 std::size_t OutputRouter::find_cursor(const std::vector<TimedMessage>& events) {

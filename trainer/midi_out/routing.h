@@ -45,6 +45,8 @@ class OutputRouter {
     // A new play-through: from just below chart time 0.0, so that the song's opening events
     // at 0.0 s go out too.
     void restart();
+    // A new pass of a looped section: from just below its start.
+    void restart_at(double t);
 
     // Sends the events between last_cur and cur to the given ports (nullptr: that output is not
     // usable) and moves last_cur on; a position that went back sends nothing until it passes

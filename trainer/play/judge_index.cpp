@@ -8,13 +8,16 @@
 
 namespace tarvelo {
 
-LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_tracks)
-    : data_(chart.events.data()), size_(chart.events.size()), drum_tracks_(drum_tracks) {
+LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_tracks,
+                             std::optional<TimeSpan> span)
+    : data_(chart.events.data()), size_(chart.events.size()), drum_tracks_(drum_tracks),
+      span_(span) {
     const std::vector<NoteEvent>& events = chart.events;
     for (std::size_t i = 0; i < events.size(); ++i) {
         const NoteEvent& ev = events[i];
         // A note without a valid lane or time can never be the nearest one.
-        if (!DrumTrackFilter(drum_tracks).takes_part(ev.track) || ev.lane < 0 ||
+        if (!DrumTrackFilter(drum_tracks).takes_part(ev.track) ||
+            (span_ && !span_->contains(ev.t)) || ev.lane < 0 ||
             ev.lane >= static_cast<int>(lanes_.size()) || std::isnan(ev.t)) {
             continue;
         }
@@ -51,9 +54,10 @@ LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_t
     }
 }
 
-bool LaneNoteIndex::built_for(const MidiChart& chart, const std::set<int>& drum_tracks) const {
+bool LaneNoteIndex::built_for(const MidiChart& chart, const std::set<int>& drum_tracks,
+                              const std::optional<TimeSpan>& span) const {
     return chart.events.data() == data_ && chart.events.size() == size_ &&
-           drum_tracks == drum_tracks_;
+           drum_tracks == drum_tracks_ && span == span_;
 }
 
 void LaneNoteIndex::remove(Lane& lane, std::uint32_t pos) {

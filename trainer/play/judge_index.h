@@ -25,10 +25,14 @@ class LaneNoteIndex {
         std::uint32_t pos = 0; // position in the lane
     };
 
-    LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_tracks);
+    // Only the notes of the drum tracks take part, and, where a span is given, only those with
+    // span.from <= t < span.to.
+    LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_tracks,
+                  std::optional<TimeSpan> span = std::nullopt);
 
-    // Whether the index still describes this chart and these drum tracks.
-    bool built_for(const MidiChart& chart, const std::set<int>& drum_tracks) const;
+    // Whether the index still describes this chart, these drum tracks and this span.
+    bool built_for(const MidiChart& chart, const std::set<int>& drum_tracks,
+                   const std::optional<TimeSpan>& span) const;
 
     // The nearest open note of the lane at play position cur; nothing when the lane has no open
     // note. Throws StaleIndex when the chart was replaced in place under the index.
@@ -66,6 +70,7 @@ class LaneNoteIndex {
     const NoteEvent* data_ = nullptr;
     std::size_t size_ = 0;
     std::set<int> drum_tracks_;
+    std::optional<TimeSpan> span_;
     std::array<Lane, LANE_ORDER.size()> lanes_;
 };
 

@@ -103,8 +103,8 @@ Judgement Scoreboard::judge(MidiChart& chart, const JudgeScope& scope, int note,
     std::vector<NoteEvent>& events = chart.events;
     std::optional<LaneNoteIndex::Found> best;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!index_ || !index_->built_for(chart, scope.drum_tracks)) {
-            index_ = std::make_unique<LaneNoteIndex>(chart, scope.drum_tracks);
+        if (!index_ || !index_->built_for(chart, scope.drum_tracks, scope.section)) {
+            index_ = std::make_unique<LaneNoteIndex>(chart, scope.drum_tracks, scope.section);
         }
         try {
             best = index_->nearest_open(events, out.lane, cur);
@@ -134,13 +134,30 @@ Judgement Scoreboard::judge(MidiChart& chart, const JudgeScope& scope, int note,
     return out;
 }
 
+namespace {
+
+void open_again(NoteEvent& ev) {
+    ev.judged = false;
+    ev.result.clear();
+    ev.user_dt = 0.0;
+}
+
+} // namespace
+
 void Scoreboard::reset(MidiChart* chart) {
     counters = ScoreCounters{};
     if (chart != nullptr) {
         for (NoteEvent& ev : chart->events) {
-            ev.judged = false;
-            ev.result.clear();
-            ev.user_dt = 0.0;
+            open_again(ev);
+        }
+    }
+    index_.reset();
+}
+
+void Scoreboard::reopen(MidiChart& chart, const TimeSpan& section) {
+    for (NoteEvent& ev : chart.events) {
+        if (section.contains(ev.t)) {
+            open_again(ev);
         }
     }
     index_.reset();

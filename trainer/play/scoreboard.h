@@ -59,10 +59,11 @@ struct ScoreCounters {
 };
 
 // Which notes a stroke can meet: those of the drum tracks (every track while none is set), and
-// no stroke at all on a muted lane.
+// no stroke at all on a muted lane; while a section is practised, only the section's notes.
 struct JudgeScope {
     const std::set<int>& drum_tracks;
     const std::set<int>& muted_notes;
+    std::optional<TimeSpan> section = std::nullopt;
 };
 
 // Judging and scoring of one chart's notes: each stroke meets the nearest open note of its lane,
@@ -82,6 +83,8 @@ class Scoreboard {
 
     // A fresh play of the chart: counters to zero and every note open again.
     void reset(MidiChart* chart);
+    // Another pass over a section: its notes open again; the counters run on.
+    void reopen(MidiChart& chart, const TimeSpan& section);
 
   private:
     std::unique_ptr<LaneNoteIndex> index_;

@@ -11,6 +11,7 @@
 #include "trainer/practice/history_chart.h"
 #include "trainer/practice/history_db.h"
 #include "trainer/practice/history_table_model.h"
+#include "trainer/widgets/field_label.h"
 
 namespace tarvelo {
 
@@ -18,13 +19,6 @@ namespace {
 
 // Column widths follow this many rows, not all of a long history.
 constexpr int ROWS_MEASURED = 50;
-
-QLabel* heading_for(QWidget* widget, const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(widget);
-    widget->setAccessibleName(text);
-    return label;
-}
 
 QString summary_text(const std::string& song, const std::vector<PlayResult>& newest_first) {
     if (newest_first.empty()) {
@@ -62,7 +56,7 @@ HistoryWindow::HistoryWindow(HistoryDb& db, const std::string& song, QWidget* pa
     song_box_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     song_box_->setMinimumContentsLength(30);
     auto* top = new QHBoxLayout;
-    top->addWidget(heading_for(song_box_, "Song:", this));
+    top->addWidget(label_for(song_box_, "Song:", this));
     top->addWidget(song_box_);
     top->addSpacing(16);
     top->addWidget(summary_, 1);
@@ -81,7 +75,7 @@ HistoryWindow::HistoryWindow(HistoryDb& db, const std::string& song, QWidget* pa
     layout->addLayout(top);
     layout->addWidget(chart_, 3);
     layout->addWidget(point_);
-    layout->addWidget(heading_for(table_, "Results, newest first", this));
+    layout->addWidget(label_for(table_, "Results, newest first", this));
     layout->addWidget(table_, 2);
 
     connect(song_box_, &QComboBox::currentIndexChanged, this,

@@ -4,10 +4,16 @@
 
 namespace tarvelo {
 
-void PracticeSession::begin(const MidiChart& chart) {
+void PracticeSession::begin(const MidiChart& chart, std::optional<TimeSpan> section) {
     active_ = true;
     figures_ = TimingFigures{};
+    section_ = section;
     swept_ = 0;
+    if (section_) {
+        while (swept_ < chart.events.size() && chart.events[swept_].t < section_->from) {
+            ++swept_;
+        }
+    }
     unplayed_.assign(chart.events.size(), 0);
 }
 
@@ -33,6 +39,9 @@ void PracticeSession::sweep(const MidiChart& chart, const JudgeScope& scope, dou
     for (; swept_ < chart.events.size() && cur - chart.events[swept_].t > UNPLAYED_AFTER;
          ++swept_) {
         const NoteEvent& ev = chart.events[swept_];
+        if (section_ && ev.t >= section_->to) {
+            break; // past the section: nobody's to play in this pass
+        }
         if (ev.judged || !drums.takes_part(ev.track) || ev.lane < 0 ||
             ev.lane >= static_cast<int>(LANE_ORDER.size()) ||
             scope.muted_notes.count(LANE_ORDER[static_cast<std::size_t>(ev.lane)]) > 0) {

@@ -32,8 +32,9 @@ class PracticeSession {
     // The play-through is over this long after the chart's last note.
     static constexpr double END_AFTER = 2.0;
 
-    // A new play-through of the chart: the figures start from zero.
-    void begin(const MidiChart& chart);
+    // A new play-through of the chart, or a new pass over a section of it: the figures start
+    // from zero, and only the section's notes can go by unplayed.
+    void begin(const MidiChart& chart, std::optional<TimeSpan> section = std::nullopt);
     // The play-through ends without a result (a song load in the middle of it).
     void abandon() { active_ = false; }
     bool active() const { return active_; }
@@ -55,8 +56,9 @@ class PracticeSession {
   private:
     bool active_ = false;
     TimingFigures figures_;
-    std::size_t swept_ = 0;      // notes before this index have been looked at
-    std::vector<char> unplayed_; // per note: counted as unplayed in this play-through
+    std::optional<TimeSpan> section_; // the looped section of a pass
+    std::size_t swept_ = 0;           // notes before this index have been looked at
+    std::vector<char> unplayed_;      // per note: counted as unplayed in this play-through
 };
 
 // The figures as a result: counts, score, accuracy and the lanes' timing.

@@ -1,0 +1,175 @@
+// Draws the README's pictures of the trainer offscreen: both highway views with a play-through
+// under way, the Timing, History and Loop windows and the Tracks dialog, over a seeded groove
+// and a practice history of earlier play-throughs. A fixed seed and a settable clock make every
+// run draw the same pictures.
+//   tarvelo-screens OUTPUT_FOLDER
+#include <QApplication>
+#include <QPixmap>
+#include <QPushButton>
+#include <QWidget>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "common/app_dirs.h"
+#include "common/file_io.h"
+#include "groovegen/groove_writer.h"
+#include "trainer/app/main_window.h"
+#include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/practice/history_db.h"
+#include "trainer/practice/history_window.h"
+#include "trainer/practice/loop_panel.h"
+#include "trainer/practice/timing_window.h"
+#include "trainer/settings/dialogs.h"
+
+namespace tarvelo {
+namespace {
+
+class SettableClock final : public Clock {
+  public:
+    double now() const override { return t; }
+    double t = 1000.0;
+};
+
+void save(QWidget* widget, const std::filesystem::path& folder, const char* name) {
+    QApplication::processEvents();
+    const std::filesystem::path file = folder / name;
+    if (!widget->grab().save(QString::fromStdString(path_to_utf8(file)))) {
+        std::fprintf(stderr, "could not write %s\n", path_to_utf8(file).c_str());
+    }
+}
+
+// Plays the notes from chart time `from` to `until` with the given timing: kicks around
+// `kick_late`, snares around `snare_late`, everything else on time give or take the spread; one
+// in `skip` notes left unplayed. Then the clock stands where the picture looks: at `view_at`.
+struct Strokes {
+    double kick_late = 0.0;
+    double snare_late = 0.0;
+    double spread = 0.0;
+    int skip = 0;
+};
+void play(App& app, SettableClock& clock, std::mt19937& rng, const Strokes& how, double from,
+          double until, double view_at) {
+    std::normal_distribution<double> wobble(0.0, how.spread);
+    int n = 0;
+    for (const NoteEvent& ev : app.chart->events) {
+        if (ev.t < from || ev.t > until) {
+            continue;
+        }
+        if (how.skip > 0 && ++n % how.skip == 0) {
+            continue;
+        }
+        const double late = ev.note == 36 ? how.kick_late : ev.note == 38 ? how.snare_late : 0.0;
+        app.evq.put(
+            HitEvent{"hit", ev.note, *app.transport.timing.clock_at(ev.t + late + wobble(rng))});
+    }
+    clock.t = *app.transport.timing.clock_at(view_at);
+    app._tick();
+}
+
+int run(const std::filesystem::path& out) {
+    std::filesystem::create_directories(out);
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / "tarvelo-screens";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    AppDirs dirs = app_dirs_for(home);
+    dirs.icon_dir = executable_dir() / "icons";
+    std::filesystem::create_directories(dirs.mid_dir);
+    std::ofstream(home / "Tarvelo.json") << R"({"led_enabled": false, "preroll_sec": 0.0})";
+    groovegen::Rng groove_rng(11);
+    groovegen::GrooveParams params;
+    params.genre = "rock";
+    params.tempo_bpm = 112;
+    params.bars = 16;
+    const auto groove = groovegen::make_random_groove(dirs.mid_dir, params, groove_rng);
+    const std::string song = path_to_utf8(groove.path.filename());
+
+    SettableClock clock;
+    HistoryDb history(home / "Tarvelo-history.sqlite", [](const std::string&) {});
+    auto ports = RtMidiPorts::create(MidiSystem::jack, "screens");
+    MainWindow window(dirs, clock, *ports, &history, OutputScheduler::Mode::pumped);
+    window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
+    window.start();
+    window.show();
+    App& app = window.app();
+    app.mid_var.set(song);
+    app._load_selected_mid();
+
+    // Earlier play-throughs: the tempo climbs as the playing gets cleaner.
+    std::mt19937 rng(7);
+    for (int k = 0; k < 12; ++k) {
+        app._reset_play();
+        app.tempo_var.set(70 + 3 * k);
+        clock.t += 60.0;
+        app._start();
+        const double end = app.chart->length;
+        play(app, clock, rng,
+             {0.030 - 0.002 * k, 0.050 - 0.003 * k, 0.030 - 0.0015 * k, 12 - k / 2}, 0.0, end, end);
+        app._stop();
+    }
+
+    // The play-through of the pictures: the snare 40 ms late, the kick on time.
+    app._reset_play();
+    app.tempo_var.set(100);
+    clock.t += 60.0;
+    app._start();
+    play(app, clock, rng, {0.0, 0.040, 0.008, 0}, 0.0, 9.0, 8.85);
+    save(&window, out, "horizontal.png");
+    app.view_mode.set("Perspective");
+    app._on_view_mode_change();
+    app._tick();
+    save(&window, out, "perspective.png");
+
+    window.open_timing_window();
+    window.timing_window()->refresh();
+    window.timing_window()->suggest_button()->click();
+    window.timing_window()->resize(window.timing_window()->sizeHint());
+    save(window.timing_window(), out, "timing.png");
+    window.timing_window()->close();
+
+    window.open_history_window();
+    window.history_window()->refresh();
+    save(window.history_window(), out, "history.png");
+    window.history_window()->close();
+
+    // A loop over bars 5 to 8 with the speed trainer; its bounds show on the highway.
+    app._stop();
+    LoopSettings loop = app.loop.get();
+    loop.on = true;
+    loop.from = 5;
+    loop.to = 8;
+    loop.trainer = true;
+    app.apply_loop(loop);
+    app.view_mode.set("Horizontal");
+    app._on_view_mode_change();
+    window.open_loop_panel();
+    app.preroll_var.set(2.0); // a count-in of two seconds before every pass
+    app._start();
+    const double bar5 = app.loop_run.span.from;
+    play(app, clock, rng, {}, bar5, bar5, bar5 - 0.25);
+    save(window.loop_panel(), out, "loop.png");
+    save(&window, out, "loop_highway.png");
+    app._stop();
+
+    TrackMixerDialog tracks(&window, app);
+    tracks.show();
+    save(&tracks, out, "tracks.png");
+    std::filesystem::remove_all(home);
+    return 0;
+}
+
+} // namespace
+} // namespace tarvelo
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication qapp(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tarvelo-screens OUTPUT_FOLDER\n");
+        return 2;
+    }
+    return tarvelo::run(tarvelo::path_from_utf8(argv[1]));
+}
