@@ -1,8 +1,10 @@
 # The output section of the frame tick on a very large song.
 tarvelo_add_bench(bench_midi_out SOURCE midi_out_routing.cpp LIBS trainer_core)
 
-# Lateness of the song at the synthesizer through a JACK server, beside a plain sender
-# (run by scripts/measure-output-latency.sh; a program of its own, not a Google Benchmark).
-add_executable(output_latency ${CMAKE_CURRENT_SOURCE_DIR}/output_latency.cpp)
-target_include_directories(output_latency PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(output_latency PRIVATE trainer_rtmidi Threads::Threads tarvelo::options)
+if(TARVELO_MIDI_PORTS)
+  # Lateness of the song at the synthesizer through a JACK server, beside a plain sender
+  # (run by scripts/measure-output-latency.sh; a program of its own, not a Google Benchmark).
+  add_executable(output_latency ${CMAKE_CURRENT_SOURCE_DIR}/output_latency.cpp)
+  target_include_directories(output_latency PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(output_latency PRIVATE trainer_rtmidi Threads::Threads tarvelo::options)
+endif()

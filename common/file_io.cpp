@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cwctype>
 #include <system_error>
 
 #include "common/file_io_detail.h"
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -27,6 +27,83 @@ std::string describe(const std::filesystem::path& path, const std::string& reaso
 std::string errno_text(int err) {
     return std::generic_category().message(err);
 }
+
+#if defined(_WIN32)
+
+std::string utf8_from_wide(std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int wide_size = static_cast<int>(text.size());
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), wide_size, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+namespace {
+
+// The names Windows keeps for devices in every folder: CON, PRN, AUX, NUL, COM1 to COM9 and
+// LPT1 to LPT9, in any case, also with an extension or trailing blanks ("nul.mid", "COM1 ").
+// Whether such a device opens depends on the machine (CON needs a console), so the name alone
+// decides.
+bool is_reserved_device_name(std::wstring name) {
+    name = name.substr(0, name.find(L'.'));
+    while (!name.empty() && name.back() == L' ') {
+        name.pop_back();
+    }
+    for (wchar_t& c : name) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    if (name == L"CON" || name == L"PRN" || name == L"AUX" || name == L"NUL") {
+        return true;
+    }
+    return name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) &&
+           name[3] >= L'1' && name[3] <= L'9';
+}
+
+} // namespace
+
+bool names_device(const std::filesystem::path& path) {
+    if (is_reserved_device_name(path.filename().wstring())) {
+        return true;
+    }
+    // Other devices (\\.\COM10, pipes) answer for themselves. Asking for no access at all is
+    // enough to learn the type, and opens nothing for use.
+    WinHandle h(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h.ok() && GetFileType(h.get()) != FILE_TYPE_DISK;
+}
+
+#endif
+
+} // namespace file_detail
+
+std::string system_error_text(int code) {
+#if defined(_WIN32)
+    // The wide call: the narrow one answers in the ANSI code page, which is no UTF-8.
+    wchar_t* buf = nullptr;
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+    std::wstring text(buf, n);
+    LocalFree(buf);
+    // "The system cannot find the path specified.\r\n" becomes a reason that a ": path" follows.
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ' ||
+                             text.back() == L'.')) {
+        text.pop_back();
+    }
+    if (text.empty()) {
+        return "System error " + std::to_string(code);
+    }
+    return file_detail::utf8_from_wide(text);
+#else
+    return std::generic_category().message(code);
+#endif
+}
+
+namespace file_detail {
 
 std::string not_regular_reason(std::filesystem::file_type type) {
     using std::filesystem::file_type;
@@ -70,7 +147,6 @@ std::filesystem::path final_link_target(const std::filesystem::path& path) {
 } // namespace file_detail
 
 using file_detail::describe;
-using file_detail::errno_text;
 
 namespace {
 
@@ -78,7 +154,7 @@ namespace {
     throw FileTooLarge(describe(path, "File too large (" + std::to_string(size) + " bytes)"), size);
 }
 
-// Reads through `read_some` (bytes into a buffer, 0 at the end, -1 with errno on failure) until
+// Reads through `read_some` (bytes into a buffer, 0 at the end; it throws on failure) until
 // the end, but never more than max_bytes + 1 bytes, so that a file that grows while it is
 // read cannot run away.
 template <class ReadSome>
@@ -88,15 +164,12 @@ std::vector<std::uint8_t> read_all(const std::filesystem::path& path, std::uintm
     data.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(expected, max_bytes)));
     std::uint8_t buf[65536];
     for (;;) {
-        const long n = read_some(buf, sizeof buf);
-        if (n < 0) {
-            throw FileError(describe(path, errno_text(errno)));
-        }
+        const std::size_t n = read_some(buf, sizeof buf);
         if (n == 0) {
             return data;
         }
-        if (static_cast<std::uintmax_t>(n) > max_bytes - data.size()) {
-            throw_too_large(path, data.size() + static_cast<std::uintmax_t>(n));
+        if (n > max_bytes - data.size()) {
+            throw_too_large(path, data.size() + n);
         }
         data.insert(data.end(), buf, buf + n);
     }
@@ -126,24 +199,34 @@ void check_regular_before_open(const std::filesystem::path& path, std::uintmax_t
 std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
                                           std::uintmax_t max_bytes) {
     check_regular_before_open(path, max_bytes);
-    std::FILE* f = _wfopen(path.c_str(), L"rb");
-    if (f == nullptr) {
-        throw FileError(describe(path, errno_text(errno)));
+    const std::string device =
+        file_detail::not_regular_reason(std::filesystem::file_type::character);
+    if (file_detail::names_device(path)) {
+        throw FileError(describe(path, device));
     }
-    struct Closer {
-        std::FILE* f;
-        ~Closer() { std::fclose(f); }
-    } closer{f};
-    // Device names such as CON or NUL open like files; only a disk file is read.
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)))) != FILE_TYPE_DISK) {
-        throw FileError(
-            describe(path, file_detail::not_regular_reason(std::filesystem::file_type::character)));
+    // Others may read and replace the file meanwhile (a save renames over it), as on POSIX.
+    file_detail::WinHandle h(CreateFileW(path.c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.ok()) {
+        throw FileError(describe(path, system_error_text(static_cast<int>(GetLastError()))));
     }
-    std::error_code ec;
-    const std::uintmax_t expected = std::filesystem::file_size(path, ec);
-    return read_all(path, ec ? 0 : expected, max_bytes, [f](std::uint8_t* buf, std::size_t size) {
-        const std::size_t n = std::fread(buf, 1, size, f);
-        return n == 0 && std::ferror(f) != 0 ? -1L : static_cast<long>(n);
+    // Checked again on what was opened: only a disk file is read.
+    if (GetFileType(h.get()) != FILE_TYPE_DISK) {
+        throw FileError(describe(path, device));
+    }
+    LARGE_INTEGER size{};
+    const std::uintmax_t expected =
+        GetFileSizeEx(h.get(), &size) ? static_cast<std::uintmax_t>(size.QuadPart) : 0;
+    if (expected > max_bytes) {
+        throw_too_large(path, expected);
+    }
+    return read_all(path, expected, max_bytes, [&](std::uint8_t* buf, std::size_t capacity) {
+        DWORD n = 0;
+        if (!ReadFile(h.get(), buf, static_cast<DWORD>(capacity), &n, nullptr)) {
+            throw FileError(describe(path, system_error_text(static_cast<int>(GetLastError()))));
+        }
+        return static_cast<std::size_t>(n);
     });
 }
 
@@ -155,7 +238,7 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
     // Non-blocking, so that a FIFO put in the file's place after the look above cannot block.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        throw FileError(describe(path, errno_text(errno)));
+        throw FileError(describe(path, system_error_text(errno)));
     }
     struct Closer {
         int fd;
@@ -163,10 +246,10 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        throw FileError(describe(path, errno_text(errno)));
+        throw FileError(describe(path, system_error_text(errno)));
     }
     if (!S_ISREG(st.st_mode)) {
-        const auto type = S_ISDIR(st.st_mode)    ? std::filesystem::file_type::directory
+        const auto type = S_ISDIR(st.st_mode) ? std::filesystem::file_type::directory
                           : S_ISFIFO(st.st_mode) ? std::filesystem::file_type::fifo
                           : S_ISSOCK(st.st_mode) ? std::filesystem::file_type::socket
                                                  : std::filesystem::file_type::character;
@@ -176,11 +259,14 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
         throw_too_large(path, static_cast<std::uintmax_t>(st.st_size));
     }
     return read_all(path, static_cast<std::uintmax_t>(st.st_size), max_bytes,
-                    [fd](std::uint8_t* buf, std::size_t size) {
+                    [&](std::uint8_t* buf, std::size_t size) {
                         for (;;) {
                             const ssize_t n = ::read(fd, buf, size);
-                            if (n >= 0 || errno != EINTR) {
-                                return static_cast<long>(n);
+                            if (n >= 0) {
+                                return static_cast<std::size_t>(n);
+                            }
+                            if (errno != EINTR) {
+                                throw FileError(describe(path, system_error_text(errno)));
                             }
                         }
                     });

@@ -58,6 +58,11 @@ std::filesystem::path temp_file_for(const std::filesystem::path& path);
 // is touched; failures are ignored.
 void remove_stray_temp_files(const std::filesystem::path& path) noexcept;
 
+// The system's own text for an error code of its file calls (errno on POSIX systems,
+// GetLastError() on Windows), in UTF-8, without a final full stop or line break: the reason
+// that a FileError puts before the path.
+std::string system_error_text(int code);
+
 // Paths as UTF-8 text and back, the same on every platform.
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);

@@ -19,7 +19,6 @@
 namespace tarvelo {
 
 using file_detail::describe;
-using file_detail::errno_text;
 
 namespace {
 
@@ -66,7 +65,12 @@ void remove_old_temp_files(const std::filesystem::path& target) {
 bool check_target(const std::filesystem::path& shown, const std::filesystem::path& target) {
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::symlink_status(target, ec);
-    const std::string reason = file_detail::not_regular_reason(st.type());
+    std::string reason = file_detail::not_regular_reason(st.type());
+#if defined(_WIN32)
+    if (reason.empty() && file_detail::names_device(target)) {
+        reason = file_detail::not_regular_reason(std::filesystem::file_type::character);
+    }
+#endif
     if (!reason.empty()) {
         throw FileError(describe(shown, reason));
     }
@@ -90,27 +94,11 @@ void write_file_bytes(const std::filesystem::path& path, std::string_view text) 
 
 namespace {
 
+using file_detail::WinHandle;
+
 std::string windows_error_text(DWORD err) {
-    return std::error_code(static_cast<int>(err), std::system_category()).message();
+    return system_error_text(static_cast<int>(err));
 }
-
-class Handle {
-  public:
-    explicit Handle(HANDLE h) : h_(h) {}
-    ~Handle() { close(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return h_; }
-    bool close() {
-        const bool closed = !ok() || CloseHandle(h_) != 0;
-        h_ = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-  private:
-    HANDLE h_;
-};
 
 // Writes everything and flushes it to the disk; the error code of the first failure, or 0.
 DWORD write_and_flush(HANDLE h, std::span<const std::uint8_t> bytes) {
@@ -135,8 +123,8 @@ bool temp_refused(DWORD err) {
 
 void write_in_place(const std::filesystem::path& shown, const std::filesystem::path& target,
                     std::span<const std::uint8_t> bytes, DWORD first_error) {
-    Handle h(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    WinHandle h(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.ok()) {
         throw FileError(describe(shown, windows_error_text(first_error)));
     }
@@ -172,7 +160,7 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
     std::filesystem::path tmp = target;
     tmp += TEMP_SUFFIX;
 
-    Handle h(open_temp(tmp));
+    WinHandle h(open_temp(tmp));
     if (!h.ok()) {
         const DWORD err = GetLastError();
         if (exists && temp_refused(err)) {
@@ -333,7 +321,7 @@ void write_in_place(const std::filesystem::path& shown, const std::filesystem::p
     Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        throw FileError(describe(shown, errno_text(first_error)));
+        throw FileError(describe(shown, system_error_text(first_error)));
     }
     int err = ::ftruncate(fd.get(), 0) == 0 ? 0 : errno;
     if (err == 0) {
@@ -343,7 +331,7 @@ void write_in_place(const std::filesystem::path& shown, const std::filesystem::p
         err = errno;
     }
     if (err != 0) {
-        throw FileError(describe(shown, errno_text(err)));
+        throw FileError(describe(shown, system_error_text(err)));
     }
 }
 
@@ -354,7 +342,7 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
     const bool exists = check_target(path, target);
     struct stat old {};
     if (exists && ::stat(target.c_str(), &old) != 0) {
-        throw FileError(describe(path, errno_text(errno)));
+        throw FileError(describe(path, system_error_text(errno)));
     }
     std::filesystem::path tmp = target;
     tmp += TEMP_SUFFIX;
@@ -368,7 +356,7 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
             write_in_place(path, target, bytes, err);
             return;
         }
-        throw FileError(describe(path, errno_text(err)));
+        throw FileError(describe(path, system_error_text(err)));
     }
     int err = write_and_sync(fd.get(), bytes);
     if (err == 0 && exists) {
@@ -393,7 +381,7 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
     }
     // Closing releases the lock, after the rename, so that a waiting save sees the new name.
     if (err != 0) {
-        throw FileError(describe(path, errno_text(err)));
+        throw FileError(describe(path, system_error_text(err)));
     }
 }
 

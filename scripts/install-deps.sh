@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the programs need.
+# Installs the Debian 12 packages the build, the tests and the programs need; with arguments,
+# those packages instead (scripts/test-windows.sh names its own).
 set -euo pipefail
 
-PACKAGES=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
-  qt6-charts-dev libqt6opengl6-dev
-  librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
-  nlohmann-json3-dev
-  libsqlitecpp-dev libsqlite3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang
-  fonts-dejavu-core fonts-noto-color-emoji
-  appstream desktop-file-utils dpkg-dev
-)
+if [ $# -gt 0 ]; then
+  PACKAGES=("$@")
+else
+  PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libgl-dev
+    qt6-charts-dev libqt6opengl6-dev
+    librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
+    nlohmann-json3-dev
+    libsqlitecpp-dev libsqlite3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    clang
+    fonts-dejavu-core fonts-noto-color-emoji
+    appstream desktop-file-utils dpkg-dev
+  )
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -9,6 +9,8 @@
 #include "tools/commands.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
@@ -20,7 +22,10 @@ constexpr const char* USAGE =
     "usage: tarvelo-cli chart FILE\n"
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
     "[--out FILE]\n"
-    "       tarvelo-cli history [--song NAME] [--db FILE]\n";
+#if defined(TARVELO_HAVE_HISTORY)
+    "       tarvelo-cli history [--song NAME] [--db FILE]\n"
+#endif
+    ;
 
 // Output that never reached its file (a full disk, a closed pipe) must not pass for success.
 int check_output(int status) {
@@ -53,6 +58,32 @@ std::vector<std::string> utf8_args(int argc, char** argv) {
     return std::vector<std::string>(argv + 1, argv + argc);
 }
 
+#if defined(_WIN32)
+// The commands write UTF-8 with "\n" line ends. Windows would turn every "\n" into "\r\n" and
+// show the bytes in the console's own code page; so the output goes out unchanged (scripts see
+// the same bytes on every system), and a console shows it as UTF-8 while the command runs.
+class WindowsOutput {
+  public:
+    WindowsOutput() : console_cp_(GetConsoleOutputCP()) {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+        if (console_cp_ != 0) {
+            SetConsoleOutputCP(CP_UTF8);
+        }
+    }
+    ~WindowsOutput() {
+        if (console_cp_ != 0) {
+            SetConsoleOutputCP(console_cp_); // the console outlives the command
+        }
+    }
+    WindowsOutput(const WindowsOutput&) = delete;
+    WindowsOutput& operator=(const WindowsOutput&) = delete;
+
+  private:
+    UINT console_cp_;
+};
+#endif
+
 int run(std::vector<std::string> args) {
     if (args.empty()) {
         std::cerr << USAGE;
@@ -66,9 +97,11 @@ int run(std::vector<std::string> args) {
     if (command == "groove") {
         return tarvelo::cli::groove_command(args);
     }
+#if defined(TARVELO_HAVE_HISTORY)
     if (command == "history") {
         return tarvelo::cli::history_command(args);
     }
+#endif
     std::cerr << "unknown command: " << command << "\n" << USAGE;
     return 2;
 }
@@ -76,5 +109,8 @@ int run(std::vector<std::string> args) {
 } // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    const WindowsOutput output;
+#endif
     return check_output(run(utf8_args(argc, argv)));
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/file_io.h"
 #include "tests/app/song_builder.h"
 #include "tests/support/harness.h"
 
@@ -34,7 +35,8 @@ TEST(SongList, FirstStartCreatesTheFolderAndSaysWhereToPutSongs) {
     EXPECT_TRUE(std::filesystem::is_directory(mid));
     EXPECT_TRUE(app.mid_choices.get().empty());
     // A later start-up step (LED Out warning, MIDI In) never rewrites the status line here.
-    EXPECT_EQ(app.status_var.get(), "Put .mid in " + mid.string() + " and click \xF0\x9F\x94\x84.");
+    EXPECT_EQ(app.status_var.get(),
+              "Put .mid in " + path_to_utf8(mid) + " and click \xF0\x9F\x94\x84.");
 }
 
 TEST(SongList, LastMidSelectionRules) {
@@ -299,7 +301,7 @@ TEST(StartUp, MissingIconPrintsConsoleLineAndGoesOn) {
     h.host.icon_error = "cannot read";
     App& app = h.start();
     EXPECT_EQ(h.host.console_lines.front(), "Konnte App-Icon nicht setzen: cannot read");
-    EXPECT_EQ(app.app_icon, (h.dir.dirs().icon_dir / "app.ico").string());
+    EXPECT_EQ(app.app_icon, path_to_utf8(h.dir.dirs().icon_dir / "app.ico"));
     EXPECT_EQ(h.host.builds, 1);
 }
 

@@ -141,12 +141,19 @@ TEST(Corpus, LivesInTheProjectWithItsSources) {
 
     const std::string sibling = std::string("../") + "shared"; // split: this file is read too
     std::vector<std::string> outside;
-    for (const auto& entry : fs::recursive_directory_iterator(source)) {
-        const fs::path rel = entry.path().lexically_relative(source);
+    // Build folders and the repository are not walked: a Wine prefix in a build folder holds
+    // links to the whole file system.
+    for (auto it = fs::recursive_directory_iterator(source); it != fs::end(it); ++it) {
+        const fs::path rel = it->path().lexically_relative(source);
         const std::string top = path_to_utf8(*rel.begin());
-        if (top.rfind("build", 0) == 0 || top == ".git" || !entry.is_regular_file()) {
+        if (top.rfind("build", 0) == 0 || top == ".git") {
+            it.disable_recursion_pending();
             continue;
         }
+        if (!it->is_regular_file()) {
+            continue;
+        }
+        const auto& entry = *it;
         const std::string name = path_to_utf8(rel.filename());
         const bool read_by_build = name == "CMakeLists.txt" || rel.extension() == ".cmake" ||
                                    rel.extension() == ".sh" || top == ".ci" ||

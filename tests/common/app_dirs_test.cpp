@@ -4,9 +4,14 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#if !defined(_WIN32)
 #include <unistd.h>
+#endif
 
 #include "common/app_dirs.h"
+#include "common/file_io.h"
 #include "tests/groovegen/temp_dir.h"
 
 namespace tarvelo {
@@ -41,12 +46,16 @@ class Layouts : public ::testing::Test {
     fs::path unpacked() const { return tmp.path() / "build" / "bin"; }
     fs::path prefix() const { return tmp.path() / "usr"; }
     fs::path home() const { return tmp.path() / "home" / "drummer"; }
+    // Absolute folders for the XDG variables (a drive and a root on Windows).
+    fs::path data() const { return tmp.path() / "d"; }
+    fs::path config() const { return tmp.path() / "c"; }
 
     TempDir tmp;
 };
 
 TEST_F(Layouts, UnpackedBuildTheUserMayWriteKeepsEverythingBesideThePrograms) {
-    const AppDirs dirs = app_dirs_for(unpacked(), env_of({{"HOME", home().string()}}), WRITABLE);
+    const AppDirs dirs =
+        app_dirs_for(unpacked(), env_of({{"HOME", path_to_utf8(home())}}), WRITABLE);
     EXPECT_EQ(dirs.app_dir, unpacked());
     EXPECT_EQ(dirs.res_dir, unpacked());
     EXPECT_EQ(dirs.icon_dir, unpacked() / "icons");
@@ -56,17 +65,19 @@ TEST_F(Layouts, UnpackedBuildTheUserMayWriteKeepsEverythingBesideThePrograms) {
 }
 
 TEST_F(Layouts, SongsAndSettingsMoveToTheUserFoldersWhereTheProgramFolderIsReadOnly) {
-    const std::string h = home().string();
+    const std::string h = path_to_utf8(home());
+    const std::string d = path_to_utf8(data());
+    const std::string c = path_to_utf8(config());
     struct Case {
         const char* what;
         std::map<std::string, std::string> env;
         fs::path mid, config;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"XDG folders set",
-         {{"HOME", h}, {"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}},
-         "/d/tarvelo/mid",
-         "/c/tarvelo"},
+         {{"HOME", h}, {"XDG_DATA_HOME", d}, {"XDG_CONFIG_HOME", c}},
+         data() / "tarvelo/mid",
+         config() / "tarvelo"},
         {"XDG folders unset",
          {{"HOME", h}},
          home() / ".local/share/tarvelo/mid",
@@ -80,16 +91,21 @@ TEST_F(Layouts, SongsAndSettingsMoveToTheUserFoldersWhereTheProgramFolderIsReadO
          home() / ".local/share/tarvelo/mid",
          home() / ".config/tarvelo"},
         {"XDG folders without a home",
-         {{"XDG_DATA_HOME", "/d"}, {"XDG_CONFIG_HOME", "/c"}},
-         "/d/tarvelo/mid",
-         "/c/tarvelo"},
+         {{"XDG_DATA_HOME", d}, {"XDG_CONFIG_HOME", c}},
+         data() / "tarvelo/mid",
+         config() / "tarvelo"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const AppDirs dirs = app_dirs_for(unpacked(), env_of(c.env), READ_ONLY);
+#if defined(_WIN32)
+    // Windows has no home variable of its own; the roaming application data folder serves.
+    cases.push_back(
+        {"Windows without a home", {{"APPDATA", d}}, data() / "tarvelo/mid", data() / "tarvelo"});
+#endif
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const AppDirs dirs = app_dirs_for(unpacked(), env_of(k.env), READ_ONLY);
         EXPECT_TRUE(dirs.user_folders);
-        EXPECT_EQ(dirs.mid_dir, c.mid);
-        EXPECT_EQ(dirs.config_dir, c.config);
+        EXPECT_EQ(dirs.mid_dir, k.mid);
+        EXPECT_EQ(dirs.config_dir, k.config);
         // Resources still come from beside the programs.
         EXPECT_EQ(dirs.res_dir, unpacked());
         EXPECT_EQ(dirs.icon_dir, unpacked() / "icons");
@@ -108,7 +124,7 @@ TEST_F(Layouts, InstalledTreeTakesResourcesFromShareAndUsesTheUserFolders) {
     // program) is no place for songs.
     for (const WritableProbe& probe : {WRITABLE, READ_ONLY}) {
         const AppDirs dirs =
-            app_dirs_for(prefix() / "bin", env_of({{"HOME", home().string()}}), probe);
+            app_dirs_for(prefix() / "bin", env_of({{"HOME", path_to_utf8(home())}}), probe);
         EXPECT_EQ(dirs.app_dir, prefix() / "bin");
         EXPECT_EQ(dirs.res_dir, prefix() / "share" / "tarvelo");
         EXPECT_EQ(dirs.icon_dir, prefix() / "share" / "tarvelo" / "icons");
@@ -121,7 +137,7 @@ TEST_F(Layouts, InstalledTreeTakesResourcesFromShareAndUsesTheUserFolders) {
 TEST_F(Layouts, AFolderWithNeitherIconsNorAnInstalledTreeKeepsTheUnpackedRule) {
     const fs::path bare = tmp.path() / "bare";
     fs::create_directories(bare);
-    const AppDirs dirs = app_dirs_for(bare, env_of({{"HOME", home().string()}}), WRITABLE);
+    const AppDirs dirs = app_dirs_for(bare, env_of({{"HOME", path_to_utf8(home())}}), WRITABLE);
     EXPECT_EQ(dirs.res_dir, bare);
     EXPECT_EQ(dirs.mid_dir, bare / "mid");
     EXPECT_FALSE(dirs.user_folders);
@@ -134,6 +150,16 @@ TEST(WritableProbe, TriesToCreateAFileAndLeavesNothingBehind) {
     EXPECT_FALSE(can_create_files_in(tmp.path() / "missing"));
 }
 
+// The folder of the running program, from the system's own record of it (GetModuleFileNameW on
+// Windows, /proc/self/exe on Linux): the test programs run from the build's bin/ folder.
+TEST(ExecutableDir, IsTheFolderOfTheRunningProgram) {
+    const fs::path dir = executable_dir();
+    EXPECT_TRUE(dir.is_absolute()) << path_to_utf8(dir);
+    EXPECT_TRUE(fs::equivalent(dir, fs::path(TARVELO_BIN_DIR))) << path_to_utf8(dir);
+}
+
+#if !defined(_WIN32)
+// Windows lets programs create files in a folder marked read-only.
 TEST(WritableProbe, AReadOnlyFolderIsNotWritable) {
     TempDir tmp;
     const fs::path locked = tmp.path() / "locked";
@@ -147,6 +173,7 @@ TEST(WritableProbe, AReadOnlyFolderIsNotWritable) {
     }
     EXPECT_FALSE(writable);
 }
+#endif
 
 } // namespace
 } // namespace tarvelo

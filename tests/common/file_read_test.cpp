@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include "common/file_io.h"
 #include "tests/support/temp_dir.h"
@@ -24,17 +28,30 @@ std::string read_error(const fs::path& path, std::uintmax_t max_bytes = NO_SIZE_
 // A FIFO without a writer would block a plain open for ever; a device may never end.
 TEST(ReadFileBytes, RefusesWhatIsNoRegularFileAtOnce) {
     testing::TempDir dir;
+    struct Case {
+        fs::path path;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {dir.path(), "Is a folder, not a regular file"},
+    };
+#if defined(_WIN32)
+    // Device names are devices in every folder, whatever their extension.
+    cases.push_back({dir.path() / "NUL", "Is a device, not a regular file"});
+    cases.push_back({dir.path() / "con.mid", "Is a device, not a regular file"});
+    cases.push_back({dir.path() / "none", system_error_text(ERROR_FILE_NOT_FOUND)});
+#else
     const fs::path fifo = dir.path() / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     fs::create_symlink(fifo, dir.path() / "link");
-    EXPECT_EQ(read_error(fifo), "Is a FIFO, not a regular file: " + path_to_utf8(fifo));
-    EXPECT_EQ(read_error(dir.path() / "link"),
-              "Is a FIFO, not a regular file: " + path_to_utf8(dir.path() / "link"));
-    EXPECT_EQ(read_error("/dev/zero"), "Is a device, not a regular file: /dev/zero");
-    EXPECT_EQ(read_error(dir.path()),
-              "Is a folder, not a regular file: " + path_to_utf8(dir.path()));
-    EXPECT_EQ(read_error(dir.path() / "none"),
-              "No such file or directory: " + path_to_utf8(dir.path() / "none"));
+    cases.push_back({fifo, "Is a FIFO, not a regular file"});
+    cases.push_back({dir.path() / "link", "Is a FIFO, not a regular file"});
+    cases.push_back({"/dev/zero", "Is a device, not a regular file"});
+    cases.push_back({dir.path() / "none", system_error_text(ENOENT)});
+#endif
+    for (const Case& c : cases) {
+        EXPECT_EQ(read_error(c.path), c.reason + ": " + path_to_utf8(c.path));
+    }
 }
 
 TEST(ReadFileBytes, AFileAboveTheLimitIsRefusedWithItsSize) {

@@ -106,13 +106,18 @@ TEST(GenerateForm, ReportsTheWrittenFileRelativeToTheAppFolder) {
     create_song_folder(dirs.mid_dir);
     Rng rng(1);
 
+    // The system's own separator: mid\\rock_full_groove_01.mid on Windows.
+    const std::string mid = path_to_utf8(std::filesystem::path("mid") / "x").substr(0, 4);
     GenerateOutcome first = generate_from_form(form("2", "0120"), dirs, rng);
     ASSERT_TRUE(first.ok) << first.error;
-    EXPECT_EQ(first.status, "Pattern saved as: mid/rock_full_groove_01.mid (Tempo: 120 BPM)");
-    EXPECT_EQ(first.done, "Pattern saved as: mid/rock_full_groove_01.mid\nTempo: 120 BPM");
+    EXPECT_EQ(first.status,
+              "Pattern saved as: " + mid + "rock_full_groove_01.mid (Tempo: 120 BPM)");
+    EXPECT_EQ(first.done, "Pattern saved as: " + mid + "rock_full_groove_01.mid\nTempo: 120 BPM");
     const GenerateOutcome second = generate_from_form(form("2"), dirs, rng);
     ASSERT_TRUE(second.ok);
-    EXPECT_EQ(second.status.rfind("Pattern saved as: mid/rock_full_groove_02.mid (Tempo: 1", 0), 0U)
+    EXPECT_EQ(
+        second.status.rfind("Pattern saved as: " + mid + "rock_full_groove_02.mid (Tempo: 1", 0),
+        0U)
         << second.status;
     EXPECT_EQ(names_in(dirs.mid_dir),
               (std::vector<std::string>{"rock_full_groove_01.mid", "rock_full_groove_02.mid"}));

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <numeric>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"
@@ -230,11 +235,17 @@ TEST(GrooveWriter, FileNamesTakeTheFirstFreeNumber) {
         }
         EXPECT_EQ(next_groove_path(dir.path(), "rock", "full"), dir.path() / c.next);
     }
-    // A link to nowhere is taken too: writing through it would land elsewhere.
+}
+
+#if !defined(_WIN32)
+// Making links needs a privilege on Windows.
+TEST(GrooveWriter, ALinkToNowhereTakesItsNumber) {
+    // Writing through it would land elsewhere.
     TempDir dir;
     std::filesystem::create_symlink(dir.path() / "gone", dir.path() / "rock_full_groove_01.mid");
     EXPECT_EQ(next_groove_path(dir.path(), "rock", "full"), dir.path() / "rock_full_groove_02.mid");
 }
+#endif
 
 TEST(GrooveWriter, WritesIntoTheSongFolderWithLowerCasedNames) {
     TempDir dir;
@@ -264,9 +275,16 @@ TEST(GrooveWriter, FailuresCarryTheirTextAndLeaveNoFile) {
         long long bars;
         std::string text;
     };
+#if defined(_WIN32)
+    const std::string no_folder = system_error_text(ERROR_PATH_NOT_FOUND);
+    const std::string not_a_folder = no_folder;
+#else
+    const std::string no_folder = system_error_text(ENOENT);
+    const std::string not_a_folder = system_error_text(ENOTDIR);
+#endif
     const std::vector<Case> cases = {
-        {dir.path() / "missing", 4, "No such file or directory"},
-        {dir.path() / "plain", 4, "Not a directory"},
+        {dir.path() / "missing", 4, no_folder},
+        {dir.path() / "plain", 4, not_a_folder},
         {dir.path(), MAX_BARS + 1, "Too many bars: 10001 (at most 10000)."},
         {dir.path(), std::numeric_limits<long long>::max(), "Too many bars"},
     };

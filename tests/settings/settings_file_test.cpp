@@ -89,6 +89,22 @@ TEST(SettingsFile, FirstSaveMatchesReferenceByteForByte) {
               read_text(std::filesystem::path(TARVELO_FIXTURES_DIR) / "settings/first_save.json"));
 }
 
+// Read at start-up and written by a save in a folder whose name the ANSI code page of a
+// Windows system cannot hold.
+TEST(SettingsFile, ReadAndWrittenInAFolderWithANonAsciiName) {
+    Harness h("\xC3\x9C"
+              "bungen \xE7\xB7\xB4\xE7\xBF\x92"); // "Übungen 練習"
+    h.put_settings(R"({"tempo": 120})");
+    App& app = h.start();
+    EXPECT_EQ(app.tempo_var.get(), 120);
+    app.tempo_var.set(100);
+    app.led_enabled.set(true);
+    app._save_config();
+    EXPECT_EQ(h.read_settings(),
+              read_text(std::filesystem::path(TARVELO_FIXTURES_DIR) / "settings/first_save.json"));
+    EXPECT_EQ(testing::names_in(h.dir.path()), (std::vector<std::string>{"Tarvelo.json", "mid"}));
+}
+
 TEST(SettingsFile, FileWithOnlyTempoLeavesTheRestAtDefaults) {
     Harness h;
     h.put_settings(R"({"tempo": 120})");
@@ -461,7 +477,7 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(h.dir.path())) {
         if (entry.is_regular_file()) {
-            names.push_back(entry.path().filename().string());
+            names.push_back(path_to_utf8(entry.path().filename()));
         }
     }
     EXPECT_EQ(names, std::vector<std::string>{"Tarvelo.json"});

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "common/file_io.h"
 
 namespace tarvelo::testing {
 
@@ -166,7 +167,7 @@ void RecordingHost::set_window_icon(const std::filesystem::path& icon) {
         throw std::runtime_error(*icon_error);
     }
     if (!std::filesystem::exists(icon)) {
-        throw std::runtime_error("no such file: " + icon.string());
+        throw std::runtime_error("no such file: " + path_to_utf8(icon));
     }
 }
 
@@ -179,18 +180,9 @@ std::shared_ptr<const Image> RecordingHost::load_image(const std::filesystem::pa
     return std::make_shared<FakeImage>(24, 24);
 }
 
-TempAppDir::TempAppDir() {
-    std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() /
-            ("tarvelo-test-" + std::to_string(rd()) + std::to_string(rd()));
+TempAppDir::TempAppDir(const std::string& name)
+    : path_(name.empty() ? root_.path() : root_.path() / path_from_utf8(name)) {
     std::filesystem::create_directories(path_);
-}
-
-TempAppDir::~TempAppDir() {
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
 }
 
 } // namespace tarvelo::testing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/app_dirs.h"
+#include "tests/support/temp_dir.h"
 #include "trainer/app/host.h"
 #include "trainer/base/clock.h"
 #include "trainer/display/canvas.h"
@@ -188,17 +189,16 @@ class MemoryStore final : public PracticeStore {
     std::map<std::pair<std::string, std::string>, std::string> song_settings;
 };
 
-// A temporary application folder, removed at the end of the test.
+// A temporary application folder, removed at the end of the test: a fresh temporary folder,
+// or the folder `name` (UTF-8) inside it.
 class TempAppDir {
   public:
-    TempAppDir();
-    ~TempAppDir();
-    TempAppDir(const TempAppDir&) = delete;
-    TempAppDir& operator=(const TempAppDir&) = delete;
+    explicit TempAppDir(const std::string& name = "");
     const std::filesystem::path& path() const { return path_; }
     AppDirs dirs() const { return app_dirs_for(path_); }
 
   private:
+    TempDir root_;
     std::filesystem::path path_;
 };
 

@@ -7,7 +7,7 @@
 
 namespace tarvelo::testing {
 
-Harness::Harness() = default;
+Harness::Harness(const std::string& folder_name) : dir(folder_name) {}
 
 App& Harness::start() {
     app_ptr = std::make_unique<App>(
@@ -17,7 +17,7 @@ App& Harness::start() {
 
 void Harness::put_song(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(dir.dirs().mid_dir);
-    std::ofstream out(dir.dirs().mid_dir / name, std::ios::binary);
+    std::ofstream out(dir.dirs().mid_dir / path_from_utf8(name), std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }

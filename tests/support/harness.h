@@ -12,7 +12,8 @@ namespace tarvelo::testing {
 // An App over fakes in a temporary folder. Settings, songs and icons can be placed in the
 // folder before start() builds the App.
 struct Harness {
-    Harness();
+    // The application folder is `folder_name` (UTF-8) in a fresh temporary folder, or that folder.
+    explicit Harness(const std::string& folder_name = "");
     App& start();
     App& app() { return *app_ptr; }
     // Writes bytes as mid/<name>.

@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <regex>
-#include <sys/wait.h>
 
 #include "common/app_dirs.h"
 #include "common/file_io.h"
@@ -25,45 +24,22 @@ using ::testing::StartsWith;
 const std::string FOLDER = "\xC3\x9C"
                            "bungen \xE7\xB7\xB4\xE7\xBF\x92"; // "Übungen 練習"
 
-struct ShellRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a command line (UTF-8) through the shell; standard output is returned.
-ShellRun shell(const std::string& command, const fs::path& out_file) {
-    const int raw = std::system((command + " >'" + path_to_utf8(out_file) + "'").c_str());
-    std::ifstream in(out_file, std::ios::binary);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-            {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
-}
-
 TEST(UnicodePaths, FileOperationsWorkInAFolderWithANonAsciiName) {
     testing::TempDir tmp;
     const fs::path app = tmp.path() / path_from_utf8(FOLDER);
     fs::create_directories(app);
     const AppDirs dirs = app_dirs_for(app);
 
-    // The command line, run from the folder: its song folder lies beside it.
-    const fs::path cli = app / "tarvelo-cli";
-    fs::copy_file(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli", cli);
-    const ShellRun groove =
-        shell("'" + path_to_utf8(cli) + "' groove --genre rock --mode full --bars 2",
-              tmp.path() / "groove.txt");
-    ASSERT_EQ(groove.status, 0) << groove.out;
-    const fs::path first = dirs.mid_dir / "rock_full_groove_01.mid";
-    EXPECT_THAT(groove.out, StartsWith("Pattern saved as: " + path_to_utf8(first) + "\n"));
-    const ShellRun chart = shell("'" + path_to_utf8(cli) + "' chart '" + path_to_utf8(first) + "'",
-                                 tmp.path() / "chart.txt");
-    EXPECT_EQ(chart.status, 0);
-    EXPECT_THAT(chart.out, StartsWith("{\"tpb\":480,"));
-
-    // The generator window's work: the next groove, reported relative to the folder.
+    // The generator window's work: grooves, reported relative to the folder.
+    groovegen::create_song_folder(dirs.mid_dir);
     groovegen::Rng rng(3);
-    const groovegen::GenerateOutcome outcome =
-        groovegen::generate_from_form({"rock", "full", "2", std::nullopt}, dirs, rng);
-    ASSERT_TRUE(outcome.ok) << outcome.error;
-    EXPECT_THAT(outcome.status, StartsWith("Pattern saved as: mid/rock_full_groove_02.mid ("));
+    for (const char* name : {"rock_full_groove_01.mid", "rock_full_groove_02.mid"}) {
+        const groovegen::GenerateOutcome outcome =
+            groovegen::generate_from_form({"rock", "full", "2", std::nullopt}, dirs, rng);
+        ASSERT_TRUE(outcome.ok) << outcome.error;
+        EXPECT_THAT(outcome.status,
+                    StartsWith("Pattern saved as: " + path_to_utf8(fs::path("mid") / name) + " ("));
+    }
     const MidiChart loaded = MidiChart::load_from_file(dirs.mid_dir / "rock_full_groove_02.mid");
     EXPECT_FALSE(loaded.events.empty());
 
@@ -75,15 +51,14 @@ TEST(UnicodePaths, FileOperationsWorkInAFolderWithANonAsciiName) {
     EXPECT_EQ(load_config_file(settings)["tempo"], 77);
     write_file_bytes(temp_file_for(settings), "stray");
     remove_stray_temp_files(settings);
-    EXPECT_EQ(testing::names_in(app),
-              (std::vector<std::string>{"Tarvelo.json", "mid", "tarvelo-cli"}));
+    EXPECT_EQ(testing::names_in(app), (std::vector<std::string>{"Tarvelo.json", "mid"}));
 
     // Texts name the path in UTF-8.
     try {
         read_file_bytes(app / "fehlt.mid");
         ADD_FAILURE() << "read a missing file";
     } catch (const FileError& e) {
-        EXPECT_THAT(e.what(), HasSubstr(FOLDER + "/fehlt.mid"));
+        EXPECT_THAT(e.what(), HasSubstr(path_to_utf8(path_from_utf8(FOLDER) / "fehlt.mid")));
     }
 }
 
