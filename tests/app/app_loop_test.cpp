@@ -96,7 +96,8 @@ TEST(LoopApp, EachPassReopensTheSectionSendsItAgainAndIsRecorded) {
     ASSERT_NE(off, sent.end());
     EXPECT_EQ(std::count(sent.begin(), sent.end(), Message::control_change(15, 123, 0)), 1);
 
-    // The second pass: the notes open again, the pass counted from zero, the spec's counters on.
+    // The second pass: the notes open again, the pass counted from zero, the play-through's
+    // counters running on.
     EXPECT_EQ(app.loop_run.pass, 2);
     const long long hits_so_far = app.hits;
     h.ports.sent.clear();
