@@ -86,7 +86,7 @@ int run(const std::filesystem::path& out) {
     const std::string song = path_to_utf8(groove.path.filename());
 
     SettableClock clock;
-    HistoryDb history(home / "Tarvelo-history.sqlite", [](const std::string&) {});
+    HistoryDb history(history_path(dirs), [](const std::string&) {});
     auto ports = RtMidiPorts::create(MidiSystem::jack, "screens");
     MainWindow window(dirs, clock, *ports, &history, OutputScheduler::Mode::pumped);
     window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
@@ -122,14 +122,12 @@ int run(const std::filesystem::path& out) {
     save(&window, out, "perspective.png");
 
     window.open_timing_window();
-    window.timing_window()->refresh();
     window.timing_window()->suggest_button()->click();
     window.timing_window()->resize(window.timing_window()->sizeHint());
     save(window.timing_window(), out, "timing.png");
     window.timing_window()->close();
 
     window.open_history_window();
-    window.history_window()->refresh();
     save(window.history_window(), out, "history.png");
     window.history_window()->close();
 

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "common/file_io.h"
-#include "common/text.h"
 #include "trainer/settings/config.h"
 
 namespace tarvelo {
@@ -30,14 +29,7 @@ App::App(AppEnv env) : env_(env) {
     lane_colors = LaneColors();
     overlay_lane_colors(_cfg, lane_colors);
 
-    // The stroke latency correction lives in the practice history, never in the settings file.
-    if (env_.practice != nullptr) {
-        if (const auto ms = env_.practice->preference("correction_ms")) {
-            if (const auto v = parse_whole_number(*ms); v && !v->clamped) {
-                stroke_correction = static_cast<double>(v->value) / 1000.0;
-            }
-        }
-    }
+    load_stroke_correction();
     const long long tempo = config_int(_cfg, "tempo", 100);
     const long long offset_ms = config_int(_cfg, "offset_ms", 0);
     const long long sync_ms = config_int(_cfg, "sync_ms", 0);
@@ -45,7 +37,7 @@ App::App(AppEnv env) : env_(env) {
     offset = static_cast<double>(offset_ms) / 1000.0;
     audio_latency = static_cast<double>(sync_ms) / 1000.0;
     view_mode.set(config_string(_cfg, "view_mode", "Horizontal"));
-    preroll_var.set(config_number(_cfg, "preroll_sec", 2.0));
+    preroll_var.set(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
     out_var.set(config_string(_cfg, "out_port", ""));
     sound_on.set(config_bool(_cfg, "sound_on", false));
     play_mode.set(config_string(_cfg, "play_mode", "Drums only"));

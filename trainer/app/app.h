@@ -58,6 +58,8 @@ class App {
     AppEnv env_; // first: the units below are built on its clock
 
   public:
+    static constexpr double DEFAULT_PREROLL_S = 2.0; // pre-roll without a stored one
+
     explicit App(AppEnv env);
     ~App();
     App(const App&) = delete;
@@ -162,7 +164,7 @@ class App {
     double& offset = transport.timing.offset;     // seconds added to every play position
     double audio_latency = 0.0;                   // display delay, subtracted for the picture
     BoundString view_mode{"Horizontal"};          // "Horizontal" or "Perspective"
-    BoundDouble preroll_var{2.0};                 // pre-roll in seconds, as typed
+    BoundDouble preroll_var{DEFAULT_PREROLL_S};   // pre-roll in seconds, as typed
     std::set<int> drum_tracks;                    // tracks treated as drums; empty: all count
     std::set<int> muted_tracks;                   // tracks never sent to Audio Out
     Scoreboard scoreboard;                        // judging; the counters of the play-through
@@ -234,8 +236,12 @@ class App {
     bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
     void schedule_tick();
     void countdown_step();
-    // The two outputs in the order Stop serves them.
-    std::array<OutputSlot*, 2> output_slots() { return {&audio_out, &led_out}; }
+    // All Notes Off on both outputs, Audio Out first; called with the output thread held.
+    void silence_outputs();
+    // The pre-roll field's seconds, or where it holds no number the pre-roll last stored.
+    double preroll_or_saved() const;
+    // The stroke latency correction kept in the practice history, if any.
+    void load_stroke_correction();
     // Turns an output on or off after its switch flipped; the two differ only in their texts
     // and in what an empty port name does.
     struct SwitchTexts {

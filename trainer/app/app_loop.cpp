@@ -73,8 +73,7 @@ void App::start_pass() {
     scoreboard.reopen(*chart, loop_run.span);
     {
         auto held = output_scheduler.hold();
-        transport.timing.origin = loop_run.span.from;
-        transport.start(loop_run.preroll);
+        transport.start(loop_run.preroll, loop_run.span.from);
         loop_run.clicks =
             count_in_clicks(*chart, loop_run.span.from, speed, *start_ts, loop_run.preroll);
         output_scheduler.router().restart_at(loop_run.span.from);
@@ -103,9 +102,7 @@ void App::end_pass() {
     {
         // Nothing of the last pass may hang into the count-in of the next.
         auto held = output_scheduler.hold();
-        for (OutputSlot* slot : output_slots()) {
-            slot->all_notes_off();
-        }
+        silence_outputs();
     }
     start_pass();
 }

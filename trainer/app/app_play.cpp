@@ -7,7 +7,6 @@ namespace tarvelo {
 namespace {
 
 constexpr int COUNTDOWN_MS = 100;
-constexpr double DEFAULT_PREROLL_S = 2.0;
 
 } // namespace
 
@@ -15,7 +14,6 @@ void App::_apply_tempo() {
     const long long v = Transport::tempo_percent(tempo_var.get());
     speed = static_cast<double>(v) / 100.0;
     sync_outputs();
-    _cfg["tempo"] = v;
     _save_config();
 }
 
@@ -28,6 +26,10 @@ void App::_apply_audio_lag() {
     audio_latency = static_cast<double>(audio_lag_var.get().value_or(0)) / 1000.0;
 }
 
+double App::preroll_or_saved() const {
+    return preroll_var.get().value_or(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
+}
+
 void App::_start() {
     if (!chart) {
         status_var.set("No Midi loaded.");
@@ -36,9 +38,8 @@ void App::_start() {
     // Text in the pre-roll field that is no number gives way to the pre-roll last stored in
     // the settings (2.0 without one), written back into the field before the save below, so
     // that Start, the field and the settings file agree.
-    const auto typed = preroll_var.get();
-    const double p = typed.value_or(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
-    if (!typed) {
+    const double p = preroll_or_saved();
+    if (!preroll_var.get()) {
         preroll_var.set(p);
     }
     const std::optional<TimeSpan> section = loop_section();
@@ -60,7 +61,6 @@ void App::_start() {
         {
             auto held = output_scheduler.hold();
             loop_run = LoopRun{};
-            transport.timing.origin = 0.0;
             transport.start(p);
             output_scheduler.router().restart();
             output_scheduler.set_plan(output_plan(), held);
@@ -93,9 +93,7 @@ void App::_stop() {
         auto held = output_scheduler.hold();
         transport.stop();
         output_scheduler.set_plan(output_plan(), held);
-        for (OutputSlot* slot : output_slots()) {
-            slot->all_notes_off();
-        }
+        silence_outputs();
     }
     play_btn_text.set("Start");
 }
@@ -122,16 +120,13 @@ void App::_reset_play() {
         auto held = output_scheduler.hold();
         const bool was_playing = start_ts.has_value();
         transport.stop();
-        transport.timing.origin = 0.0;
         loop_run = LoopRun{};
         output_scheduler.router().restart();
         output_scheduler.set_plan(output_plan(), held);
         // A song load in the middle of a play-through would otherwise leave the synthesizer's
         // notes hanging.
         if (was_playing) {
-            for (OutputSlot* slot : output_slots()) {
-                slot->all_notes_off();
-            }
+            silence_outputs();
         }
     }
     scoreboard.reset(chart ? &*chart : nullptr);

@@ -32,6 +32,11 @@ void App::sync_outputs() {
     output_scheduler.update(output_plan());
 }
 
+void App::silence_outputs() {
+    audio_out.all_notes_off();
+    led_out.all_notes_off();
+}
+
 bool App::_should_send(const midi::Message& msg, int track_index) const {
     return should_send(msg, track_index, route_filters());
 }

@@ -15,6 +15,18 @@ int whole_ms(double seconds) {
 
 } // namespace
 
+// The stroke latency correction lives in the practice history, never in the settings file.
+void App::load_stroke_correction() {
+    if (env_.practice == nullptr) {
+        return;
+    }
+    if (const auto ms = env_.practice->preference(CORRECTION_KEY)) {
+        if (const auto v = parse_whole_number(*ms); v && !v->clamped) {
+            stroke_correction = static_cast<double>(v->value) / 1000.0;
+        }
+    }
+}
+
 CorrectionSuggestion App::suggest_correction() const {
     return tarvelo::suggest_correction(play_session.figures());
 }

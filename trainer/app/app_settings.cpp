@@ -31,7 +31,7 @@ void App::_save_config() {
             .led_port = trim(led_out_var.get()),
             .led_enabled = led_enabled.get(),
             // A pre-roll field holding no number keeps the value the record last held.
-            .preroll_sec = preroll_var.get().value_or(config_number(_cfg, "preroll_sec", 2.0)),
+            .preroll_sec = preroll_or_saved(),
             .lane_mute_affects_led = lane_mute_affects_led.get(),
             .lane_colors = lane_colors,
         },

@@ -62,7 +62,6 @@ void App::_load_selected_mid() {
     }
     loaded_song = name;
     restore_loop();
-    _cfg["last_mid"] = name;
     _save_config();
     _reset_play();
     host().song_loaded(name);

@@ -26,6 +26,7 @@
 #include "trainer/display/canvas_widget.h"
 #include "trainer/display/qt_image.h"
 #include "trainer/midi_out/ports_dialog.h"
+#include "trainer/practice/history_db.h"
 #include "trainer/practice/history_window.h"
 #include "trainer/practice/loop_panel.h"
 #include "trainer/practice/timing_window.h"
@@ -376,7 +377,10 @@ void MainWindow::open_history_window() {
     if (history_window_ == nullptr) {
         history_window_ = new HistoryWindow(*history_, ui_app_->loaded_song, this);
         apply_icon(history_window_, ui_app_->app_icon);
+    } else if (history_behind_) {
+        history_window_->refresh();
     }
+    history_behind_ = false;
     present(history_window_);
 }
 
@@ -387,9 +391,15 @@ void MainWindow::open_loop_panel() {
     present(loop_panel_);
 }
 
+// A closed History window reads the history again when it opens, not after every pass.
 void MainWindow::result_recorded() {
-    if (history_window_ != nullptr) {
+    if (history_window_ == nullptr) {
+        return;
+    }
+    if (history_window_->isVisible()) {
         history_window_->refresh();
+    } else {
+        history_behind_ = true;
     }
 }
 

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "trainer/app/app.h"
-#include "trainer/practice/history_db.h"
 
 class QComboBox;
 class QLabel;
@@ -127,6 +126,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     HistoryDb* history_ = nullptr;
     TimingWindow* timing_window_ = nullptr;
     HistoryWindow* history_window_ = nullptr;
+    bool history_behind_ = false; // results recorded while the History window was closed
     LoopPanel* loop_panel_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* stats_label_ = nullptr;

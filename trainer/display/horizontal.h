@@ -17,10 +17,10 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene);
 // whose centre lies from 10 to w - 10, and the grid lines from 40 to w - 40 (over the strips).
 std::pair<std::size_t, std::size_t> horizontal_note_run(const std::vector<NoteEvent>& events,
                                                         double cur, int w);
-// The chart time under canvas x at visual time cur.
-double horizontal_time_at(double x, double cur);
-
 std::pair<std::size_t, std::size_t> horizontal_grid_run(const std::vector<double>& times,
                                                         double cur, int w);
+
+// The chart time under canvas x at visual time cur.
+double horizontal_time_at(double x, double cur);
 
 } // namespace tarvelo

@@ -15,10 +15,10 @@ LaneRegions draw_perspective(Canvas& canvas, const Scene& scene);
 
 // The run [first, last) of notes, sorted by time, whose centre lies from 30 pixels above the
 // road's far end to 30 below its near end.
-// The chart time at canvas height y on a canvas h high, at visual time cur.
-double perspective_time_at(double y, double cur, int h);
-
 std::pair<std::size_t, std::size_t> perspective_note_run(const std::vector<NoteEvent>& events,
                                                          double cur, int h);
+
+// The chart time at canvas height y on a canvas h high, at visual time cur.
+double perspective_time_at(double y, double cur, int h);
 
 } // namespace tarvelo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "common/midi/gm_drums.h"
 
@@ -38,10 +39,10 @@ void OutputScheduler::set_plan(OutputPlan plan, const std::unique_lock<std::mute
     wake_.notify_one();
 }
 
-void OutputScheduler::update(const OutputPlan& plan) {
+void OutputScheduler::update(OutputPlan plan) {
     auto held = hold();
     if (!(plan == plan_)) {
-        set_plan(plan, held);
+        set_plan(std::move(plan), held);
     }
 }
 

@@ -60,7 +60,7 @@ class OutputScheduler {
     // Takes a new plan (under a held lock) and wakes the thread to act on it at once.
     void set_plan(OutputPlan plan, const std::unique_lock<std::mutex>& held);
     // Takes the plan if it differs from the one in force.
-    void update(const OutputPlan& plan);
+    void update(OutputPlan plan);
     // The router, whose last position and cursor the thread moves; touch it under a held lock
     // or, in pumped mode, on the event thread.
     OutputRouter& router() { return router_; }

@@ -27,8 +27,11 @@ class Transport {
     bool accept_toggle();
 
     // The play-through starts `preroll` seconds from now (at once, or already under way, for a
-    // pre-roll of 0 or less).
-    void start(double preroll) { timing.start_ts = clock_.now() + preroll; }
+    // pre-roll of 0 or less) at chart time `origin`: the top of the song, or a loop's section.
+    void start(double preroll, double origin = 0.0) {
+        timing.origin = origin;
+        timing.start_ts = clock_.now() + preroll;
+    }
     void stop() { timing.start_ts.reset(); }
 
     // One countdown step: "Start in 1.9s" with another step due, or "GO!" as the last one;

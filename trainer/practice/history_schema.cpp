@@ -11,6 +11,10 @@ namespace tarvelo::history {
 
 namespace {
 
+int schema_version(SQLite::Database& db) {
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
 // The current layout. Per-lane figures live in a child table rather than in a JSON column:
 // they stay typed and queryable by lane (a lane's trend across results), the foreign key keeps
 // them tied to their result, and a reader can tell a whole result from a half one by counting.
@@ -155,10 +159,6 @@ void check_layout(SQLite::Database& db) {
 }
 
 } // namespace
-
-int schema_version(SQLite::Database& db) {
-    return db.execAndGet("PRAGMA user_version").getInt();
-}
 
 int inspect(SQLite::Database& db) {
     try {

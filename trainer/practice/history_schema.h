@@ -24,8 +24,6 @@ class DamagedFile : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-int schema_version(SQLite::Database& db);
-
 // Looks the file over without writing and returns its schema version. Throws DamagedFile
 // where the schema is newer than SCHEMA_VERSION, the pages fail SQLite's quick check, a file
 // of the current version lacks a column the history reads, or SQLite cannot make sense of the

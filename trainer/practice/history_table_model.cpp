@@ -23,18 +23,7 @@ QString number(double v) {
     return QString::number(v, 'g', 10);
 }
 
-} // namespace
-
-QString local_time_text(std::int64_t unix_time) {
-    // "2026-12-15T11:22:33+01:00": the date and the minute are what a reader compares.
-    const QString iso = QString::fromStdString(iso_local_time(unix_time));
-    return iso.left(10) + QLatin1Char(' ') + iso.mid(11, 5);
-}
-
-QString percent_text(double percent) {
-    return QString::number(percent, 'f', 1);
-}
-
+// "" for a play-through, "2 (bars 5–8)" for a pass of the loop.
 QString pass_text(const PlayResult& r) {
     if (r.pass <= 0) {
         return {};
@@ -46,6 +35,18 @@ QString pass_text(const PlayResult& r) {
                                    : QStringLiteral(" (%1 s)").arg(span);
     }
     return text;
+}
+
+} // namespace
+
+QString local_time_text(std::int64_t unix_time) {
+    // "2026-12-15T11:22:33+01:00": the date and the minute are what a reader compares.
+    const QString iso = QString::fromStdString(iso_local_time(unix_time));
+    return iso.left(10) + QLatin1Char(' ') + iso.mid(11, 5);
+}
+
+QString percent_text(double percent) {
+    return QString::number(percent, 'f', 1);
 }
 
 const QStringList& HistoryTableModel::column_titles() {

@@ -18,7 +18,6 @@ class HistoryTableModel final : public QAbstractTableModel {
     static const QStringList& column_titles();
 
     void set_results(std::vector<PlayResult> results);
-    const std::vector<PlayResult>& results() const { return results_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -33,6 +32,5 @@ class HistoryTableModel final : public QAbstractTableModel {
 // Texts shared by the table and the chart.
 QString local_time_text(std::int64_t unix_time); // "2026-12-15 11:22"
 QString percent_text(double percent);            // one decimal: "93.5"
-QString pass_text(const PlayResult& r);          // "" for a play-through, "2 (bars 5–8)"
 
 } // namespace tarvelo

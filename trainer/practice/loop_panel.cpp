@@ -12,6 +12,7 @@
 #include "trainer/app/app.h"
 #include "trainer/widgets/app_icon.h"
 #include "trainer/widgets/field_label.h"
+#include "trainer/widgets/live_refresh.h"
 
 namespace tarvelo {
 
@@ -81,12 +82,7 @@ LoopPanel::LoopPanel(App& app, QWidget* parent) : QWidget(parent, Qt::Window), a
     for (QCheckBox* box : {on_, trainer_}) {
         connect(box, &QCheckBox::toggled, this, [this] { take_settings(); });
     }
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (isVisible()) {
-            show_state();
-        }
-    });
-    timer_.start(REFRESH_MS);
+    new LiveRefresh(this, REFRESH_MS, [this] { show_state(); });
     show_state();
 }
 
@@ -155,9 +151,7 @@ void LoopPanel::show_state() {
         text = app_.loop.get().on ? QStringLiteral("Start plays the section again and again.")
                                   : QStringLiteral("Loop off: Start plays the whole song.");
     }
-    if (state_->text() != text) {
-        state_->setText(text);
-    }
+    state_->setText(text);
 }
 
 } // namespace tarvelo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QTimer>
 #include <QWidget>
 
 #include "trainer/practice/loop.h"
@@ -56,7 +55,6 @@ class LoopPanel final : public QWidget {
     QSpinBox* target_tempo_ = nullptr;
     QSpinBox* accuracy_ = nullptr;
     QLabel* state_ = nullptr;
-    QTimer timer_;
 };
 
 } // namespace tarvelo

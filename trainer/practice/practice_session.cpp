@@ -86,7 +86,7 @@ PlayResult result_of(const TimingFigures& figures, const ResultContext& context)
     r.accuracy = total.accuracy();
     for (std::size_t i = 0; i < LANE_ORDER.size(); ++i) {
         const LaneFigures& lane = figures.lane(static_cast<int>(i));
-        if (lane.errors > 0) {
+        if (lane.graded() > 0) {
             r.lanes.emplace_back(note_label(LANE_ORDER[i]),
                                  LaneTiming{lane.graded(), lane.mean_ms(), lane.spread_ms()});
         }

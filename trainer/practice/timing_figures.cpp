@@ -14,15 +14,17 @@ double LaneFigures::accuracy() const {
 }
 
 double LaneFigures::mean_ms() const {
-    return errors == 0 ? 0.0 : error_sum_ms / errors;
+    const int n = graded();
+    return n == 0 ? 0.0 : error_sum_ms / n;
 }
 
 double LaneFigures::spread_ms() const {
-    if (errors == 0) {
+    const int n = graded();
+    if (n == 0) {
         return 0.0;
     }
     const double mean = mean_ms();
-    return std::sqrt(std::max(0.0, error_square_sum_ms / errors - mean * mean));
+    return std::sqrt(std::max(0.0, error_square_sum_ms / n - mean * mean));
 }
 
 void TimingFigures::count(const Judgement& judgement) {
@@ -39,7 +41,6 @@ void TimingFigures::count(const Judgement& judgement) {
     const double ms = judgement.error * 1000.0;
     for (LaneFigures* f : {&lane, &total_}) {
         ++f->grades[static_cast<std::size_t>(judgement.grade)];
-        ++f->errors;
         f->error_sum_ms += ms;
         f->error_square_sum_ms += ms * ms;
     }

@@ -15,7 +15,6 @@ struct LaneFigures {
     std::array<int, 4> grades{}; // graded strokes by grade: Perfect, Great, Good, Miss
     int extra = 0;               // Extra hits
     int unplayed = 0;            // notes passed unstruck
-    int errors = 0;              // signed errors counted (one per graded stroke)
     double error_sum_ms = 0.0;
     double error_square_sum_ms = 0.0;
 

@@ -12,7 +12,9 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
+#include "trainer/display/views.h"
 #include "trainer/widgets/app_icon.h"
+#include "trainer/widgets/live_refresh.h"
 
 namespace tarvelo {
 
@@ -20,8 +22,8 @@ namespace {
 
 constexpr int REFRESH_MS = 100;
 constexpr int TEXT_POINTS = 13;
-const QColor BACKGROUND("#0b1220");
-const QColor DIM("#64748b");
+const QColor BACKGROUND(QString::fromStdString(views::BACKGROUND));
+const QColor DIM(QString::fromStdString(views::MUTED_LABEL));
 const QColor TEXT("#e2e8f0");
 const QColor EARLY("#38bdf8");
 const QColor LATE("#f59e0b");
@@ -29,13 +31,6 @@ const QColor LATE("#f59e0b");
 QString signed_ms(double ms) {
     const long v = std::lround(ms);
     return (v > 0 ? QStringLiteral("+") : QString()) + QString::number(v) + QStringLiteral(" ms");
-}
-
-// A label that only repaints when its text changes.
-void set_text(QLabel* label, const QString& text) {
-    if (label->text() != text) {
-        label->setText(text);
-    }
 }
 
 QLabel* figure_label(QWidget* parent, const QColor& color) {
@@ -82,8 +77,8 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Wind
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const bool total = r == LANE_ORDER.size();
         const QColor color = total ? TEXT
-                                   : QColor(QString::fromStdString(
-                                         app.lane_colors.get(LANE_ORDER[r]).value_or("#cbd5e1")));
+                                   : QColor(QString::fromStdString(views::lane_color(
+                                         app.lane_colors, LANE_ORDER[r], views::DEFAULT_LABEL)));
         Row& row = rows_[r];
         row.name = figure_label(this, color);
         row.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -145,12 +140,7 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Wind
     column->addLayout(correction_row);
     column->addLayout(suggestion_row);
 
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (isVisible()) {
-            refresh();
-        }
-    });
-    timer_.start(REFRESH_MS);
+    new LiveRefresh(this, REFRESH_MS, [this] { refresh(); });
     refresh();
 }
 
@@ -165,18 +155,18 @@ void TimingWindow::refresh() {
 }
 
 void TimingWindow::show_row(Row& row, const LaneFigures& f) {
-    const bool any = f.errors > 0;
+    const bool any = f.graded() > 0;
     for (std::size_t g = 0; g < 4; ++g) {
-        set_text(row.cells[g], QString::number(f.grades[g]));
+        row.cells[g]->setText(QString::number(f.grades[g]));
     }
-    set_text(row.cells[4], QString::number(f.extra));
-    set_text(row.cells[5], QString::number(f.unplayed));
-    set_text(row.cells[6], any ? signed_ms(f.mean_ms()) : QStringLiteral("-"));
-    set_text(row.cells[7], any ? QString::number(std::lround(f.spread_ms())) + QStringLiteral(" ms")
-                               : QStringLiteral("-"));
-    set_text(row.cells[8], f.passed() > 0 ? QString::fromStdString(one_decimal(f.accuracy())) +
-                                                QStringLiteral(" %")
-                                          : QStringLiteral("-"));
+    row.cells[4]->setText(QString::number(f.extra));
+    row.cells[5]->setText(QString::number(f.unplayed));
+    row.cells[6]->setText(any ? signed_ms(f.mean_ms()) : QStringLiteral("-"));
+    row.cells[7]->setText(any ? QString::number(std::lround(f.spread_ms())) + QStringLiteral(" ms")
+                              : QStringLiteral("-"));
+    row.cells[8]->setText(f.passed() > 0 ? QString::fromStdString(one_decimal(f.accuracy())) +
+                                               QStringLiteral(" %")
+                                         : QStringLiteral("-"));
     row.bar->show_figures(any, f.mean_ms(), f.spread_ms(),
                           row.name->palette().color(QPalette::WindowText));
     row.bar->setAccessibleName(row.name->text() + QStringLiteral(": ") +
@@ -184,9 +174,9 @@ void TimingWindow::show_row(Row& row, const LaneFigures& f) {
 }
 
 void TimingWindow::show_correction() {
-    set_text(correction_, QStringLiteral("Correction in use: ") +
-                              signed_ms(app_.stroke_correction_ms()) +
-                              QStringLiteral(" (strokes taken that much earlier)"));
+    correction_->setText(QStringLiteral("Correction in use: ") +
+                         signed_ms(app_.stroke_correction_ms()) +
+                         QStringLiteral(" (strokes taken that much earlier)"));
 }
 
 // ---- OffsetBar --------------------------------------------------------------------------------
@@ -232,7 +222,8 @@ void OffsetBar::paintEvent(QPaintEvent*) {
 
 ErrorHistogram::ErrorHistogram(QWidget* parent) : QWidget(parent) {
     setMinimumSize(360, 120);
-    setAccessibleName(QStringLiteral("Signed errors from -150 to +150 ms"));
+    setAccessibleName(
+        QStringLiteral("Signed errors from -%1 to +%1 ms").arg(TimingFigures::HISTOGRAM_MS));
 }
 
 void ErrorHistogram::show_bins(const std::array<int, TimingFigures::BINS>& bins) {
@@ -258,8 +249,9 @@ void ErrorHistogram::paintEvent(QPaintEvent*) {
     p.setPen(QPen(TEXT, 1));
     p.drawLine(QPointF(plot.center().x(), plot.top()), QPointF(plot.center().x(), plot.bottom()));
     p.setPen(DIM);
-    for (int ms = -150; ms <= 150; ms += 50) {
-        const double x = plot.left() + plot.width() * (ms + 150) / 300.0;
+    constexpr int SPAN = TimingFigures::HISTOGRAM_MS;
+    for (int ms = -SPAN; ms <= SPAN; ms += 50) {
+        const double x = plot.left() + plot.width() * (ms + SPAN) / (2.0 * SPAN);
         const QString text = (ms > 0 ? QStringLiteral("+") : QString()) + QString::number(ms);
         const double w = fontMetrics().horizontalAdvance(text);
         p.drawText(QPointF(std::clamp(x - w / 2, 0.0, width() - w), height() - 4), text);

@@ -1,10 +1,7 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <string>
 
-#include <QTimer>
 #include <QWidget>
 
 #include "trainer/chart/vocabulary.h"
@@ -65,7 +62,6 @@ class TimingWindow final : public QWidget {
     QPushButton* apply_ = nullptr;
     QPushButton* reset_ = nullptr;
     CorrectionSuggestion suggested_;
-    QTimer timer_;
 };
 
 // A mean signed error as a bar from the centre: to the left for early strokes, to the right for

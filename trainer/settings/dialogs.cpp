@@ -8,12 +8,10 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <initializer_list>
@@ -31,9 +29,9 @@ namespace {
 
 // Title, icon and modality shared by the settings dialogs. An icon that cannot be read just
 // leaves the dialog without one.
-void set_up(QDialog* dialog, const App& app, const char* title) {
+void set_up(QDialog* dialog, const std::string& icon, const char* title) {
     dialog->setWindowTitle(QString::fromUtf8(title));
-    apply_icon(dialog, app.app_icon);
+    apply_icon(dialog, icon);
     dialog->setModal(true);
 }
 
@@ -122,9 +120,7 @@ TrackMixerDialog::TrackMixerDialog(QWidget* parent, const std::vector<TrackInfo>
                                    const std::set<int>& drums, const std::set<int>& mutes,
                                    const std::string& icon, Apply apply)
     : QDialog(parent), apply_(std::move(apply)), tracks_(tracks) {
-    setWindowTitle(QStringLiteral("Tracks"));
-    apply_icon(this, icon);
-    setModal(true);
+    set_up(this, icon, "Tracks");
     for (const TrackInfo& track : tracks_) {
         drums_.push_back(drums.contains(track.index) ? 1 : 0);
         mutes_.push_back(mutes.contains(track.index) ? 1 : 0);
@@ -231,7 +227,7 @@ void TrackMixerDialog::apply_and_close() {
 // ---- Further Settings ----------------------------------------------------------------------
 
 AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
-    set_up(this, app, "Further Settings");
+    set_up(this, app.app_icon, "Further Settings");
     auto* grid = new_grid(this);
 
     offset_ = new TextSpinBox(app.offset_var.bound_text(), -300, 300, 1, 0);
@@ -290,7 +286,7 @@ void AdvancedDialog::show_mode(const std::string& mode) {
 
 LaneColorsDialog::LaneColorsDialog(QWidget* parent, App& app, ColorChooser chooser)
     : QDialog(parent), app_(app), chooser_(std::move(chooser)) {
-    set_up(this, app, "Lane-colors");
+    set_up(this, app.app_icon, "Lane-colors");
     auto* grid = new_grid(this);
     place(grid, plain_label(QStringLiteral("Color per instrument/lane")), 0, 0, 3, {6, 6, 6, 4},
           Qt::AlignLeft);
