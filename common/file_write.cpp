@@ -24,6 +24,13 @@ namespace {
 
 constexpr std::string_view TEMP_SUFFIX = ".tmp";
 
+// The temporary file a save of `target` (a link chain's end) writes before renaming it.
+std::filesystem::path temp_beside(const std::filesystem::path& target) {
+    std::filesystem::path tmp = target;
+    tmp += TEMP_SUFFIX;
+    return tmp;
+}
+
 // Earlier versions named their temporary files "<name>.tmp-<n>-<n>"; killed saves left them.
 bool is_old_temp_name(const std::string& name, const std::string& target_name) {
     const std::string prefix = target_name + std::string(TEMP_SUFFIX) + "-";
@@ -80,9 +87,7 @@ bool check_target(const std::filesystem::path& shown, const std::filesystem::pat
 } // namespace
 
 std::filesystem::path temp_file_for(const std::filesystem::path& path) {
-    std::filesystem::path tmp = file_detail::final_link_target(path);
-    tmp += TEMP_SUFFIX;
-    return tmp;
+    return temp_beside(file_detail::final_link_target(path));
 }
 
 void write_file_bytes(const std::filesystem::path& path, std::string_view text) {
@@ -157,8 +162,7 @@ HANDLE open_temp(const std::filesystem::path& tmp) {
 void write_file_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
     const std::filesystem::path target = file_detail::final_link_target(path);
     const bool exists = check_target(path, target);
-    std::filesystem::path tmp = target;
-    tmp += TEMP_SUFFIX;
+    const std::filesystem::path tmp = temp_beside(target);
 
     WinHandle h(open_temp(tmp));
     if (!h.ok()) {
@@ -189,18 +193,17 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
     }
 }
 
-void remove_stray_temp_files(const std::filesystem::path& path) noexcept {
-    try {
-        const std::filesystem::path tmp = temp_file_for(path);
-        std::error_code ec;
-        // A save in progress holds its file open without sharing, so it can't be deleted.
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(tmp, ec))) {
-            DeleteFileW(tmp.c_str());
-        }
-        remove_old_temp_files(file_detail::final_link_target(path));
-    } catch (...) {
+namespace {
+
+// A save in progress holds its file open without sharing, so it can't be deleted.
+void discard_stray_temp(const std::filesystem::path& tmp) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(tmp, ec))) {
+        DeleteFileW(tmp.c_str());
     }
 }
+
+} // namespace
 
 #else
 
@@ -344,8 +347,7 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
     if (exists && ::stat(target.c_str(), &old) != 0) {
         throw FileError(describe(path, system_error_text(errno)));
     }
-    std::filesystem::path tmp = target;
-    tmp += TEMP_SUFFIX;
+    const std::filesystem::path tmp = temp_beside(target);
 
     // A new file gets the usual permissions (the process's umask applies); the content of an
     // existing one is no more readable while it is written than it was before.
@@ -385,17 +387,23 @@ void write_file_bytes(const std::filesystem::path& path, std::span<const std::ui
     }
 }
 
+namespace {
+
+void discard_stray_temp(const std::filesystem::path& tmp) {
+    remove_stray(tmp, false);
+}
+
+} // namespace
+
+#endif
+
 void remove_stray_temp_files(const std::filesystem::path& path) noexcept {
     try {
         const std::filesystem::path target = file_detail::final_link_target(path);
-        std::filesystem::path tmp = target;
-        tmp += TEMP_SUFFIX;
-        remove_stray(tmp, false);
+        discard_stray_temp(temp_beside(target));
         remove_old_temp_files(target);
     } catch (...) {
     }
 }
-
-#endif
 
 } // namespace tarvelo

@@ -1,7 +1,6 @@
 #include "groovegen/generate_form.h"
 
 #include <algorithm>
-#include <limits>
 #include <system_error>
 
 #include "common/file_io.h"
@@ -36,7 +35,7 @@ std::variant<GrooveParams, std::string> check_generate_form(const GenerateForm& 
     if (!is_listed(params.mode, MODES)) {
         return t("unknown_mode") + " " + params.mode;
     }
-    const std::optional<long long> bars = typed_number(trim(form.bars));
+    const std::optional<long long> bars = typed_number(form.bars);
     if (!bars || *bars <= 0) {
         return t("bars_invalid");
     }

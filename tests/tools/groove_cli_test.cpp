@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"

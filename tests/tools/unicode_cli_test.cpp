@@ -3,13 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sys/wait.h>
-
 #include "common/app_dirs.h"
 #include "common/file_io.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/cli_run.h"
 
 namespace tarvelo {
 namespace {
@@ -20,18 +17,7 @@ using ::testing::StartsWith;
 const std::string FOLDER = "\xC3\x9C"
                            "bungen \xE7\xB7\xB4\xE7\xBF\x92"; // "Übungen 練習"
 
-struct ShellRun {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a command line (UTF-8) through the shell; standard output is returned.
-ShellRun shell(const std::string& command, const fs::path& out_file) {
-    const int raw = std::system((command + " >'" + path_to_utf8(out_file) + "'").c_str());
-    std::ifstream in(out_file, std::ios::binary);
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1,
-            {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}};
-}
+using cli_test::run_captured;
 
 TEST(UnicodePaths, TheCommandLineWorksFromAFolderWithANonAsciiName) {
     testing::TempDir tmp;
@@ -42,14 +28,13 @@ TEST(UnicodePaths, TheCommandLineWorksFromAFolderWithANonAsciiName) {
     // Run from the folder: its song folder lies beside it.
     const fs::path cli = app / "tarvelo-cli";
     fs::copy_file(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli", cli);
-    const ShellRun groove =
-        shell("'" + path_to_utf8(cli) + "' groove --genre rock --mode full --bars 2",
-              tmp.path() / "groove.txt");
+    const auto groove = run_captured(
+        "'" + path_to_utf8(cli) + "' groove --genre rock --mode full --bars 2", tmp.path());
     ASSERT_EQ(groove.status, 0) << groove.out;
     const fs::path first = dirs.mid_dir / "rock_full_groove_01.mid";
     EXPECT_THAT(groove.out, StartsWith("Pattern saved as: " + path_to_utf8(first) + "\n"));
-    const ShellRun chart = shell("'" + path_to_utf8(cli) + "' chart '" + path_to_utf8(first) + "'",
-                                 tmp.path() / "chart.txt");
+    const auto chart =
+        run_captured("'" + path_to_utf8(cli) + "' chart '" + path_to_utf8(first) + "'", tmp.path());
     EXPECT_EQ(chart.status, 0);
     EXPECT_THAT(chart.out, StartsWith("{\"tpb\":480,"));
 }
