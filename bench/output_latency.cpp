@@ -18,8 +18,8 @@
 #include <rtmidi/RtMidi.h>
 
 #include "trainer/base/clock.h"
-#include "trainer/midi_out/output_scheduler.h"
-#include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/rtmidi_ports.h"
 
 namespace tarvelo {
 namespace {

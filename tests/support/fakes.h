@@ -13,7 +13,7 @@
 #include "trainer/app/host.h"
 #include "trainer/base/clock.h"
 #include "trainer/display/canvas.h"
-#include "trainer/midi_out/ports.h"
+#include "trainer/midi_io/ports.h"
 #include "trainer/practice/practice_store.h"
 
 namespace tarvelo::testing {

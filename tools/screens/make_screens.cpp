@@ -16,7 +16,7 @@
 #include "common/file_io.h"
 #include "groovegen/groove_writer.h"
 #include "trainer/app/main_window.h"
-#include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/midi_io/rtmidi_ports.h"
 #include "trainer/practice/history_db.h"
 #include "trainer/practice/history_window.h"
 #include "trainer/practice/loop_panel.h"

@@ -3,7 +3,7 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
-#include "trainer/midi_out/port_names.h"
+#include "trainer/midi_io/port_names.h"
 #include "trainer/settings/config.h"
 
 namespace tarvelo {

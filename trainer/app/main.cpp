@@ -6,7 +6,7 @@
 #include "common/file_io.h"
 #include "trainer/app/main_window.h"
 #include "trainer/base/clock.h"
-#include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/midi_io/rtmidi_ports.h"
 #include "trainer/practice/history_db.h"
 
 int main(int argc, char** argv) {

@@ -25,7 +25,7 @@
 #include "common/file_io.h"
 #include "trainer/display/canvas_widget.h"
 #include "trainer/display/qt_image.h"
-#include "trainer/midi_out/ports_dialog.h"
+#include "trainer/midi_io/ports_dialog.h"
 #include "trainer/practice/history_db.h"
 #include "trainer/practice/history_window.h"
 #include "trainer/practice/loop_panel.h"

@@ -18,7 +18,7 @@
 #include <set>
 
 #include "trainer/chart/vocabulary.h"
-#include "trainer/midi_out/play_mode.h"
+#include "trainer/midi_io/play_mode.h"
 #include "trainer/settings/dialog_logic.h"
 #include "trainer/widgets/app_icon.h"
 #include "trainer/widgets/text_spin_box.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "trainer/base/bound.h"
-#include "trainer/midi_out/ports.h"
+#include "trainer/midi_io/ports.h"
 
 namespace tarvelo {
 

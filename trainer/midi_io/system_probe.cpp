@@ -1,4 +1,4 @@
-#include "trainer/midi_out/system_probe.h"
+#include "trainer/midi_io/system_probe.h"
 
 #if defined(TARVELO_HAVE_JACK)
 #include <jack/jack.h>

@@ -3,7 +3,7 @@
 
 #include "common/text.h"
 #include "tests/support/harness.h"
-#include "trainer/midi_out/port_names.h"
+#include "trainer/midi_io/port_names.h"
 
 namespace tarvelo::testing {
 namespace {

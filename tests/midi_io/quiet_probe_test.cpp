@@ -7,7 +7,7 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "tests/midi_out/jack_rig.h"
+#include "tests/midi_io/jack_rig.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/app/song_builder.h"
-#include "tests/midi_out/jack_rig.h"
+#include "tests/midi_io/jack_rig.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "trainer/midi_out/port_names.h"
+#include "trainer/midi_io/port_names.h"
 
 #include <algorithm>
 #include <cstdio>

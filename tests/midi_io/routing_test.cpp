@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tests/support/fakes.h"
-#include "trainer/midi_out/routing.h"
+#include "trainer/midi_io/routing.h"
 
 namespace tarvelo::testing {
 namespace {

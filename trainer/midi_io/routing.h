@@ -7,8 +7,8 @@
 
 #include "common/midi/message.h"
 #include "trainer/chart/chart.h"
-#include "trainer/midi_out/output_slot.h"
-#include "trainer/midi_out/play_mode.h"
+#include "trainer/midi_io/output_slot.h"
+#include "trainer/midi_io/play_mode.h"
 
 namespace tarvelo {
 

@@ -1,5 +1,5 @@
 # The output section of the frame tick on a very large song.
-tarvelo_add_bench(bench_midi_out SOURCE midi_out_routing.cpp LIBS trainer_core)
+tarvelo_add_bench(bench_midi_io SOURCE midi_io_routing.cpp LIBS trainer_core)
 
 if(TARVELO_MIDI_PORTS)
   # Lateness of the song at the synthesizer through a JACK server, beside a plain sender

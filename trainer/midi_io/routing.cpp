@@ -1,4 +1,4 @@
-#include "trainer/midi_out/routing.h"
+#include "trainer/midi_io/routing.h"
 
 #include <algorithm>
 #include <cmath>

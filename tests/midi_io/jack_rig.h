@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/support/harness.h"
-#include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/midi_io/rtmidi_ports.h"
 
 class RtMidiIn;
 class RtMidiOut;

@@ -7,7 +7,7 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
-#include "trainer/midi_out/routing.h"
+#include "trainer/midi_io/routing.h"
 
 namespace tarvelo::testing {
 namespace {

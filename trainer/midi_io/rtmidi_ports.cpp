@@ -1,4 +1,4 @@
-#include "trainer/midi_out/rtmidi_ports.h"
+#include "trainer/midi_io/rtmidi_ports.h"
 
 #include <mutex>
 #include <optional>
@@ -6,7 +6,7 @@
 
 #include <rtmidi/RtMidi.h>
 
-#include "trainer/midi_out/system_probe.h"
+#include "trainer/midi_io/system_probe.h"
 
 namespace tarvelo {
 

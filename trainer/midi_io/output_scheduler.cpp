@@ -1,4 +1,4 @@
-#include "trainer/midi_out/output_scheduler.h"
+#include "trainer/midi_io/output_scheduler.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tests/midi_out/jack_rig.h"
+#include "tests/midi_io/jack_rig.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "tests/support/fakes.h"
-#include "trainer/midi_out/output_scheduler.h"
+#include "trainer/midi_io/output_scheduler.h"
 
 namespace tarvelo::testing {
 namespace {

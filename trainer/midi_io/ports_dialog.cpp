@@ -1,4 +1,4 @@
-#include "trainer/midi_out/ports_dialog.h"
+#include "trainer/midi_io/ports_dialog.h"
 
 #include <vector>
 

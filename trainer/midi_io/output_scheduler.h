@@ -10,8 +10,8 @@
 #include "trainer/base/clock.h"
 #include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
-#include "trainer/midi_out/ports.h"
-#include "trainer/midi_out/routing.h"
+#include "trainer/midi_io/ports.h"
+#include "trainer/midi_io/routing.h"
 
 namespace tarvelo {
 

@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include "trainer/chart/chart.h"
-#include "trainer/midi_out/output_scheduler.h"
-#include "trainer/midi_out/routing.h"
+#include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/routing.h"
 
 namespace tarvelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "trainer/midi_out/output_slot.h"
+#include "trainer/midi_io/output_slot.h"
 
 #include <exception>
 
