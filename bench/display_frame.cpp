@@ -15,8 +15,8 @@
 
 #include "bench/qt_app.h"
 #include "trainer/chart/chart.h"
-#include "trainer/display/canvas_widget.h"
 #include "trainer/display/highway.h"
+#include "trainer/gui/canvas_widget.h"
 
 namespace tarvelo {
 namespace {

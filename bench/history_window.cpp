@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench/qt_app.h"
-#include "trainer/practice/history_chart.h"
+#include "trainer/gui/history_chart.h"
+#include "trainer/gui/history_window.h"
 #include "trainer/practice/history_db.h"
-#include "trainer/practice/history_window.h"
 
 namespace tarvelo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "bench/qt_app.h"
 
-#include "trainer/settings/dialogs.h"
+#include "trainer/gui/settings_dialogs.h"
 
 namespace tarvelo {
 namespace {

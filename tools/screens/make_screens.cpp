@@ -15,13 +15,13 @@
 #include "common/app_dirs.h"
 #include "common/file_io.h"
 #include "groovegen/groove_writer.h"
-#include "trainer/app/main_window.h"
+#include "trainer/gui/history_window.h"
+#include "trainer/gui/loop_panel.h"
+#include "trainer/gui/main_window.h"
+#include "trainer/gui/settings_dialogs.h"
+#include "trainer/gui/timing_window.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 #include "trainer/practice/history_db.h"
-#include "trainer/practice/history_window.h"
-#include "trainer/practice/loop_panel.h"
-#include "trainer/practice/timing_window.h"
-#include "trainer/settings/dialogs.h"
 
 namespace tarvelo {
 namespace {

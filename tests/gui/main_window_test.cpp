@@ -18,12 +18,12 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
-#include "trainer/app/main_window.h"
+#include "trainer/gui/history_window.h"
+#include "trainer/gui/loop_panel.h"
+#include "trainer/gui/main_window.h"
+#include "trainer/gui/text_spin_box.h"
+#include "trainer/gui/timing_window.h"
 #include "trainer/practice/history_db.h"
-#include "trainer/practice/history_window.h"
-#include "trainer/practice/loop_panel.h"
-#include "trainer/practice/timing_window.h"
-#include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "trainer/widgets/field_label.h"
+#include "trainer/gui/field_label.h"
 
 #include <QLabel>
 #include <QString>

@@ -7,7 +7,7 @@
 
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
-#include "trainer/app/main_window.h"
+#include "trainer/gui/main_window.h"
 #include "trainer/practice/history_db.h"
 
 namespace tarvelo::testing {

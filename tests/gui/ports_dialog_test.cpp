@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #include "tests/support/harness.h"
-#include "trainer/midi_io/ports_dialog.h"
+#include "trainer/gui/ports_dialog.h"
 
 namespace tarvelo::testing {
 namespace {

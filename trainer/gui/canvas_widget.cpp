@@ -1,4 +1,4 @@
-#include "trainer/display/canvas_widget.h"
+#include "trainer/gui/canvas_widget.h"
 
 #include <cmath>
 

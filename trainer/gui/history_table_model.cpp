@@ -1,4 +1,4 @@
-#include "trainer/practice/history_table_model.h"
+#include "trainer/gui/history_table_model.h"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "trainer/app/main_window.h"
+#include "trainer/gui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,17 +23,17 @@
 #include <stdexcept>
 
 #include "common/file_io.h"
-#include "trainer/display/canvas_widget.h"
 #include "trainer/display/qt_image.h"
-#include "trainer/midi_io/ports_dialog.h"
+#include "trainer/gui/app_icon.h"
+#include "trainer/gui/canvas_widget.h"
+#include "trainer/gui/field_label.h"
+#include "trainer/gui/history_window.h"
+#include "trainer/gui/loop_panel.h"
+#include "trainer/gui/ports_dialog.h"
+#include "trainer/gui/settings_dialogs.h"
+#include "trainer/gui/text_spin_box.h"
+#include "trainer/gui/timing_window.h"
 #include "trainer/practice/history_db.h"
-#include "trainer/practice/history_window.h"
-#include "trainer/practice/loop_panel.h"
-#include "trainer/practice/timing_window.h"
-#include "trainer/settings/dialogs.h"
-#include "trainer/widgets/app_icon.h"
-#include "trainer/widgets/field_label.h"
-#include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
 

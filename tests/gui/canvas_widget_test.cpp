@@ -9,8 +9,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "trainer/display/canvas_widget.h"
 #include "trainer/display/qt_image.h"
+#include "trainer/gui/canvas_widget.h"
 
 namespace tarvelo {
 namespace {

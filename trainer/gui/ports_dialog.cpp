@@ -1,4 +1,4 @@
-#include "trainer/midi_io/ports_dialog.h"
+#include "trainer/gui/ports_dialog.h"
 
 #include <vector>
 
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "trainer/app/app.h"
-#include "trainer/widgets/app_icon.h"
+#include "trainer/gui/app_icon.h"
 
 namespace tarvelo {
 

@@ -4,8 +4,8 @@
 
 #include "common/app_dirs.h"
 #include "common/file_io.h"
-#include "trainer/app/main_window.h"
 #include "trainer/base/clock.h"
+#include "trainer/gui/main_window.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 #include "trainer/practice/history_db.h"
 

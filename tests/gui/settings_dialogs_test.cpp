@@ -18,9 +18,9 @@
 
 #include "common/midi/smf.h"
 #include "tests/support/harness.h"
+#include "trainer/gui/settings_dialogs.h"
+#include "trainer/gui/text_spin_box.h"
 #include "trainer/settings/dialog_logic.h"
-#include "trainer/settings/dialogs.h"
-#include "trainer/widgets/text_spin_box.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "trainer/widgets/app_icon.h"
+#include "trainer/gui/app_icon.h"
 
 #include <QIcon>
 #include <QString>

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/practice/history_fixture.h"
-#include "trainer/practice/history_chart.h"
-#include "trainer/practice/history_table_model.h"
-#include "trainer/practice/history_window.h"
+#include "trainer/gui/history_chart.h"
+#include "trainer/gui/history_table_model.h"
+#include "trainer/gui/history_window.h"
 
 namespace tarvelo::practice_test {
 namespace {

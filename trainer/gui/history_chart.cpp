@@ -1,4 +1,4 @@
-#include "trainer/practice/history_chart.h"
+#include "trainer/gui/history_chart.h"
 
 #include <QChart>
 #include <QLineSeries>
@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "trainer/practice/history_table_model.h"
+#include "trainer/gui/history_table_model.h"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "trainer/practice/history_window.h"
+#include "trainer/gui/history_window.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -8,10 +8,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "trainer/practice/history_chart.h"
+#include "trainer/gui/field_label.h"
+#include "trainer/gui/history_chart.h"
+#include "trainer/gui/history_table_model.h"
 #include "trainer/practice/history_db.h"
-#include "trainer/practice/history_table_model.h"
-#include "trainer/widgets/field_label.h"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "trainer/widgets/text_spin_box.h"
+#include "trainer/gui/text_spin_box.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "trainer/settings/dialogs.h"
+#include "trainer/gui/settings_dialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -18,10 +18,10 @@
 #include <set>
 
 #include "trainer/chart/vocabulary.h"
+#include "trainer/gui/app_icon.h"
+#include "trainer/gui/text_spin_box.h"
 #include "trainer/midi_io/play_mode.h"
 #include "trainer/settings/dialog_logic.h"
-#include "trainer/widgets/app_icon.h"
-#include "trainer/widgets/text_spin_box.h"
 
 namespace tarvelo {
 

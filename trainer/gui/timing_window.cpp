@@ -1,4 +1,4 @@
-#include "trainer/practice/timing_window.h"
+#include "trainer/gui/timing_window.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -13,8 +13,8 @@
 #include "common/text.h"
 #include "trainer/app/app.h"
 #include "trainer/display/views.h"
-#include "trainer/widgets/app_icon.h"
-#include "trainer/widgets/live_refresh.h"
+#include "trainer/gui/app_icon.h"
+#include "trainer/gui/live_refresh.h"
 
 namespace tarvelo {
 

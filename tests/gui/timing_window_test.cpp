@@ -7,7 +7,7 @@
 
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
-#include "trainer/practice/timing_window.h"
+#include "trainer/gui/timing_window.h"
 
 namespace tarvelo::testing {
 namespace {

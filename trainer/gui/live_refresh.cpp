@@ -1,4 +1,4 @@
-#include "trainer/widgets/live_refresh.h"
+#include "trainer/gui/live_refresh.h"
 
 #include <QEvent>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "trainer/practice/loop_panel.h"
+#include "trainer/gui/loop_panel.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "trainer/app/app.h"
-#include "trainer/widgets/app_icon.h"
-#include "trainer/widgets/field_label.h"
-#include "trainer/widgets/live_refresh.h"
+#include "trainer/gui/app_icon.h"
+#include "trainer/gui/field_label.h"
+#include "trainer/gui/live_refresh.h"
 
 namespace tarvelo {
 
