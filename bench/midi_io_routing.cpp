@@ -10,6 +10,7 @@
 
 #include "trainer/chart/chart.h"
 #include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/routing.h"
 
 namespace tarvelo {
@@ -49,17 +50,18 @@ class CountingPort final : public OutputPort {
 struct Routing {
     explicit Routing(std::size_t n) : song(big_song(n)) {
         for (OutputSlot* slot : {&audio, &led}) {
+            slot->on.set(true);
             slot->port = std::make_unique<CountingPort>(sent);
+            destinations.push_back(*slot->destination());
         }
         filters.mode = PlayMode::all_instruments;
     }
-    void route(double cur) {
-        router.route(song.full_events, cur, filters, audio.port.get(), led.port.get());
-    }
+    void route(double cur) { router.route(song.full_events, cur, filters, destinations); }
     MidiChart song;
     std::size_t sent = 0;
-    OutputSlot audio{true};
-    OutputSlot led{true};
+    OutputSlot audio{output_role(PortRole::audio_out)};
+    OutputSlot led{output_role(PortRole::led_out)};
+    std::vector<OutputDestination> destinations;
     RouteFilters filters;
     OutputRouter router;
 };

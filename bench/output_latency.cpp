@@ -19,6 +19,7 @@
 
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 
 namespace tarvelo {
@@ -152,6 +153,7 @@ int run() {
     }
     RouteFilters all;
     all.mode = PlayMode::all_instruments;
+    const OutputRole& audio = output_role(PortRole::audio_out);
 
     OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread);
     {
@@ -160,8 +162,7 @@ int run() {
         scheduler.set_plan(OutputPlan{&song,
                                       PlayTiming{start, 1.0, 0.0},
                                       all,
-                                      scheduler_port.get(),
-                                      nullptr,
+                                      {destination(audio, *scheduler_port)},
                                       std::nullopt,
                                       {}},
                            held);
@@ -172,8 +173,9 @@ int run() {
         OutputRouter router;
         router.restart();
         const PlayTiming timing{start, 1.0, 0.0};
+        const OutputDestination to[] = {destination(audio, *tick_port)};
         while (!done) {
-            router.route(song, timing.position(clock.now()), all, tick_port.get(), nullptr);
+            router.route(song, timing.position(clock.now()), all, to);
             std::this_thread::sleep_for(std::chrono::milliseconds(16)); // after the tick's work
         }
     });

@@ -96,7 +96,7 @@ TEST(JackPorts, PreferencesOpenTheKitTheSynthAndTheLights) {
     EXPECT_THAT(app.in_port_name, HasSubstr("Roland TD-17 MIDI 1"));
     EXPECT_THAT(app.out_var.get(), HasSubstr("Microsoft GS Wavetable Synth"));
     EXPECT_THAT(app.led_out_var.get(), HasSubstr("Teensy LEDOut"));
-    EXPECT_NE(app.in_port, nullptr);
+    EXPECT_NE(app.rig.kit.in_port(), nullptr);
     EXPECT_NE(app.out_port, nullptr);
     EXPECT_NE(app.led_out_port, nullptr);
     EXPECT_THAT(t.host.boxes, IsEmpty());
@@ -121,7 +121,7 @@ TEST(JackPorts, StrokesFromTheKitBecomeHitsOfTheirNotes) {
     JackTrainer t;
     t.put_song("drums.mid", song());
     App& app = t.start(R"({"last_mid": "drums.mid", "preroll_sec": 0.0})");
-    ASSERT_NE(app.in_port, nullptr);
+    ASSERT_NE(app.rig.kit.in_port(), nullptr);
     app._load_selected_mid();
     ASSERT_TRUE(app.chart.has_value());
     app._start();

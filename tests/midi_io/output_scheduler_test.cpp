@@ -10,6 +10,7 @@
 
 #include "tests/support/fakes.h"
 #include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/output_slot.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -35,8 +36,8 @@ struct Outputs {
         p.events = &song;
         p.timing = PlayTiming{start_ts, speed, 0.0};
         p.filters.mode = PlayMode::all_instruments;
-        p.audio = audio.get();
-        p.led = led.get();
+        p.destinations = {destination(output_role(PortRole::audio_out), *audio),
+                          destination(output_role(PortRole::led_out), *led)};
         return p;
     }
     std::vector<std::pair<std::string, int>> sent() const {
@@ -112,7 +113,7 @@ TEST(OutputScheduler, AFilterChangeMidPlayGovernsTheEventsDueAfterIt) {
     out.song = {{0.1, on(60, 0), 0}, {0.2, on(38), 1}, {0.3, on(62, 0), 0}, {0.4, on(38), 1}};
     OutputScheduler scheduler(clock, OutputScheduler::Mode::pumped);
     OutputPlan plan = out.plan(clock.t);
-    plan.led = nullptr;
+    plan.destinations.pop_back(); // LED Out off
     plan.filters.drum_tracks = {1};
     plan.filters.mode = PlayMode::drums_only;
     scheduler.update(plan);
@@ -165,7 +166,7 @@ TEST(OutputSchedulerThread, SendsAtTheDueTimesWithoutAnyTick) {
         plan.events = &song;
         plan.timing = PlayTiming{start, 1.0, 0.0};
         plan.filters.mode = PlayMode::all_instruments;
-        plan.audio = &port;
+        plan.destinations = {destination(output_role(PortRole::audio_out), port)};
         scheduler.set_plan(plan, held);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -191,8 +192,8 @@ TEST(OutputSchedulerThread, NothingFollowsTheAllNotesOffAndAFailingPortSparesThe
     plan.events = &song;
     plan.timing = PlayTiming{clock.now(), 1.0, 0.0};
     plan.filters.mode = PlayMode::all_instruments;
-    plan.audio = &synth;
-    plan.led = &lights;
+    plan.destinations = {destination(output_role(PortRole::audio_out), synth),
+                         destination(output_role(PortRole::led_out), lights)};
     scheduler.update(plan);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::size_t at_stop = 0;
@@ -219,7 +220,7 @@ TEST(OutputSchedulerThread, EndsAtOnceWhileWaitingForAFarEvent) {
     OutputPlan plan;
     plan.events = &song;
     plan.timing = PlayTiming{clock.now(), 1.0, 0.0};
-    plan.audio = &port;
+    plan.destinations = {destination(output_role(PortRole::audio_out), port)};
     scheduler->update(plan);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double t0 = clock.now();

@@ -136,7 +136,7 @@ TEST(PortStartUp, NoPortsAtAllWithDefaults) {
     Harness h;
     App& app = h.start();
     EXPECT_TRUE(has_line(h.host, "No MIDI In port configured."));
-    EXPECT_EQ(app.in_port, nullptr);
+    EXPECT_EQ(app.rig.kit.in_port(), nullptr);
     ASSERT_EQ(h.host.boxes.size(), 1u);
     EXPECT_EQ(h.host.boxes[0].kind, "warning");
     EXPECT_EQ(h.host.boxes[0].title, "LED Out");
@@ -153,7 +153,7 @@ TEST(PortStartUp, SwitchesOpenLedThenSound) {
     App& app = h.start();
     EXPECT_THAT(h.ports.opened, ElementsAre("in:Roland TD-17", "out:Teensy LEDOut",
                                             "out:Microsoft GS Wavetable Synth"));
-    EXPECT_NE(app.in_port, nullptr);
+    EXPECT_NE(app.rig.kit.in_port(), nullptr);
     EXPECT_NE(app.led_out_port, nullptr);
     EXPECT_NE(app.out_port, nullptr);
     EXPECT_TRUE(h.host.boxes.empty());
@@ -163,7 +163,7 @@ TEST(MidiIn, ReopenClosesTheOldPortFirstAndFeedsTheCallback) {
     Harness h;
     h.ports.inputs = {"Kit A", "Kit B"};
     App& app = h.start();
-    ASSERT_NE(app.in_port, nullptr);
+    ASSERT_NE(app.rig.kit.in_port(), nullptr);
     h.host.console_lines.clear();
     app.in_port_name = "  Kit B ";
     app._open_input();
@@ -182,7 +182,7 @@ TEST(MidiIn, OpenFailureGoesToConsoleAndStatusOnly) {
     EXPECT_TRUE(has_line(h.host, "Opening MIDI In: Kit"));
     EXPECT_TRUE(has_line(h.host, "Could not open MIDI In: device busy"));
     EXPECT_EQ(app.status_var.get(), "MIDI In error: device busy");
-    EXPECT_EQ(app.in_port, nullptr);
+    EXPECT_EQ(app.rig.kit.in_port(), nullptr);
     for (const auto& box : h.host.boxes) {
         EXPECT_NE(box.title, "MIDI In");
     }

@@ -7,6 +7,7 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
+#include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/routing.h"
 
 namespace tarvelo::testing {
@@ -88,8 +89,10 @@ TEST(RouteCursor, SameResultsAsTheWalkOnRandomCharts) {
         };
         FakePorts ports;
         ports.outputs = {"Synth"};
-        OutputSlot audio_out{true};
+        OutputSlot audio_out{output_role(PortRole::audio_out)};
+        audio_out.on.set(true);
         audio_out.open(ports, "Synth");
+        const std::vector<OutputDestination> to = {*audio_out.destination()};
         RouteFilters filters;
         filters.mode = PlayMode::all_instruments;
         OutputRouter router;
@@ -126,7 +129,7 @@ TEST(RouteCursor, SameResultsAsTheWalkOnRandomCharts) {
                 cur =
                     events[std::uniform_int_distribution<std::size_t>(0, events.size() - 1)(rng)].t;
             }
-            router.route(chart->full_events, cur, filters, audio_out.sending_port(), nullptr);
+            router.route(chart->full_events, cur, filters, to);
             ref.step(*chart, cur);
             ASSERT_EQ(router.last_cur, ref.last) << "step " << step;
             ASSERT_EQ(ports.sent.size(), ref.sent.size()) << "step " << step;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tests/support/fakes.h"
+#include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/routing.h"
 
 namespace tarvelo::testing {
@@ -30,7 +31,13 @@ struct Routed {
         filters.mode = PlayMode::all_instruments;
     }
     void route(double cur) {
-        router.route(events, cur, filters, audio_out.sending_port(), led_out.sending_port());
+        std::vector<OutputDestination> to;
+        for (const OutputSlot* slot : {&audio_out, &led_out}) {
+            if (const auto d = slot->destination()) {
+                to.push_back(*d);
+            }
+        }
+        router.route(events, cur, filters, to);
     }
     std::vector<Message> sent_to(const std::string& port) const {
         std::vector<Message> out;
@@ -50,8 +57,8 @@ struct Routed {
     }
     std::vector<TimedMessage> events;
     FakePorts ports;
-    OutputSlot audio_out{false};
-    OutputSlot led_out{false};
+    OutputSlot audio_out{output_role(PortRole::audio_out)};
+    OutputSlot led_out{output_role(PortRole::led_out)};
     RouteFilters filters;
     OutputRouter router;
 };

@@ -38,13 +38,12 @@ App::App(AppEnv env) : env_(env) {
     audio_latency = static_cast<double>(sync_ms) / 1000.0;
     view_mode.set(config_string(_cfg, "view_mode", "Horizontal"));
     preroll_var.set(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
-    out_var.set(config_string(_cfg, "out_port", ""));
-    sound_on.set(config_bool(_cfg, "sound_on", false));
     play_mode.set(config_string(_cfg, "play_mode", "Drums only"));
-    led_out_var.set(config_string(_cfg, "led_port", ""));
-    led_enabled.set(config_bool(_cfg, "led_enabled", true));
     lane_mute_affects_led.set(config_bool(_cfg, "lane_mute_affects_led", false));
-    in_port_name = config_string(_cfg, "in_port", "");
+    rig.set_port_names(kept_port_names());
+    for (OutputSlot& slot : rig.outputs) {
+        slot.on.set(config_bool(_cfg, slot.role->switch_key, slot.role->on_by_default));
+    }
     tempo_var.set(tempo);
     offset_var.set(offset_ms);
     audio_lag_var.set(sync_ms);
@@ -61,25 +60,19 @@ App::App(AppEnv env) : env_(env) {
     _preload_icons();
     _open_input();
     schedule_tick();
-    if (led_enabled.get()) {
-        _toggle_led();
-    }
-    if (sound_on.get()) {
-        _toggle_sound();
+    // The switches that are on open their ports, LED Out first, then Audio Out: the slots
+    // backwards.
+    for (auto slot = rig.outputs.rbegin(); slot != rig.outputs.rend(); ++slot) {
+        if (slot->on.get()) {
+            switch_output(*slot);
+        }
     }
     _last_toggle_ts = 0.0;
 }
 
 App::~App() {
-    simulator.shut_down();
-    output_scheduler.shut_down();
-    if (in_port) {
-        try {
-            in_port->close();
-        } catch (...) {
-        }
-        in_port.reset();
-    }
+    // The output thread reads the song, which goes before the rig does.
+    rig.shut_down();
 }
 
 void App::schedule_tick() {

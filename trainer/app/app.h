@@ -23,8 +23,8 @@
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/ports.h"
+#include "trainer/midi_io/rig.h"
 #include "trainer/midi_io/routing.h"
-#include "trainer/play/hit_input.h"
 #include "trainer/play/scoreboard.h"
 #include "trainer/play/transport.h"
 #include "trainer/practice/loop.h"
@@ -151,14 +151,14 @@ class App {
     MidiPorts& ports() { return env_.ports; }
 
     // ---- state, in the order the constructor sets it -----------------------------------------
-    std::string app_icon;                       // full path of app.ico: the icon of the dialogs
-    HitQueue evq;                               // strokes waiting to be judged
-    Simulator simulator{evq, env_.clock};       // the worker that strikes random lanes
-    std::atomic<bool>& sim = simulator.running; // simulator running; read by its worker
-    nlohmann::ordered_json _cfg;                // the settings as last loaded or changed
-    LaneColors lane_colors;                     // lane colours in use
-    std::optional<MidiChart> chart;             // the loaded song
-    Transport transport{env_.clock};            // start, stop, debounce, countdown
+    std::string app_icon;                           // full path of app.ico: the icon of the dialogs
+    Rig rig{env_.clock, env_.output_mode};          // stroke sources in, output slots out
+    HitQueue& evq = rig.evq;                        // strokes waiting to be judged
+    std::atomic<bool>& sim = rig.simulator.running; // simulator running; read by its worker
+    nlohmann::ordered_json _cfg;                    // the settings as last loaded or changed
+    LaneColors lane_colors;                         // lane colours in use
+    std::optional<MidiChart> chart;                 // the loaded song
+    Transport transport{env_.clock};                // start, stop, debounce, countdown
     std::optional<double>& start_ts = transport.timing.start_ts; // end of the pre-roll
     double& speed = transport.timing.speed;       // play speed factor, 1.0 = the song's tempo
     double& offset = transport.timing.offset;     // seconds added to every play position
@@ -175,24 +175,23 @@ class App {
     long long& misses = scoreboard.counters.misses;       // Miss grades
     LaneIcons icons;                                      // lane icons by lane note
     std::set<int> muted_notes;                            // lanes muted by a click, by lane note
-    LaneRegions lane_hit_regions;          // clickable lanes of the last full repaint
-    OutputSlot audio_out{false};           // Audio Out: switch, port name, port
-    BoundString& out_var = audio_out.name; // name of the Audio Out port
-    BoundFlag& sound_on = audio_out.on;    // the "Sound" switch
-    BoundString play_mode{"Drums only"};   // what Audio Out plays, as its text
+    LaneRegions lane_hit_regions; // clickable lanes of the last full repaint
+    OutputSlot& audio_out = rig.output(PortRole::audio_out);  // Audio Out
+    BoundString& out_var = audio_out.name;                    // name of the Audio Out port
+    BoundFlag& sound_on = audio_out.on;                       // the "Sound" switch
+    BoundString play_mode{"Drums only"};                      // what Audio Out plays, as its text
     std::unique_ptr<OutputPort>& out_port = audio_out.port;   // Audio Out while open
-    OutputSlot led_out{true};                                 // LED Out: switch, port name, port
+    OutputSlot& led_out = rig.output(PortRole::led_out);      // LED Out
     BoundString& led_out_var = led_out.name;                  // name of the LED Out port
     std::unique_ptr<OutputPort>& led_out_port = led_out.port; // LED Out while open
     BoundFlag& led_enabled = led_out.on;                      // the "LED active" switch
-    BoundFlag lane_mute_affects_led{false}; // lane mutes keep notes off LED Out too
-    std::string in_port_name;               // name of the MIDI In port
-    std::unique_ptr<InputPort> in_port;     // MIDI In while open
-    BoundInt tempo_var{100};                // tempo percentage as shown
-    BoundInt offset_var{0};                 // offset in milliseconds as shown
-    BoundInt audio_lag_var{0};              // display delay in milliseconds as shown
-    BoundString mode_var{"Drums only"};     // play mode as chosen in the dialog
-    BoundString status_var{"Ready"};        // the status line
+    BoundFlag lane_mute_affects_led{false};           // lane mutes keep notes off LED Out too
+    std::string& in_port_name = rig.kit.in_port_name; // name of the MIDI In port
+    BoundInt tempo_var{100};                          // tempo percentage as shown
+    BoundInt offset_var{0};                           // offset in milliseconds as shown
+    BoundInt audio_lag_var{0};                        // display delay in milliseconds as shown
+    BoundString mode_var{"Drums only"};               // play mode as chosen in the dialog
+    BoundString status_var{"Ready"};                  // the status line
     BoundString stats_var{"Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0"}; // statistics line
     BoundString mid_var;                                // chosen song file name
     Bound<std::vector<std::string>> mid_choices;        // the song drop-down's choices
@@ -213,10 +212,8 @@ class App {
         SpeedTrainer trainer;
         std::vector<double> clicks; // the count-in of the pass under way
     } loop_run;
-    std::optional<TimeSpan> dragged_section; // shown while a section is dragged
-    // Sends song events when they fall due; declared after the song and the ports it sends
-    // from, so that it ends before they go.
-    OutputScheduler output_scheduler{env_.clock, env_.output_mode};
+    std::optional<TimeSpan> dragged_section;                  // shown while a section is dragged
+    OutputScheduler& output_scheduler = rig.output_scheduler; // sends song events when due
     // Play position up to which song events have been handled; moved by the output thread.
     double& _last_cur = output_scheduler.router().last_cur;
 
@@ -236,20 +233,14 @@ class App {
     bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
     void schedule_tick();
     void countdown_step();
-    // All Notes Off on both outputs, Audio Out first; called with the output thread held.
-    void silence_outputs();
     // The pre-roll field's seconds, or where it holds no number the pre-roll last stored.
     double preroll_or_saved() const;
     // The stroke latency correction kept in the practice history, if any.
     void load_stroke_correction();
-    // Turns an output on or off after its switch flipped; the two differ only in their texts
-    // and in what an empty port name does.
-    struct SwitchTexts {
-        const char* box_title;
-        const char* open_failure;       // followed by a line break and the port library's text
-        const char* empty_name_warning; // nullptr: the switch stays on without a port
-    };
-    void switch_output(OutputSlot& slot, const SwitchTexts& texts);
+    // Turns an output on or off after its switch flipped.
+    void switch_output(OutputSlot& slot);
+    // The port names the settings keep, by role.
+    PortChoice kept_port_names() const;
     RouteFilters route_filters() const;
     OutputPlan output_plan() const;
     Scene scene(int w, int h) const;

@@ -102,7 +102,7 @@ void App::end_pass() {
     {
         // Nothing of the last pass may hang into the count-in of the next.
         auto held = output_scheduler.hold();
-        silence_outputs();
+        rig.all_notes_off();
     }
     start_pass();
 }

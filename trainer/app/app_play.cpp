@@ -93,7 +93,7 @@ void App::_stop() {
         auto held = output_scheduler.hold();
         transport.stop();
         output_scheduler.set_plan(output_plan(), held);
-        silence_outputs();
+        rig.all_notes_off();
     }
     play_btn_text.set("Start");
 }
@@ -126,7 +126,7 @@ void App::_reset_play() {
         // A song load in the middle of a play-through would otherwise leave the synthesizer's
         // notes hanging.
         if (was_playing) {
-            silence_outputs();
+            rig.all_notes_off();
         }
     }
     scoreboard.reset(chart ? &*chart : nullptr);
@@ -137,20 +137,15 @@ void App::_reset_play() {
 }
 
 void App::_on_key_hit(const std::string& text) {
-    if (const auto note = note_for_key_text(text)) {
-        evq.put(HitEvent{"hit", *note, clock().now()});
-    }
+    rig.keyboard._on_key_hit(text);
 }
 
 void App::_midi_callback(std::span<const std::uint8_t> bytes) {
-    // Runs on the port library's thread: it reads the clock and fills the queue, nothing else.
-    if (const auto note = note_of_kit_message(bytes)) {
-        evq.put(HitEvent{"hit", *note, clock().now()});
-    }
+    rig.kit._midi_callback(bytes);
 }
 
 void App::_on_sim_toggle() {
-    simulator.set(sim_var.get());
+    rig.simulator.set(sim_var.get());
 }
 
 void App::_on_hit(int note, double ts) {

@@ -17,8 +17,7 @@ OutputPlan App::output_plan() const {
     OutputPlan plan{chart ? &chart->full_events : nullptr,
                     transport.timing,
                     route_filters(),
-                    audio_out.sending_port(),
-                    led_out.sending_port(),
+                    rig.destinations(),
                     std::nullopt,
                     {}};
     if (loop_run.active) {
@@ -30,11 +29,6 @@ OutputPlan App::output_plan() const {
 
 void App::sync_outputs() {
     output_scheduler.update(output_plan());
-}
-
-void App::silence_outputs() {
-    audio_out.all_notes_off();
-    led_out.all_notes_off();
 }
 
 bool App::_should_send(const midi::Message& msg, int track_index) const {
@@ -51,22 +45,22 @@ midi::Message App::_map_outgoing_drum_note(const midi::Message& msg, int track_i
 
 void App::_refresh_ports() {
     if (!ports().available()) {
-        in_port_name.clear();
-        out_var.set("");
-        led_out_var.set("");
+        rig.set_port_names(PortChoice{});
         return;
     }
     const std::vector<std::string> ins = ports().input_names();
     const std::vector<std::string> outs = ports().output_names();
     host().console("Available MIDI In ports: " + quoted_name_list(ins));
     host().console("Available MIDI Out ports: " + quoted_name_list(outs));
-    const PortChoice chosen = choose_port_names(ins, outs,
-                                                PortChoice{config_string(_cfg, "in_port", ""),
-                                                           config_string(_cfg, "out_port", ""),
-                                                           config_string(_cfg, "led_port", "")});
-    in_port_name = chosen.in;
-    out_var.set(chosen.out);
-    led_out_var.set(chosen.led);
+    rig.set_port_names(choose_port_names(ins, outs, kept_port_names()));
+}
+
+PortChoice App::kept_port_names() const {
+    PortChoice kept;
+    for (const PortRoleInfo& role : PORT_ROLES) {
+        kept[role.role] = config_string(_cfg, role.settings_key, "");
+    }
+    return kept;
 }
 
 void App::_open_input() {
@@ -74,16 +68,12 @@ void App::_open_input() {
         host().console("MIDI support unavailable - MIDI input skipped.");
         return;
     }
-    if (in_port) {
+    if (const InputPort* open = rig.kit.in_port()) {
         try {
-            host().console("Closing previous MIDI In: " + in_port->description());
+            host().console("Closing previous MIDI In: " + open->description());
         } catch (...) {
         }
-        try {
-            in_port->close();
-        } catch (...) {
-        }
-        in_port.reset();
+        rig.kit.close_quietly();
     }
     const std::string name = trim(in_port_name);
     if (name.empty()) {
@@ -92,10 +82,8 @@ void App::_open_input() {
     }
     host().console("Opening MIDI In: " + name);
     try {
-        in_port = ports().open_input(
-            name, [this](std::span<const std::uint8_t> bytes) { _midi_callback(bytes); });
+        rig.kit.open(ports(), name);
     } catch (const std::exception& e) {
-        in_port.reset();
         host().console(std::string("Could not open MIDI In: ") + e.what());
         status_var.set(std::string("MIDI In error: ") + e.what());
     }
@@ -118,7 +106,8 @@ void App::apply_port_choice(const std::string& in_name, const std::string& out_n
     _open_input();
 }
 
-void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
+void App::switch_output(OutputSlot& slot) {
+    const OutputRole& role = *slot.role;
     if (!slot.on.get()) {
         {
             auto held = output_scheduler.hold();
@@ -134,8 +123,8 @@ void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
         return;
     }
     const std::string name = trim(slot.name.get());
-    if (name.empty() && texts.empty_name_warning != nullptr) {
-        host().show_warning(texts.box_title, texts.empty_name_warning);
+    if (name.empty() && role.empty_name_warning != nullptr) {
+        host().show_warning(role.box_title, role.empty_name_warning);
         slot.on.set(false);
         return;
     }
@@ -155,7 +144,7 @@ void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
         output_scheduler.set_plan(output_plan(), held);
     }
     if (failure) {
-        host().show_error(texts.box_title, std::string(texts.open_failure) + "\n" + *failure);
+        host().show_error(role.box_title, std::string(role.open_failure) + "\n" + *failure);
         slot.on.set(false);
         return;
     }
@@ -163,12 +152,11 @@ void App::switch_output(OutputSlot& slot, const SwitchTexts& texts) {
 }
 
 void App::_toggle_sound() {
-    switch_output(audio_out, SwitchTexts{"MIDI Out", "Audio-Out could not be opened:", nullptr});
+    switch_output(rig.output(PortRole::audio_out));
 }
 
 void App::_toggle_led() {
-    switch_output(
-        led_out, SwitchTexts{"LED Out", "LED-Out could not be opened:", "No LED-Out-Port chosen."});
+    switch_output(rig.output(PortRole::led_out));
 }
 
 } // namespace tarvelo

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/midi/gm_drums.h"
+#include "trainer/midi_io/output_slot.h"
 
 namespace tarvelo {
 
@@ -64,12 +65,17 @@ void OutputScheduler::shut_down() {
 }
 
 std::optional<double> OutputScheduler::send_due(double now) {
-    // The count-in's clicks, the General MIDI side stick, on Audio Out.
+    // The count-in's clicks, the General MIDI side stick.
     const std::vector<double>& clicks = plan_.clicks;
     for (; click_ < clicks.size() && clicks[click_] <= now; ++click_) {
-        if (plan_.audio != nullptr && plan_.timing.start_ts) {
-            send_quietly(*plan_.audio, midi::Message::note_on(9, gm::SIDE_STICK, 100));
-            send_quietly(*plan_.audio, midi::Message::note_off(9, gm::SIDE_STICK, 0));
+        if (!plan_.timing.start_ts) {
+            continue;
+        }
+        for (const OutputDestination& to : plan_.destinations) {
+            if (to.clicks) {
+                send_quietly(*to.port, midi::Message::note_on(9, gm::SIDE_STICK, 100));
+                send_quietly(*to.port, midi::Message::note_off(9, gm::SIDE_STICK, 0));
+            }
         }
     }
     std::optional<double> next_click;
@@ -92,7 +98,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
         // Events at the section's end belong to the next pass.
         cur = std::min(cur, std::nextafter(*plan_.until, -INFINITY));
     }
-    router_.route(events, cur, plan_.filters, plan_.audio, plan_.led);
+    router_.route(events, cur, plan_.filters, plan_.destinations);
     std::optional<double> next_event;
     if (const auto next = router_.next_event_time(events);
         next && (!plan_.until || *next < *plan_.until)) {

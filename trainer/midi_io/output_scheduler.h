@@ -16,24 +16,22 @@
 namespace tarvelo {
 
 // What the output scheduler sends from: the song, where the play-through stands in time, the
-// filters, and the ports of the usable outputs. The event thread hands over a new plan whenever
-// one of these changes; the ports and the song stay alive until a plan without them is handed
-// over.
+// filters, and the usable outputs. The event thread hands over a new plan whenever one of these
+// changes; the ports and the song stay alive until a plan without them is handed over.
 struct OutputPlan {
     const std::vector<TimedMessage>* events = nullptr; // the loaded song's; nullptr: none
     PlayTiming timing;
     RouteFilters filters;
-    OutputPort* audio = nullptr; // Audio Out while usable
-    OutputPort* led = nullptr;   // LED Out while usable
+    // The usable outputs, in the order each event visits them.
+    std::vector<OutputDestination> destinations;
     // While a section is looped: no event at or after this chart time goes out.
     std::optional<double> until;
-    // Clock readings of the count-in's metronome clicks on Audio Out, ascending.
+    // Clock readings of the count-in's metronome clicks, ascending; they sound on the outputs
+    // whose role takes them.
     std::vector<double> clicks;
 
     // Song events go out: a song, a play-through and at least one usable output.
-    bool sends() const {
-        return events != nullptr && timing.start_ts && (audio != nullptr || led != nullptr);
-    }
+    bool sends() const { return events != nullptr && timing.start_ts && !destinations.empty(); }
     friend bool operator==(const OutputPlan&, const OutputPlan&) = default;
 };
 

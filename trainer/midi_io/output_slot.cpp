@@ -1,6 +1,7 @@
 #include "trainer/midi_io/output_slot.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace tarvelo {
 
@@ -11,20 +12,33 @@ constexpr int CHANNELS = 16;
 
 } // namespace
 
+const OutputRole& output_role(PortRole role) {
+    for (const OutputRole& info : OUTPUT_ROLES) {
+        if (info.role == role) {
+            return info;
+        }
+    }
+    throw std::logic_error("no output has this role");
+}
+
+OutputDestination destination(const OutputRole& role, OutputPort& port) {
+    return OutputDestination{&port, role.route, role.clicks};
+}
+
+std::optional<OutputDestination> OutputSlot::destination() const {
+    if (!usable()) {
+        return std::nullopt;
+    }
+    return tarvelo::destination(*role, *port);
+}
+
 void OutputSlot::open(MidiPorts& ports, const std::string& port_name) {
     close_quietly();
     port = ports.open_output(port_name);
 }
 
 void OutputSlot::close_quietly() {
-    if (!port) {
-        return;
-    }
-    try {
-        port->close();
-    } catch (...) {
-    }
-    port.reset();
+    tarvelo::close_quietly(port);
 }
 
 void OutputSlot::all_notes_off() {

@@ -1,9 +1,10 @@
 #include "trainer/midi_io/port_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
-#include <initializer_list>
 #include <optional>
+#include <string_view>
 
 namespace tarvelo {
 
@@ -47,10 +48,10 @@ bool listed(const std::vector<std::string>& names, const std::string& name) {
 
 // The first name containing one of the parts, or nothing.
 std::optional<std::string> first_containing(const std::vector<std::string>& names,
-                                            std::initializer_list<std::string_view> parts) {
+                                            const std::array<std::string_view, 3>& parts) {
     for (const std::string& name : names) {
         for (const std::string_view part : parts) {
-            if (name.find(part) != std::string::npos) {
+            if (!part.empty() && name.find(part) != std::string::npos) {
                 return name;
             }
         }
@@ -61,24 +62,21 @@ std::optional<std::string> first_containing(const std::vector<std::string>& name
 } // namespace
 
 PortChoice choose_port_names(const std::vector<std::string>& ins,
-                             const std::vector<std::string>& outs, const PortChoice& saved) {
+                             const std::vector<std::string>& outs, const PortChoice& kept) {
     PortChoice chosen;
-    if (listed(ins, saved.in)) {
-        chosen.in = saved.in;
-    } else if (auto preferred = first_containing(ins, {"Roland", "TD"})) {
-        chosen.in = *preferred;
-    } else if (!ins.empty()) {
-        chosen.in = ins.front();
+    for (const PortRoleInfo& role : PORT_ROLES) {
+        const std::vector<std::string>& names = role.output ? outs : ins;
+        const auto it = kept.find(role.role);
+        std::string name;
+        if (it != kept.end() && listed(names, it->second)) {
+            name = it->second;
+        } else if (auto preferred = first_containing(names, role.preferred)) {
+            name = *preferred;
+        } else if (role.first_as_fallback && !names.empty()) {
+            name = names.front();
+        }
+        chosen[role.role] = name;
     }
-    if (outs.empty()) {
-        return chosen;
-    }
-    chosen.out = listed(outs, saved.out)
-                     ? saved.out
-                     : first_containing(outs, {"Microsoft GS Wavetable"}).value_or(outs.front());
-    chosen.led = listed(outs, saved.led)
-                     ? saved.led
-                     : first_containing(outs, {"Teensy", "LEDOut", "All The Things"}).value_or("");
     return chosen;
 }
 

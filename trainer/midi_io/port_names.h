@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "trainer/midi_io/port_roles.h"
+
 namespace tarvelo {
 
 // The "MIDI" box shown when no MIDI system can be used.
@@ -12,20 +14,12 @@ inline constexpr const char* MIDI_UNAVAILABLE_TEXT =
     "system.\nInstall RtMidi with ALSA or JACK support (or start a JACK server) and restart "
     "the trainer.";
 
-// The three port names chosen at start-up.
-struct PortChoice {
-    std::string in;  // MIDI In; empty: none
-    std::string out; // Audio Out; empty: none
-    std::string led; // LED Out; empty: none
-};
-
-// The start-up choice from the listed names and the saved ones: a saved name that is listed
-// stays; otherwise MIDI In takes the first name with "Roland" or "TD" (else the first input),
-// Audio Out the first with "Microsoft GS Wavetable" (else the first output), and LED Out the
-// first with "Teensy", "LEDOut" or "All The Things" (else none: a light controller is never
-// guessed). All tests are case-sensitive.
+// The start-up choice from the listed names and the names kept in the settings, role by role:
+// a kept name that is listed stays; otherwise the first listed name with one of the role's
+// preferred parts, else the first listed name where the role takes it (MIDI In, Audio Out),
+// else none. All tests are case-sensitive.
 PortChoice choose_port_names(const std::vector<std::string>& ins,
-                             const std::vector<std::string>& outs, const PortChoice& saved);
+                             const std::vector<std::string>& outs, const PortChoice& kept);
 
 // The names as a bracketed list, each quoted the way the console has always shown them:
 // ['a', 'b'], with "it's" in double quotes and control characters escaped.

@@ -36,6 +36,18 @@ class OutputPort {
     virtual void close() = 0;
 };
 
+// Closes the port and forgets it; a port that fails to close is forgotten all the same.
+template <class Port> void close_quietly(std::unique_ptr<Port>& port) {
+    if (!port) {
+        return;
+    }
+    try {
+        port->close();
+    } catch (...) {
+    }
+    port.reset();
+}
+
 // Raw bytes of one incoming message; called on the port library's own thread.
 using InputCallback = std::function<void(std::span<const std::uint8_t>)>;
 

@@ -5,6 +5,7 @@
 
 #include "trainer/chart/drum_tracks.h"
 #include "trainer/chart/vocabulary.h"
+#include "trainer/midi_io/output_slot.h"
 
 namespace tarvelo {
 
@@ -70,6 +71,14 @@ int fold_for_led(int note) {
     }
 }
 
+std::optional<midi::Message> audio_message(const midi::Message& msg, int track,
+                                           const RouteFilters& filters) {
+    if (!should_send(msg, track, filters)) {
+        return std::nullopt;
+    }
+    return map_outgoing_drum_note(normalize_msg(msg), track, filters.drum_tracks);
+}
+
 std::optional<midi::Message> led_message(const midi::Message& msg, int track,
                                          const RouteFilters& filters) {
     if (!msg.is_note() || !DrumTrackFilter(filters.drum_tracks).takes_part(track)) {
@@ -112,7 +121,8 @@ std::size_t OutputRouter::find_cursor(const std::vector<TimedMessage>& events) {
 }
 
 void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
-                         const RouteFilters& filters, OutputPort* audio, OutputPort* led) {
+                         const RouteFilters& filters,
+                         std::span<const OutputDestination> destinations) {
     if (cur < last_cur) {
         // Tempo lowered or offset reduced: wait until the position passes what went out.
         return;
@@ -120,13 +130,9 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
     std::size_t i = find_cursor(events);
     for (; i < events.size() && events[i].t <= cur; ++i) {
         const TimedMessage& entry = events[i];
-        if (audio != nullptr && should_send(entry.msg, entry.track, filters)) {
-            send_quietly(*audio, map_outgoing_drum_note(normalize_msg(entry.msg), entry.track,
-                                                        filters.drum_tracks));
-        }
-        if (led != nullptr) {
-            if (const auto m = led_message(entry.msg, entry.track, filters)) {
-                send_quietly(*led, *m);
+        for (const OutputDestination& to : destinations) {
+            if (const auto m = to.route(entry.msg, entry.track, filters)) {
+                send_quietly(*to.port, *m);
             }
         }
     }

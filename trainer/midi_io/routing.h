@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <optional>
 #include <set>
+#include <span>
 #include <vector>
 
 #include "common/midi/message.h"
 #include "trainer/chart/chart.h"
-#include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/play_mode.h"
+#include "trainer/midi_io/ports.h"
 
 namespace tarvelo {
 
@@ -32,12 +33,28 @@ midi::Message map_outgoing_drum_note(const midi::Message& msg, int track,
                                      const std::set<int>& drum_tracks);
 // The light controller knows one note per hi-hat and one per ride.
 int fold_for_led(int note);
+// What Audio Out receives for an event: a channel message the filters let through, a note-on
+// with velocity 0 as a note-off, drum-track notes folded onto their lane note; or nothing.
+std::optional<midi::Message> audio_message(const midi::Message& msg, int track,
+                                           const RouteFilters& filters);
 // What LED Out receives for an event: a drum-track note folded onto a lit lane, or nothing.
 std::optional<midi::Message> led_message(const midi::Message& msg, int track,
                                          const RouteFilters& filters);
 
+// What an output receives for a song event, or nothing.
+using RouteFn = std::optional<midi::Message> (*)(const midi::Message& msg, int track,
+                                                 const RouteFilters& filters);
+
+// One usable output as the song reaches it: its open port and what its role sends there.
+struct OutputDestination {
+    OutputPort* port = nullptr;
+    RouteFn route = nullptr;
+    bool clicks = false; // the count-in's clicks sound here
+    friend bool operator==(const OutputDestination&, const OutputDestination&) = default;
+};
+
 // Sends the song's events as the play position passes them: each event of (last_cur, cur]
-// once, in list order, Audio Out before LED Out for each.
+// once, in list order, visiting the destinations in their order for each.
 class OutputRouter {
   public:
     double last_cur = 0.0; // play position up to which events have been handled
@@ -48,11 +65,10 @@ class OutputRouter {
     // A new pass of a looped section: from just below its start.
     void restart_at(double t);
 
-    // Sends the events between last_cur and cur to the given ports (nullptr: that output is not
-    // usable) and moves last_cur on; a position that went back sends nothing until it passes
-    // last_cur again.
+    // Sends the events between last_cur and cur to the usable outputs and moves last_cur on; a
+    // position that went back sends nothing until it passes last_cur again.
     void route(const std::vector<TimedMessage>& events, double cur, const RouteFilters& filters,
-               OutputPort* audio, OutputPort* led);
+               std::span<const OutputDestination> destinations);
 
     // The time of the first event after last_cur: the next one due; nothing when all are past.
     std::optional<double> next_event_time(const std::vector<TimedMessage>& events);

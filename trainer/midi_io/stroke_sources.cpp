@@ -1,4 +1,4 @@
-#include "trainer/play/hit_input.h"
+#include "trainer/midi_io/stroke_sources.h"
 
 #include <chrono>
 
@@ -29,6 +29,28 @@ std::optional<int> note_of_kit_message(std::span<const std::uint8_t> bytes) {
     return bytes[1];
 }
 
+void KeyboardSource::_on_key_hit(const std::string& text) {
+    if (const auto note = note_for_key_text(text)) {
+        strike(*note);
+    }
+}
+
+void KitSource::open(MidiPorts& ports, const std::string& port_name) {
+    close_quietly();
+    in_port_ = ports.open_input(
+        port_name, [this](std::span<const std::uint8_t> bytes) { _midi_callback(bytes); });
+}
+
+void KitSource::close_quietly() {
+    tarvelo::close_quietly(in_port_);
+}
+
+void KitSource::_midi_callback(std::span<const std::uint8_t> bytes) {
+    if (const auto note = note_of_kit_message(bytes)) {
+        strike(*note);
+    }
+}
+
 void Simulator::set(bool wanted) {
     {
         std::lock_guard lock(mutex_);
@@ -48,7 +70,7 @@ void Simulator::set(bool wanted) {
         }
         running = true;
     }
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] { _sim_loop(); });
 }
 
 void Simulator::shut_down() {
@@ -63,10 +85,10 @@ void Simulator::shut_down() {
     }
 }
 
-void Simulator::loop() {
+void Simulator::_sim_loop() {
     std::unique_lock lock(mutex_);
     while (running && !shutting_down_) {
-        queue_.put(HitEvent{"hit", random_lane_note(), clock_.now()});
+        strike(random_lane_note());
         // The pause ends as soon as the worker is switched off.
         wake_.wait_for(lock, SIM_PAUSE, [this] { return !running || shutting_down_; });
     }

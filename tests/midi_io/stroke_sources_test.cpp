@@ -12,6 +12,7 @@
 
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
+#include "trainer/midi_io/stroke_sources.h"
 #include "trainer/play/sim_random.h"
 
 namespace tarvelo::testing {

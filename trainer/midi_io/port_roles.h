@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tarvelo {
+
+// The trainer's MIDI ports by what they are for: the drum kit's strokes come in on MIDI In; the
+// song goes out to a synthesizer on Audio Out and, its drum notes folded, to a light controller
+// on LED Out.
+enum class PortRole { midi_in, audio_out, led_out };
+
+// How the port of a role is named and chosen.
+struct PortRoleInfo {
+    PortRole role;
+    std::string_view name; // "MIDI In", "Audio Out", "LED Out"
+    bool output;
+    const char* settings_key; // the settings key that keeps the chosen name
+    // Parts of a name preferred at start-up when the kept name is not listed (case-sensitive;
+    // empty entries are unused).
+    std::array<std::string_view, 3> preferred;
+    // Without a preferred name, the first listed one; a light controller is never guessed.
+    bool first_as_fallback;
+};
+
+// Every role, in the order the MIDI-Ports dialog shows them.
+inline constexpr std::array<PortRoleInfo, 3> PORT_ROLES = {{
+    {PortRole::midi_in, "MIDI In", false, "in_port", {"Roland", "TD", ""}, true},
+    {PortRole::audio_out, "Audio Out", true, "out_port", {"Microsoft GS Wavetable", "", ""}, true},
+    {PortRole::led_out, "LED Out", true, "led_port", {"Teensy", "LEDOut", "All The Things"}, false},
+}};
+
+const PortRoleInfo& port_role(PortRole role);
+
+// The chosen port name of each role; empty or missing: none chosen.
+using PortChoice = std::map<PortRole, std::string>;
+
+} // namespace tarvelo
