@@ -15,6 +15,7 @@ constexpr int SNARE = 38;
 // Sixteen snares and eight kicks on a 0.5 s grid, the song loaded as "groove.mid".
 struct Practice : Harness {
     App& start_with_chart() {
+        put_settings(R"({"preroll_sec": 0.0})");
         App& a = start();
         std::vector<NoteSpec> notes;
         for (int i = 0; i < 16; ++i) {
@@ -25,27 +26,25 @@ struct Practice : Harness {
         }
         std::stable_sort(notes.begin(), notes.end(),
                          [](const NoteSpec& x, const NoteSpec& y) { return x.t < y.t; });
-        a.chart = chart_of(notes);
-        a.loaded_song = "groove.mid";
-        a.preroll_var.set(0.0);
+        load_notes(notes, "groove.mid");
         return a;
     }
     // Plays every note: the snares `snare_late` seconds late, the kicks on time.
     void play_all(App& a, double snare_late) {
-        for (const NoteEvent& ev : a.chart->events) {
+        for (const NoteEvent& ev : a.song().chart->events) {
             const double late = ev.note == SNARE ? snare_late : 0.0;
-            a.evq.put(HitEvent{"hit", ev.note, *a.start_ts + ev.t + late});
+            strike(ev.note, *a.timing().start_ts + ev.t + late);
         }
-        a._tick();
+        tick();
     }
 };
 
 TEST(PracticeApp, ACorrectionMovesTheStrokesAloneAndIsKeptOutOfTheSettingsFile) {
     Practice h;
     App& app = h.start_with_chart();
-    app._start();
+    app.start();
     h.play_all(app, 0.040);
-    const TimingFigures& f = app.play_session.figures();
+    const TimingFigures& f = app.figures();
     EXPECT_NEAR(f.lane(1).mean_ms(), 40.0, 0.01);
     EXPECT_NEAR(f.lane(0).mean_ms(), 0.0, 0.01);
     const CorrectionSuggestion suggestion = app.suggest_correction();
@@ -54,20 +53,20 @@ TEST(PracticeApp, ACorrectionMovesTheStrokesAloneAndIsKeptOutOfTheSettingsFile) 
 
     app.set_stroke_correction(*suggestion.ms);
     EXPECT_EQ(h.store.preferences.at("correction_ms"), "40");
-    app._stop();
-    app._reset_play(); // the song loaded again: every note open
+    app.stop();
+    app.load_song(); // the song loaded again: every note open
     h.clock.t += 1.0;
     const double position_before = app.play_position(h.clock.t);
-    app._start();
+    app.start();
     h.play_all(app, 0.040);
-    const TimingFigures& g = app.play_session.figures();
+    const TimingFigures& g = app.figures();
     EXPECT_NEAR(g.lane(1).mean_ms(), 0.0, 0.01) << "the snare centred";
     EXPECT_NEAR(g.lane(0).mean_ms(), -40.0, 0.01) << "the kick 40 ms early";
     // Song, picture and offset keep their timing.
-    EXPECT_DOUBLE_EQ(app.play_position(*app.start_ts + 1.0), 1.0);
-    EXPECT_DOUBLE_EQ(app._current_visual_time, app.play_position(h.clock.t));
+    EXPECT_DOUBLE_EQ(app.play_position(*app.timing().start_ts + 1.0), 1.0);
+    EXPECT_DOUBLE_EQ(app.display()._current_visual_time, app.play_position(h.clock.t));
     EXPECT_EQ(position_before, 0.0);
-    app._save_config();
+    app.choose_view("Horizontal"); // a save
     EXPECT_EQ(h.read_settings().find("correction"), std::string::npos);
 
     // A new start of the trainer takes the correction from the store.
@@ -81,13 +80,14 @@ TEST(PracticeApp, ACorrectionMovesTheStrokesAloneAndIsKeptOutOfTheSettingsFile) 
 TEST(PracticeApp, EachPlayThroughIsRecordedOnceAtStopOrPastTheEnd) {
     Practice h;
     App& app = h.start_with_chart();
-    app.tempo_var.set(90);
-    app.offset_var.set(-20);
-    app._start();
-    h.clock.t = *app.start_ts + (1.0 - app.offset) / app.speed; // on the first kick
-    app.evq.put(HitEvent{"hit", KICK, h.clock.t});
-    app._tick();
-    app._stop();
+    app.type_into(Field::tempo, "90");
+    app.type_into(Field::offset, "-20");
+    app.start();
+    const PlayTiming& timing = app.timing();
+    h.clock.t = *timing.start_ts + (1.0 - timing.offset) / timing.speed; // on the first kick
+    h.strike(KICK, h.clock.t);
+    h.tick();
+    app.stop();
     ASSERT_EQ(h.store.results.size(), 1u);
     const PlayResult& first = h.store.results[0];
     EXPECT_EQ(first.song, "groove.mid");
@@ -95,38 +95,37 @@ TEST(PracticeApp, EachPlayThroughIsRecordedOnceAtStopOrPastTheEnd) {
     EXPECT_EQ(first.offset_ms, -20);
     EXPECT_EQ(first.perfect + first.great + first.good, 1);
     EXPECT_EQ(h.host.results_recorded, 1);
-    app._stop();
+    app.stop();
     EXPECT_EQ(h.store.results.size(), 1u) << "a second Stop records nothing";
 
     // The replay records again, this time two seconds past the last note, and Stop adds nothing.
     h.clock.t += 1.0;
-    app._start();
-    h.clock.t = *app.start_ts + (1.5 - app.offset) / app.speed; // an open note of the replay
-    app.evq.put(HitEvent{"hit", SNARE, h.clock.t});
-    app._tick();
-    h.clock.t = *app.start_ts + (app.chart->events.back().t + 2.0) / app.speed + 0.05;
-    app._tick();
+    app.start();
+    h.clock.t = *timing.start_ts + (1.5 - timing.offset) / timing.speed; // an open note
+    h.strike(SNARE, h.clock.t);
+    h.tick();
+    h.clock.t = *timing.start_ts + (app.song().chart->events.back().t + 2.0) / timing.speed + 0.05;
+    h.tick();
     ASSERT_EQ(h.store.results.size(), 2u);
-    app._stop();
+    app.stop();
     EXPECT_EQ(h.store.results.size(), 2u);
 
     // No graded stroke, no result.
     h.clock.t += 1.0;
-    app._start();
+    app.start();
     h.clock.t += 30.0;
-    app._tick();
-    app._stop();
+    h.tick();
+    app.stop();
     EXPECT_EQ(h.store.results.size(), 2u);
 }
 
 TEST(PracticeApp, ASongLoadInTheMiddleRecordsNothing) {
     Practice h;
-    h.put_song("groove.mid", {});
     App& app = h.start_with_chart();
-    app._start();
+    app.start();
     h.play_all(app, 0.0);
-    app._reset_play();
-    app._stop();
+    app.load_song();
+    app.stop();
     EXPECT_TRUE(h.store.results.empty());
 }
 

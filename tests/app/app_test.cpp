@@ -23,8 +23,9 @@ TEST(SongList, ListsMidiFilesCaseSensitivelySorted) {
         touch(mid / name);
     }
     App& app = h.start();
-    EXPECT_EQ(app.mid_choices.get(), (std::vector<std::string>{"A.mid", "Song.MID", "b.midi"}));
-    EXPECT_EQ(app.mid_var.get(), "A.mid"); // nothing chosen before: the first name
+    EXPECT_EQ(app.fields().mid_choices.get(),
+              (std::vector<std::string>{"A.mid", "Song.MID", "b.midi"}));
+    EXPECT_EQ(app.fields().mid_var.get(), "A.mid"); // nothing chosen before: the first name
 }
 
 TEST(SongList, FirstStartCreatesTheFolderAndSaysWhereToPutSongs) {
@@ -33,9 +34,9 @@ TEST(SongList, FirstStartCreatesTheFolderAndSaysWhereToPutSongs) {
     App& app = h.start();
     const auto mid = h.dir.dirs().mid_dir;
     EXPECT_TRUE(std::filesystem::is_directory(mid));
-    EXPECT_TRUE(app.mid_choices.get().empty());
+    EXPECT_TRUE(app.fields().mid_choices.get().empty());
     // A later start-up step (LED Out warning, MIDI In) never rewrites the status line here.
-    EXPECT_EQ(app.status_var.get(),
+    EXPECT_EQ(app.fields().status_var.get(),
               "Put .mid in " + path_to_utf8(mid) + " and click \xF0\x9F\x94\x84.");
 }
 
@@ -49,10 +50,10 @@ TEST(SongList, LastMidSelectionRules) {
     // A listed "last_mid" is selected at start-up and again after every refresh.
     h.put_settings(R"({"last_mid": "b.mid"})");
     App& app = h.start();
-    EXPECT_EQ(app.mid_var.get(), "b.mid");
-    app.mid_var.set("a.mid");
-    app._refresh_mid_list();
-    EXPECT_EQ(app.mid_var.get(), "b.mid");
+    EXPECT_EQ(app.fields().mid_var.get(), "b.mid");
+    app.choose_song("a.mid");
+    app.refresh_songs();
+    EXPECT_EQ(app.fields().mid_var.get(), "b.mid");
 }
 
 // A hand-edited "last_mid" that leads out of the song folder counts as none: Load never reads
@@ -66,11 +67,11 @@ TEST(SongList, LastMidOutsideTheSongFolderCountsAsNone) {
         touch(h.dir.dirs().mid_dir / "sub" / "a.mid");
         h.put_settings(nlohmann::json{{"last_mid", name}}.dump());
         App& app = h.start();
-        EXPECT_EQ(app.mid_var.get(), "");
-        app._load_selected_mid();
+        EXPECT_EQ(app.fields().mid_var.get(), "");
+        app.load_song();
         ASSERT_FALSE(h.host.boxes.empty());
         EXPECT_EQ(h.host.boxes.back().text, "No file chosen.");
-        EXPECT_FALSE(app.chart.has_value());
+        EXPECT_FALSE(app.song().chart.has_value());
     }
 }
 
@@ -81,20 +82,20 @@ TEST(SongList, MissingLastMidStaysShownAndLoadFails) {
     touch(mid / "a.mid");
     h.put_settings(R"({"last_mid": "gone.mid"})");
     App& app = h.start();
-    EXPECT_EQ(app.mid_var.get(), "gone.mid");
-    app._load_selected_mid();
+    EXPECT_EQ(app.fields().mid_var.get(), "gone.mid");
+    app.load_song();
     ASSERT_FALSE(h.host.boxes.empty());
     EXPECT_EQ(h.host.boxes.back().kind, "error");
     EXPECT_EQ(h.host.boxes.back().title, "load MIDI");
-    EXPECT_FALSE(app.chart.has_value());
+    EXPECT_FALSE(app.song().chart.has_value());
 }
 
 TEST(SongLoad, NothingChosenShowsInfoBox) {
     Harness h;
     App& app = h.start();
-    app.mid_var.set("");
+    app.choose_song("");
     h.host.boxes.clear();
-    app._load_selected_mid();
+    app.load_song();
     ASSERT_EQ(h.host.boxes.size(), 1u);
     EXPECT_EQ(h.host.boxes[0].kind, "info");
     EXPECT_EQ(h.host.boxes[0].title, "MIDI");
@@ -113,12 +114,12 @@ TEST(SongLoad, StatusLineDrumTrackAndLastMid) {
         {static_cast<std::uint32_t>(83 * 960), midi::Message::note_off(9, 36, 0)});
     h.put_song("groove.mid", build_song({SongTrack{}, drums}));
     App& app = h.start();
-    app.mid_var.set("groove.mid");
-    app._load_selected_mid();
-    ASSERT_TRUE(app.chart.has_value());
-    EXPECT_EQ(app.status_var.get(),
+    app.choose_song("groove.mid");
+    app.load_song();
+    ASSERT_TRUE(app.song().chart.has_value());
+    EXPECT_EQ(app.fields().status_var.get(),
               "Active file: groove.mid \xE2\x80\x94 Events: 412, L\xC3\xA4nge: 83.0s");
-    EXPECT_EQ(app.drum_tracks, (std::set<int>{1}));
+    EXPECT_EQ(app.song().drum_tracks, (std::set<int>{1}));
     EXPECT_NE(h.read_settings().find("\"last_mid\": \"groove.mid\""), std::string::npos);
 }
 
@@ -126,17 +127,17 @@ TEST(SongLoad, ChannelNineWinsOverSheerNumbersAndReloadResetsChoices) {
     Harness h;
     h.put_song("s.mid", build_song({SongTrack{}, drum_track(200, 38, 0), drum_track(50, 36, 9)}));
     App& app = h.start();
-    app.mid_var.set("s.mid");
-    app._load_selected_mid();
-    EXPECT_EQ(app.drum_tracks, (std::set<int>{2}));
+    app.choose_song("s.mid");
+    app.load_song();
+    EXPECT_EQ(app.song().drum_tracks, (std::set<int>{2}));
 
-    app.drum_tracks = {1, 2};
-    app.muted_tracks = {0};
-    app.muted_notes = {38};
-    app._load_selected_mid();
-    EXPECT_EQ(app.drum_tracks, (std::set<int>{2}));
-    EXPECT_TRUE(app.muted_tracks.empty());
-    EXPECT_TRUE(app.muted_notes.empty());
+    app.choose_tracks({1, 2}, {0});
+    h.click_lanes({38});
+    ASSERT_EQ(app.song().muted_notes, (std::set<int>{38}));
+    app.load_song();
+    EXPECT_EQ(app.song().drum_tracks, (std::set<int>{2}));
+    EXPECT_TRUE(app.song().muted_tracks.empty());
+    EXPECT_TRUE(app.song().muted_notes.empty());
 }
 
 TEST(SongLoad, SongWithoutLaneNotesLoadsWithEmptyDrumTracks) {
@@ -145,11 +146,11 @@ TEST(SongLoad, SongWithoutLaneNotesLoadsWithEmptyDrumTracks) {
     melody.events.push_back({0, midi::Message::note_on(0, 60, 100)});
     h.put_song("m.mid", build_song({melody}));
     App& app = h.start();
-    app.mid_var.set("m.mid");
-    app._load_selected_mid();
-    ASSERT_TRUE(app.chart.has_value());
-    EXPECT_TRUE(app.drum_tracks.empty());
-    EXPECT_NE(app.status_var.get().find("Events: 0,"), std::string::npos);
+    app.choose_song("m.mid");
+    app.load_song();
+    ASSERT_TRUE(app.song().chart.has_value());
+    EXPECT_TRUE(app.song().drum_tracks.empty());
+    EXPECT_NE(app.fields().status_var.get().find("Events: 0,"), std::string::npos);
 }
 
 TEST(SongLoad, FailedLoadKeepsEverything) {
@@ -157,27 +158,32 @@ TEST(SongLoad, FailedLoadKeepsEverything) {
     h.put_song("good.mid", build_song({SongTrack{}, drum_track(8)}));
     h.put_song("bad.mid", {'M', 'T', 'h', 'd', 0, 0});
     App& app = h.start();
-    app.mid_var.set("good.mid");
-    app._load_selected_mid();
-    ASSERT_TRUE(app.chart.has_value());
-    app.drum_tracks = {0, 1};
-    app.muted_tracks = {1};
-    app.muted_notes = {36};
-    app.score = 1234;
-    app.status_var.set("Perfect Snare dt=+3 ms");
+    app.choose_song("good.mid");
+    app.load_song();
+    ASSERT_TRUE(app.song().chart.has_value());
+    app.choose_tracks({0, 1}, {1});
+    h.click_lanes({36});
+    // A Perfect on the snare at 0.0 s.
+    app.type_into(Field::preroll, "0");
+    app.start();
+    h.strike(38, *app.timing().start_ts + 0.003);
+    h.tick();
+    const long long score = app.counters().score;
+    ASSERT_GT(score, 0);
+    ASSERT_EQ(app.fields().status_var.get(), "Perfect Snare dt=+3 ms");
     const std::string settings_before = h.read_settings();
-    const std::size_t events_before = app.chart->events.size();
+    const std::size_t events_before = app.song().chart->events.size();
 
-    app.mid_var.set("bad.mid");
-    app._load_selected_mid();
+    app.choose_song("bad.mid");
+    app.load_song();
     EXPECT_EQ(h.host.boxes.back().title, "load MIDI");
     EXPECT_FALSE(h.host.boxes.back().text.empty());
-    EXPECT_EQ(app.chart->events.size(), events_before);
-    EXPECT_EQ(app.drum_tracks, (std::set<int>{0, 1}));
-    EXPECT_EQ(app.muted_tracks, (std::set<int>{1}));
-    EXPECT_EQ(app.muted_notes, (std::set<int>{36}));
-    EXPECT_EQ(app.score, 1234);
-    EXPECT_EQ(app.status_var.get(), "Perfect Snare dt=+3 ms");
+    EXPECT_EQ(app.song().chart->events.size(), events_before);
+    EXPECT_EQ(app.song().drum_tracks, (std::set<int>{0, 1}));
+    EXPECT_EQ(app.song().muted_tracks, (std::set<int>{1}));
+    EXPECT_EQ(app.song().muted_notes, (std::set<int>{36}));
+    EXPECT_EQ(app.counters().score, score);
+    EXPECT_EQ(app.fields().status_var.get(), "Perfect Snare dt=+3 ms");
     EXPECT_EQ(h.read_settings(), settings_before); // "last_mid" still names good.mid
 }
 
@@ -187,12 +193,14 @@ TEST(FrameTick, ReschedulesEvery16msAndWritesStats) {
     // Start-up schedules exactly one tick 16 ms ahead.
     ASSERT_EQ(h.scheduler.pending.size(), 1u);
     EXPECT_EQ(h.scheduler.pending[0].delay_ms, 16);
-    app.score = 504;
-    app.combo = 2;
-    app.max_combo = 2;
-    app.hits = 2;
+    // A Perfect and a Great from zero.
+    h.load_notes({{1.0, 38}, {2.0, 38}});
+    app.type_into(Field::preroll, "0");
+    app.start();
+    h.strike(38, *app.timing().start_ts + 1.0);
+    h.strike(38, *app.timing().start_ts + 2.04);
     h.scheduler.run_next();
-    EXPECT_EQ(app.stats_var.get(), "Score: 504   Combo: 2   Max: 2   Hits: 2   Miss: 0");
+    EXPECT_EQ(app.fields().stats_var.get(), "Score: 504   Combo: 2   Max: 2   Hits: 2   Miss: 0");
     ASSERT_EQ(h.scheduler.pending.size(), 1u);
     EXPECT_EQ(h.scheduler.pending[0].delay_ms, 16);
     h.scheduler.advance(160);
@@ -202,49 +210,45 @@ TEST(FrameTick, ReschedulesEvery16msAndWritesStats) {
 TEST(FrameTick, QueuedStrokesAreJudgedInArrivalOrderAtTheirOwnTimes) {
     Harness h;
     App& app = h.start();
-    app.chart.emplace();
-    NoteEvent snare;
-    snare.t = 1.0;
-    snare.note = 38;
-    snare.lane = 1;
-    snare.channel = 9;
-    app.chart->events.push_back(snare);
-    app.start_ts = h.clock.t;
+    h.load_notes({{1.0, 38}});
+    app.type_into(Field::preroll, "0");
+    app.start();
     // Both strokes wait in the queue; the first to arrive (0.09 s late) takes the note, the
     // second (on time) finds no open note left.
-    app.evq.put(HitEvent{"hit", 38, h.clock.t + 1.09});
-    app.evq.put(HitEvent{"hit", 38, h.clock.t + 1.0});
+    h.strike(38, h.clock.t + 1.09);
+    h.strike(38, h.clock.t + 1.0);
     h.clock.t += 5.0;
     h.scheduler.run_next();
-    EXPECT_TRUE(app.evq.empty());
-    EXPECT_EQ(app.chart->events[0].result, "Good");
-    EXPECT_EQ(app.status_var.get(), "Extra hit Snare");
-    EXPECT_EQ(app.stats_var.get(), "Score: 101   Combo: 0   Max: 1   Hits: 1   Miss: 0");
+    EXPECT_TRUE(app.evq().empty());
+    EXPECT_EQ(app.song().chart->events[0].result, "Good");
+    EXPECT_EQ(app.fields().status_var.get(), "Extra hit Snare");
+    EXPECT_EQ(app.fields().stats_var.get(), "Score: 101   Combo: 0   Max: 1   Hits: 1   Miss: 0");
 }
 
 TEST(FrameTick, VisualTimeIsPlayPositionMinusDisplayDelay) {
     Harness h;
+    h.put_settings(R"({"sync_ms": 100})");
     App& app = h.start();
-    app.audio_latency = 0.1;
-    h.scheduler.run_next();
-    EXPECT_DOUBLE_EQ(app._current_visual_time, -0.1); // stopped: position 0.0
+    h.tick();
+    EXPECT_DOUBLE_EQ(app.display()._current_visual_time, -0.1); // stopped: position 0.0
 
-    app.chart.emplace();
-    app.start_ts = h.clock.t + 2.0;
-    app.speed = 1.0;
-    app.offset = 0.0;
-    h.scheduler.run_next();
-    EXPECT_NEAR(app._current_visual_time, -2.1, 1e-9);
+    h.load_notes({{1.0, 38}});
+    app.start(); // a pre-roll of 2 s at speed 1.0 and offset 0
+    h.tick();
+    EXPECT_NEAR(app.display()._current_visual_time, -2.1, 1e-9);
 }
 
 TEST(FrameTick, PlayPositionIgnoresWallClockAndUsesOnlyDifferences) {
     Harness h;
     App& app = h.start();
-    app.start_ts = 500.0;
-    app.speed = 1.5;
-    app.offset = 0.25;
+    h.load_notes({{1.0, 38}});
+    app.type_into(Field::tempo, "150");
+    app.type_into(Field::offset, "250");
+    app.type_into(Field::preroll, "0");
+    h.clock.t = 500.0;
+    app.start();
     EXPECT_DOUBLE_EQ(app.play_position(502.0), 3.25);
-    app.start_ts.reset();
+    app.stop();
     EXPECT_DOUBLE_EQ(app.play_position(502.0), 0.0);
 }
 
@@ -252,46 +256,47 @@ TEST(FrameTick, OutputsOffLeaveLastCurAndSoundLaterSendsTheWholeSpan) {
     using midi::Message;
     Harness h;
     h.ports.outputs = {"Synth"};
-    h.put_settings(R"({"led_enabled": false, "out_port": "Synth"})");
+    h.put_settings(R"({"led_enabled": false, "out_port": "Synth", "preroll_sec": 0.0,
+                       "play_mode": "All instruments"})");
     App& app = h.start();
-    MidiChart chart;
-    for (const auto& [t, note] : {std::pair{0.0, 35}, {10.0, 36}, {29.9, 38}, {30.5, 42}}) {
-        chart.full_events.push_back({t, Message::note_on(9, note, 100), 0});
-    }
-    app.chart = std::move(chart);
-    app.play_mode.set("All instruments");
-    app.start_ts = h.clock.t;
-    h.clock.t = *app.start_ts + 30.0;
-    app._tick();
-    app.output_scheduler.pump();
-    EXPECT_EQ(app._last_cur, 0.0);
+    h.load_notes({{0.0, 49}, {10.0, 36}, {29.9, 38}, {30.5, 42}});
+    app.start();
+    const double last_at_start = h.last_cur();
+    h.clock.t = *app.timing().start_ts + 30.0;
+    h.tick();
+    h.pump();
+    EXPECT_EQ(h.last_cur(), last_at_start);
     EXPECT_TRUE(h.ports.sent.empty());
 
-    app.sound_on.set(true);
-    app._toggle_sound();
-    app._tick();
-    app.output_scheduler.pump();
-    std::vector<int> notes;
-    for (const auto& sent : h.ports.sent) {
-        notes.push_back(sent.msg.note());
-    }
-    EXPECT_EQ(notes, (std::vector<int>{36, 38}));
-    EXPECT_DOUBLE_EQ(app._last_cur, 30.0);
+    const auto notes_sent = [&h] {
+        std::vector<int> notes;
+        for (const auto& sent : h.ports.sent) {
+            if (sent.msg.is_note()) {
+                notes.push_back(sent.msg.note());
+            }
+        }
+        return notes;
+    };
+    app.switch_sound(true);
+    h.tick();
+    h.pump();
+    EXPECT_EQ(notes_sent(), (std::vector<int>{49, 36, 38})) << "the song so far at once";
+    EXPECT_DOUBLE_EQ(h.last_cur(), 30.0);
 
     // Stopped: nothing goes out however far the clock runs.
-    app.start_ts.reset();
+    app.stop();
     h.clock.t += 10.0;
-    app._tick();
-    app.output_scheduler.pump();
-    EXPECT_EQ(h.ports.sent.size(), 2u);
+    h.tick();
+    h.pump();
+    EXPECT_EQ(notes_sent().size(), 3u);
 }
 
 TEST(FrameTick, ItemsOfOtherKindsAreDroppedSilently) {
     Harness h;
     App& app = h.start();
-    app.evq.put(HitEvent{"noise", 36, 1.0});
+    app.evq().put(HitEvent{"noise", 36, 1.0});
     h.scheduler.run_next();
-    EXPECT_TRUE(app.evq.empty());
+    EXPECT_TRUE(app.evq().empty());
     EXPECT_TRUE(h.host.console_lines.empty() ||
                 h.host.console_lines.back().find("Frame tick") == std::string::npos);
 }
@@ -301,7 +306,7 @@ TEST(StartUp, MissingIconPrintsConsoleLineAndGoesOn) {
     h.host.icon_error = "cannot read";
     App& app = h.start();
     EXPECT_EQ(h.host.console_lines.front(), "Konnte App-Icon nicht setzen: cannot read");
-    EXPECT_EQ(app.app_icon, path_to_utf8(h.dir.dirs().icon_dir / "app.ico"));
+    EXPECT_EQ(app.fields().app_icon, path_to_utf8(h.dir.dirs().icon_dir / "app.ico"));
     EXPECT_EQ(h.host.builds, 1);
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/midi/smf.h"
+#include "tests/app/song_builder.h"
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
 
@@ -14,16 +14,25 @@ namespace {
 constexpr int KICK = 36;
 constexpr int SNARE = 38;
 
-// A Harness with a chart loaded (start-up clock 1000.0, pre-roll 2.0).
+// A Harness with a song of two snares loaded (start-up clock 1000.0, pre-roll 2.0 unless the
+// settings say otherwise).
 struct TransportHarness : Harness {
-    TransportHarness() {
+    explicit TransportHarness(const std::string& settings = "{}",
+                              std::vector<std::string> outputs = {}) {
+        ports.outputs = std::move(outputs);
+        put_settings(settings);
         start();
-        app().chart = chart_of({{1.0, SNARE}, {2.0, SNARE}});
+        load_notes({{1.0, SNARE}, {2.0, SNARE}});
     }
     // Every text the status line shows from now on.
     std::vector<std::string>& record_status() {
-        app().status_var.on_change([this](const std::string& s) { shown.push_back(s); });
+        app().fields().status_var.on_change([this](const std::string& s) { shown.push_back(s); });
         return shown;
+    }
+    // A stroke, judged by the next frame tick.
+    void hit(int note, double ts) {
+        strike(note, ts);
+        tick();
     }
     std::vector<std::string> shown;
 };
@@ -31,34 +40,35 @@ struct TransportHarness : Harness {
 TEST(Transport, StartWithoutAChartOnlySaysSo) {
     Harness h;
     App& app = h.start();
-    app._on_play_button();
-    EXPECT_EQ(app.status_var.get(), "No Midi loaded.");
-    EXPECT_FALSE(app.start_ts);
-    EXPECT_EQ(app.play_btn_text.get(), "Start");
+    app.press_play();
+    EXPECT_EQ(app.fields().status_var.get(), "No Midi loaded.");
+    EXPECT_FALSE(app.timing().start_ts);
+    EXPECT_EQ(app.fields().play_btn_text.get(), "Start");
 
     // The refused Start still counts for the debounce.
-    app.status_var.set("x");
+    h.click_lanes({KICK});
+    ASSERT_EQ(app.fields().status_var.get(), "Kick: mute");
     h.clock.t += 0.1;
-    app._on_play_button();
-    EXPECT_EQ(app.status_var.get(), "x");
+    app.press_play();
+    EXPECT_EQ(app.fields().status_var.get(), "Kick: mute");
 }
 
 TEST(Transport, StartAppliesTheFieldsAndSetsThePreRoll) {
     TransportHarness h;
     App& app = h.app();
-    app.tempo_var.set_text("250");
-    app.offset_var.set_text("-250");
-    app.audio_lag_var.set_text("40");
-    app._start();
-    EXPECT_EQ(app.speed, 2.0);
-    EXPECT_EQ(app.offset, -0.25);
-    EXPECT_EQ(app.audio_latency, 0.04);
-    EXPECT_EQ(app.tempo_var.text(), "250"); // the clamp is not written back
-    EXPECT_EQ(app.start_ts, 1002.0);
-    EXPECT_EQ(app.play_btn_text.get(), "Stop");
+    app.type_into(Field::tempo, "250");
+    app.type_into(Field::offset, "-250");
+    app.type_into(Field::sync, "40");
+    app.start();
+    EXPECT_EQ(app.timing().speed, 2.0);
+    EXPECT_EQ(app.timing().offset, -0.25);
+    EXPECT_EQ(app.display().audio_latency, 0.04);
+    EXPECT_EQ(app.fields().tempo_var.text(), "250"); // the clamp is not written back
+    EXPECT_EQ(app.timing().start_ts, 1002.0);
+    EXPECT_EQ(app.fields().play_btn_text.get(), "Stop");
     // The outputs restart just below 0.0 so that the song's opening events go out too.
-    EXPECT_LT(app._last_cur, 0.0);
-    EXPECT_GT(app._last_cur, -1e-6);
+    EXPECT_LT(h.last_cur(), 0.0);
+    EXPECT_GT(h.last_cur(), -1e-6);
 }
 
 TEST(Transport, FieldsThatHoldNoNumberFallBack) {
@@ -71,31 +81,30 @@ TEST(Transport, FieldsThatHoldNoNumberFallBack) {
         SCOPED_TRACE(c.tempo);
         TransportHarness h;
         App& app = h.app();
-        app.tempo_var.set_text(c.tempo);
-        app.offset_var.set_text("soon");
-        app.audio_lag_var.set_text("1.5");
-        app._start();
-        EXPECT_EQ(app.speed, c.speed);
-        EXPECT_EQ(app.offset, 0.0);
-        EXPECT_EQ(app.audio_latency, 0.0);
+        app.type_into(Field::tempo, c.tempo);
+        app.type_into(Field::offset, "soon");
+        app.type_into(Field::sync, "1.5");
+        app.start();
+        EXPECT_EQ(app.timing().speed, c.speed);
+        EXPECT_EQ(app.timing().offset, 0.0);
+        EXPECT_EQ(app.display().audio_latency, 0.0);
     }
 }
 
 TEST(Transport, PreRollThatIsNoNumberFallsBackToTheStoredOne) {
-    TransportHarness h;
+    TransportHarness h(R"({"preroll_sec": 1.5})");
     App& app = h.app();
-    app._cfg["preroll_sec"] = 1.5;
-    app.preroll_var.set_text("two");
-    app._start();
-    EXPECT_EQ(app.start_ts, 1001.5);
-    EXPECT_EQ(app.preroll_var.get(), 1.5);
+    app.type_into(Field::preroll, "two");
+    app.start();
+    EXPECT_EQ(app.timing().start_ts, 1001.5);
+    EXPECT_EQ(app.fields().preroll_var.get(), 1.5);
 }
 
 TEST(Transport, CountdownReplacesTheStartingTextAndEndsWithGo) {
     TransportHarness h;
     App& app = h.app();
     auto& shown = h.record_status();
-    app._start();
+    app.start();
     for (int k = 1; k <= 20; ++k) {
         h.clock.t = 1000.0 + k / 10.0;
         h.scheduler.advance(100);
@@ -116,7 +125,7 @@ TEST(Transport, LateTimersComputeWhatIsLeftAfresh) {
     TransportHarness h;
     App& app = h.app();
     auto& shown = h.record_status();
-    app._start();
+    app.start();
     h.clock.t = 1001.25; // the event loop was busy for over a second
     h.scheduler.advance(100);
     h.clock.t = 1002.05;
@@ -128,15 +137,15 @@ TEST(Transport, LateTimersComputeWhatIsLeftAfresh) {
 TEST(Transport, StopDuringThePreRollEndsTheCountdownSilently) {
     TransportHarness h;
     App& app = h.app();
-    app._start();
+    app.start();
     h.clock.t = 1000.1;
     h.scheduler.advance(100);
-    app._stop();
-    EXPECT_EQ(app.status_var.get(), "Start in 1.9s");
+    app.stop();
+    EXPECT_EQ(app.fields().status_var.get(), "Start in 1.9s");
     h.clock.t = 1003.0;
     h.scheduler.advance(1000);
-    EXPECT_EQ(app.status_var.get(), "Start in 1.9s");
-    EXPECT_EQ(app.play_btn_text.get(), "Start");
+    EXPECT_EQ(app.fields().status_var.get(), "Start in 1.9s");
+    EXPECT_EQ(app.fields().play_btn_text.get(), "Start");
 }
 
 TEST(Transport, PreRollZeroOrNegativeStartsWithoutCountdown) {
@@ -144,11 +153,11 @@ TEST(Transport, PreRollZeroOrNegativeStartsWithoutCountdown) {
         SCOPED_TRACE(p);
         TransportHarness h;
         App& app = h.app();
-        app.preroll_var.set(p);
-        app.status_var.set("before");
-        app._start();
-        EXPECT_EQ(app.start_ts, 1000.0 + p);
-        EXPECT_EQ(app.status_var.get(), "before");
+        app.type_into(Field::preroll, p == 0.0 ? "0.0" : "-1.0");
+        const std::string before = app.fields().status_var.get();
+        app.start();
+        EXPECT_EQ(app.timing().start_ts, 1000.0 + p);
+        EXPECT_EQ(app.fields().status_var.get(), before);
         EXPECT_EQ(app.play_position(h.clock.t), -p);
     }
 }
@@ -156,33 +165,35 @@ TEST(Transport, PreRollZeroOrNegativeStartsWithoutCountdown) {
 TEST(Transport, TogglesCloserThanAFifthOfASecondAreDropped) {
     TransportHarness h;
     App& app = h.app();
-    app._on_play_button(); // accepted at 1000.0: Start
+    app.press_play(); // accepted at 1000.0: Start
     h.clock.t = 1000.1;
-    app._on_play_button(); // dropped
-    EXPECT_TRUE(app.start_ts);
+    app.press_play(); // dropped
+    EXPECT_TRUE(app.timing().start_ts);
     h.clock.t = 1000.2;
-    app._on_play_button(); // accepted: Stop
-    EXPECT_FALSE(app.start_ts);
-    EXPECT_EQ(app._last_toggle_ts, 1000.2);
+    app.press_play(); // accepted: Stop
+    EXPECT_FALSE(app.timing().start_ts);
+    EXPECT_EQ(app.transport().last_toggle_ts, 1000.2);
     h.clock.t = 1000.39;
-    app._on_play_button(); // dropped: measured from the last accepted toggle
-    EXPECT_FALSE(app.start_ts);
+    app.press_play(); // dropped: measured from the last accepted toggle
+    EXPECT_FALSE(app.timing().start_ts);
 }
 
 TEST(Transport, SpaceKeyFocusesTheWindowTogglesAndIsConsumed) {
     TransportHarness h;
     App& app = h.app();
-    EXPECT_TRUE(app._on_space_key());
+    EXPECT_TRUE(app.press_space());
     EXPECT_EQ(h.host.focus_calls, 1);
-    EXPECT_TRUE(app.start_ts);
-    EXPECT_TRUE(app.evq.empty()); // the space key is no drum key
+    EXPECT_TRUE(app.timing().start_ts);
+    EXPECT_TRUE(app.evq().empty()); // the space key is no drum key
 }
 
+// Audio Out on "Synth" and LED Out on "Lights", both open since start-up.
 struct PortsHarness : TransportHarness {
-    PortsHarness() {
-        ports.outputs = {"Synth", "Lights"};
-        app().out_port = ports.open_output("Synth");
-        app().led_out_port = ports.open_output("Lights");
+    PortsHarness()
+        : TransportHarness(
+              R"({"out_port": "Synth", "sound_on": true, "led_port": "Lights", "led_enabled": true})",
+              {"Synth", "Lights"}) {
+        EXPECT_EQ(ports.opened, (std::vector<std::string>{"out:Lights", "out:Synth"}));
         ports.sent.clear();
     }
     // "port:channel" of every All Notes Off sent, in order.
@@ -212,59 +223,63 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 TEST(Transport, StopSendsAllNotesOffToAudioOutThenLedOut) {
     PortsHarness h;
     App& app = h.app();
-    app.start_ts = 1000.0;
-    app._stop();
+    app.start();
+    app.stop();
     EXPECT_EQ(h.all_notes_off(), sixteen("Synth") + sixteen("Lights"));
-    EXPECT_FALSE(app.start_ts);
-    EXPECT_EQ(app.play_btn_text.get(), "Start");
+    EXPECT_FALSE(app.timing().start_ts);
+    EXPECT_EQ(app.fields().play_btn_text.get(), "Start");
 }
 
 TEST(Transport, StopWithAFailingPortStillServesTheOther) {
     PortsHarness h;
     App& app = h.app();
     h.ports.fail_send["Synth"] = true;
-    app._stop();
+    app.stop();
     EXPECT_EQ(h.all_notes_off(), sixteen("Lights"));
 }
 
 TEST(Transport, StopWithNoPortOpenSendsNothing) {
     PortsHarness h;
     App& app = h.app();
-    app.out_port.reset();
-    app.led_out_port.reset();
-    app.start_ts = 1000.0;
-    app._stop();
+    app.switch_sound(false);
+    app.switch_led(false);
+    app.start();
+    app.stop();
     EXPECT_TRUE(h.ports.sent.empty());
-    EXPECT_FALSE(app.start_ts);
+    EXPECT_FALSE(app.timing().start_ts);
 }
 
+// The play reset comes with every song load.
 TEST(Transport, PlayResetSilencesTheOutputsOnlyWhenItEndsAPlayThrough) {
     PortsHarness h;
     App& app = h.app();
-    app._reset_play(); // stopped: nothing is sounding
+    app.load_song(); // stopped: nothing is sounding
     EXPECT_TRUE(h.ports.sent.empty());
-    app.start_ts = 1000.0;
-    app._reset_play();
+    app.start();
+    app.load_song();
     EXPECT_EQ(h.all_notes_off(), sixteen("Synth") + sixteen("Lights"));
-    EXPECT_FALSE(app.start_ts);
+    EXPECT_FALSE(app.timing().start_ts);
 }
 
 TEST(Transport, EveryPlayThroughSendsTheSongsOpeningEvents) {
     PortsHarness h;
     App& app = h.app();
-    app.chart->full_events = {{0.0, midi::Message::program_change(0, 33), 0},
-                              {0.5, midi::Message::note_on(0, 60, 90), 0}};
-    app.sound_on.set(true);
-    app.play_mode.set("All instruments");
-    app.preroll_var.set(0.0);
+    SongTrack piano;
+    piano.events = {{0, midi::Message::program_change(0, 33)},
+                    {480, midi::Message::note_on(0, 60, 90)}};
+    h.put_song("piano.mid", build_song({piano}));
+    app.choose_song("piano.mid");
+    app.load_song();
+    app.choose_play_mode("All instruments");
+    app.type_into(Field::preroll, "0.0");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        app._start();
-        app._tick();
-        app.output_scheduler.pump();
+        app.start();
+        h.tick();
+        h.pump();
         ASSERT_EQ(h.ports.sent.size(), 1u);
         EXPECT_EQ(h.ports.sent[0].msg, midi::Message::program_change(0, 33));
-        app._stop();
+        app.stop();
         h.ports.sent.clear();
     }
 }
@@ -272,111 +287,112 @@ TEST(Transport, EveryPlayThroughSendsTheSongsOpeningEvents) {
 TEST(Transport, StartStopStartKeepsJudgementsAndCounters) {
     TransportHarness h;
     App& app = h.app();
-    app.preroll_var.set(0.0);
-    app._on_play_button(); // start_ts = 1000.0
-    app._on_hit(SNARE, 1001.0);
-    EXPECT_EQ(app.score, 301);
+    app.type_into(Field::preroll, "0.0");
+    app.press_play(); // start_ts = 1000.0
+    h.hit(SNARE, 1001.0);
+    EXPECT_EQ(app.counters().score, 301);
     h.clock.t = 1005.0;
-    app._on_play_button(); // Stop
+    app.press_play(); // Stop
     h.clock.t = 1010.0;
-    app._on_play_button(); // Start again: start_ts = 1010.0
-    EXPECT_EQ(app.chart->events[0].result, "Perfect");
-    EXPECT_EQ(app.score, 301);
-    EXPECT_EQ(app.combo, 1);
-    app._on_hit(SNARE, 1011.0); // the note at 1.0 is judged already
-    EXPECT_EQ(app.status_var.get(), "Extra hit Snare");
-    EXPECT_EQ(app.combo, 0);
-    EXPECT_EQ(app.hits, 1);
-    app._on_hit(SNARE, 1012.0);
-    EXPECT_EQ(app.chart->events[1].result, "Perfect");
-    EXPECT_EQ(app.score, 602);
-}
-
-std::vector<std::uint8_t> small_song() {
-    midi::MidiFile file;
-    file.division.ticks_per_quarter = 480;
-    file.tracks.push_back({
-        midi::Message::note_on(9, SNARE, 100, 480), // 0.5 s
-        midi::Message::note_on(9, SNARE, 100, 480), // 1.0 s
-        midi::Message::end_of_track(),
-    });
-    return midi::write_smf(file);
+    app.press_play(); // Start again: start_ts = 1010.0
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
+    EXPECT_EQ(app.counters().score, 301);
+    EXPECT_EQ(app.counters().combo, 1);
+    h.hit(SNARE, 1011.0); // the note at 1.0 is judged already
+    EXPECT_EQ(app.fields().status_var.get(), "Extra hit Snare");
+    EXPECT_EQ(app.counters().combo, 0);
+    EXPECT_EQ(app.counters().hits, 1);
+    h.hit(SNARE, 1012.0);
+    EXPECT_EQ(app.song().chart->events[1].result, "Perfect");
+    EXPECT_EQ(app.counters().score, 602);
 }
 
 TEST(Transport, SongLoadResetsEverything) {
-    Harness h;
-    h.put_song("song.mid", small_song());
-    App& app = h.start();
-    app.mid_var.set("song.mid");
-    app._load_selected_mid();
-    ASSERT_TRUE(app.chart);
-    ASSERT_EQ(app.chart->events.size(), 2u);
+    TransportHarness h(R"({"out_port": "Synth", "sound_on": true, "led_enabled": false})",
+                       {"Synth"});
+    App& app = h.app();
+    h.put_song("song.mid", song_of({{0.5, SNARE}, {1.0, SNARE}}));
+    app.choose_song("song.mid");
+    app.load_song();
+    ASSERT_TRUE(app.song().chart);
+    ASSERT_EQ(app.song().chart->events.size(), 2u);
 
-    app.preroll_var.set(0.0);
-    app._start();
-    app._on_hit(SNARE, 1000.5);
-    app._on_hit(SNARE, 1001.13);
-    EXPECT_EQ(app.hits + app.misses, 2);
-    app._last_cur = 1.5; // as far as the outputs had gone
+    app.type_into(Field::preroll, "0.0");
+    app.start();
+    h.hit(SNARE, 1000.5);
+    h.hit(SNARE, 1001.13);
+    EXPECT_EQ(app.counters().hits + app.counters().misses, 2);
+    h.clock.t = 1001.5;
+    h.tick();
+    h.pump();
+    ASSERT_EQ(h.last_cur(), 1.5) << "as far as the outputs had gone";
 
-    app._load_selected_mid();
-    EXPECT_FALSE(app.start_ts);
-    EXPECT_EQ(app.play_btn_text.get(), "Start");
-    EXPECT_EQ(app.score + app.combo + app.max_combo + app.hits + app.misses, 0);
-    EXPECT_LT(app._last_cur, 0.0);
-    for (const NoteEvent& ev : app.chart->events) {
+    app.load_song();
+    EXPECT_FALSE(app.timing().start_ts);
+    EXPECT_EQ(app.fields().play_btn_text.get(), "Start");
+    EXPECT_EQ(app.counters().score + app.counters().combo + app.counters().max_combo +
+                  app.counters().hits + app.counters().misses,
+              0);
+    EXPECT_LT(h.last_cur(), 0.0);
+    for (const NoteEvent& ev : app.song().chart->events) {
         EXPECT_FALSE(ev.judged);
         EXPECT_EQ(ev.result, "");
         EXPECT_EQ(ev.user_dt, 0.0);
     }
-    EXPECT_EQ(app.status_var.get().rfind("Active file: song.mid", 0), 0u);
+    EXPECT_EQ(app.fields().status_var.get().rfind("Active file: song.mid", 0), 0u);
 
     // Fresh notes judge again, with a fresh index.
-    app._start();
-    app._on_hit(SNARE, 1000.5);
-    EXPECT_EQ(app.chart->events[0].result, "Perfect");
+    app.start();
+    h.hit(SNARE, *app.timing().start_ts + 0.5);
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
 }
 
 TEST(Transport, PlayResetClearsTheCountersAndTheStatus) {
     TransportHarness h;
     App& app = h.app();
-    app.preroll_var.set(0.0);
-    app._start();
-    app._on_hit(SNARE, 1001.0);
-    app._reset_play();
-    EXPECT_EQ(app.status_var.get(), "Ready");
-    EXPECT_EQ(app.score + app.combo + app.max_combo + app.hits, 0);
-    EXPECT_FALSE(app.chart->events[0].judged);
-    app._start();
-    app._on_hit(SNARE, 1001.0);
-    EXPECT_EQ(app.chart->events[0].result, "Perfect");
+    app.type_into(Field::preroll, "0.0");
+    app.start();
+    h.hit(SNARE, 1001.0);
+    auto& shown = h.record_status();
+    app.load_song();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "Ready") << "the reset's, before the load names the song";
+    EXPECT_EQ(app.counters().score + app.counters().combo + app.counters().max_combo +
+                  app.counters().hits,
+              0);
+    EXPECT_FALSE(app.song().chart->events[0].judged);
+    app.start();
+    h.hit(SNARE, 1001.0);
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
 }
 
 // Judging through the App: strokes meet the play position of their own time stamps, and only
 // while a chart plays.
 TEST(Judge, PreRollStrokesMeetNegativePlayPositions) {
-    Harness h;
-    App& app = h.start();
-    app.chart = chart_of({{0.0, KICK}, {0.5, KICK}});
-    app.preroll_var.set(2.0);
-    app._start();              // start_ts = 1002.0
-    app._on_hit(KICK, 1000.5); // position -1.5: too early for anything
-    EXPECT_EQ(app.status_var.get(), "Extra hit Kick");
-    app._on_hit(KICK, 1001.95); // position about -0.05
-    EXPECT_EQ(app.chart->events[0].result, "Great");
-    EXPECT_FALSE(app.chart->events[1].judged);
+    TransportHarness h;
+    App& app = h.app();
+    h.load_notes({{0.0, KICK}, {0.5, KICK}});
+    app.type_into(Field::preroll, "2.0");
+    app.start();         // start_ts = 1002.0
+    h.hit(KICK, 1000.5); // position -1.5: too early for anything
+    EXPECT_EQ(app.fields().status_var.get(), "Extra hit Kick");
+    h.hit(KICK, 1001.95); // position about -0.05
+    EXPECT_EQ(app.song().chart->events[0].result, "Great");
+    EXPECT_FALSE(app.song().chart->events[1].judged);
 }
 
 TEST(Judge, PositionUsesSpeedAndOffsetButNotTheDisplayDelay) {
-    Harness h;
-    App& app = h.start();
-    app.chart = chart_of({{3.0, SNARE}});
-    app.start_ts = 10.0;
-    app.speed = 2.0;
-    app.offset = 1.0;
-    app.audio_latency = 0.5;
-    app._on_hit(SNARE, 11.0); // (11 - 10) x 2 + 1 = 3.0
-    EXPECT_EQ(app.chart->events[0].result, "Perfect");
+    TransportHarness h;
+    App& app = h.app();
+    h.load_notes({{3.0, SNARE}});
+    app.type_into(Field::tempo, "200");
+    app.type_into(Field::offset, "1000");
+    app.type_into(Field::sync, "500");
+    app.type_into(Field::preroll, "0");
+    h.clock.t = 10.0;
+    app.start();
+    h.hit(SNARE, 11.0); // (11 - 10) x 2 + 1 = 3.0
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
 }
 
 TEST(Judge, StrokesWhileStoppedOrWithoutAChartChangeNothing) {
@@ -385,16 +401,27 @@ TEST(Judge, StrokesWhileStoppedOrWithoutAChartChangeNothing) {
         Harness h;
         App& app = h.start();
         if (!no_chart) {
-            app.chart = chart_of({{1.0, SNARE}});
+            // Three Perfects, then Stop: the combo stands at 3.
+            h.load_notes({{1.0, SNARE}, {2.0, SNARE}, {3.0, SNARE}, {4.0, SNARE}});
+            app.type_into(Field::preroll, "0");
+            app.start();
+            for (double t : {1.0, 2.0, 3.0}) {
+                h.strike(SNARE, h.clock.t + t);
+            }
+            h.tick();
+            app.stop();
+            ASSERT_EQ(app.counters().combo, 3);
         }
-        app.status_var.set("untouched");
-        app.combo = 3;
-        app._on_hit(SNARE, 1.0);
-        EXPECT_EQ(app.status_var.get(), "untouched");
-        EXPECT_EQ(app.combo, 3);
-        EXPECT_EQ(app.score + app.hits + app.misses, 0);
-        if (app.chart) {
-            EXPECT_FALSE(app.chart->events[0].judged);
+        const ScoreCounters before = app.counters();
+        const std::string status = app.fields().status_var.get();
+        h.strike(SNARE, h.clock.t + 4.0);
+        h.tick();
+        EXPECT_EQ(app.fields().status_var.get(), status);
+        EXPECT_EQ(app.counters().combo, before.combo);
+        EXPECT_EQ(app.counters().score, before.score);
+        EXPECT_EQ(app.counters().hits + app.counters().misses, before.hits + before.misses);
+        if (!no_chart) {
+            EXPECT_FALSE(app.song().chart->events[3].judged);
         }
     }
 }

@@ -19,60 +19,59 @@ struct LaneMuteTest : ::testing::Test {
 };
 
 TEST_F(LaneMuteTest, ClickTogglesTheFirstLaneWhoseRegionHoldsThePoint) {
-    app._redraw();
+    app.repaint();
     const int clears = canvas.clears;
-    app._on_canvas_click(500, 84); // top edge of the snare strip
-    EXPECT_EQ(app.status_var.get(), "Snare: mute");
-    EXPECT_EQ(app.muted_notes, (std::set<int>{38}));
+    app.click_canvas(500, 84); // top edge of the snare strip
+    EXPECT_EQ(app.fields().status_var.get(), "Snare: mute");
+    EXPECT_EQ(app.song().muted_notes, (std::set<int>{38}));
     EXPECT_EQ(canvas.clears, clears + 1);
     EXPECT_EQ(canvas.items[2].fill, "#020617"); // repainted with the lane dark
 
-    app._on_canvas_click(960, 120); // bottom right corner of the same strip
-    EXPECT_EQ(app.status_var.get(), "Snare: unmute");
-    EXPECT_TRUE(app.muted_notes.empty());
+    app.click_canvas(960, 120); // bottom right corner of the same strip
+    EXPECT_EQ(app.fields().status_var.get(), "Snare: unmute");
+    EXPECT_TRUE(app.song().muted_notes.empty());
 
     // Between two strips, or left of them: nothing happens, not even a repaint.
-    app._on_canvas_click(500, 80);
-    app._on_canvas_click(39, 58);
-    EXPECT_EQ(app.status_var.get(), "Snare: unmute");
-    EXPECT_TRUE(app.muted_notes.empty());
+    app.click_canvas(500, 80);
+    app.click_canvas(39, 58);
+    EXPECT_EQ(app.fields().status_var.get(), "Snare: unmute");
+    EXPECT_TRUE(app.song().muted_notes.empty());
     EXPECT_EQ(canvas.clears, clears + 2);
 }
 
 TEST_F(LaneMuteTest, ClicksDoNothingBeforeTheFirstRepaint) {
-    app.lane_hit_regions.clear();
-    const std::string status = app.status_var.get();
-    app._on_canvas_click(500, 58);
-    EXPECT_TRUE(app.muted_notes.empty());
-    EXPECT_EQ(app.status_var.get(), status);
+    ASSERT_TRUE(app.display().lane_hit_regions.empty());
+    const std::string status = app.fields().status_var.get();
+    app.click_canvas(500, 58);
+    EXPECT_TRUE(app.song().muted_notes.empty());
+    EXPECT_EQ(app.fields().status_var.get(), status);
 }
 
 TEST_F(LaneMuteTest, InThePerspectiveOverlapTheLowerLaneWins) {
-    app.view_mode.set("Perspective");
-    app._redraw();
+    app.choose_view("Perspective");
     // Lane 0 reaches x 118, lane 1 starts at 115.
-    app._on_canvas_click(116, 520);
-    EXPECT_EQ(app.status_var.get(), "Kick: mute");
-    app._on_canvas_click(119, 600);
-    EXPECT_EQ(app.status_var.get(), "Snare: mute");
-    EXPECT_EQ(app.muted_notes, (std::set<int>({36, 38})));
-    app._on_canvas_click(500, 459); // above the regions
-    EXPECT_EQ(app.muted_notes.size(), 2u);
+    app.click_canvas(116, 520);
+    EXPECT_EQ(app.fields().status_var.get(), "Kick: mute");
+    app.click_canvas(119, 600);
+    EXPECT_EQ(app.fields().status_var.get(), "Snare: mute");
+    EXPECT_EQ(app.song().muted_notes, (std::set<int>({36, 38})));
+    app.click_canvas(500, 459); // above the regions
+    EXPECT_EQ(app.song().muted_notes.size(), 2u);
 }
 
 TEST_F(LaneMuteTest, SmallCanvasIsBlankButClicksUseTheLastRegions) {
-    app.chart = make_chart({make_note(0.1, 0)});
-    app._redraw();
+    h.load_notes({{0.1, 36}});
+    app.repaint();
     for (const auto& [w, hh] : std::vector<std::pair<int, int>>{{1000, 99}, {99, 600}}) {
         canvas.w = w;
         canvas.h = hh;
-        app._redraw();
+        app.repaint();
         EXPECT_TRUE(canvas.items.empty());
-        EXPECT_EQ(app.lane_hit_regions.at(1), (LaneRect{40, 84, 960, 120}));
+        EXPECT_EQ(app.display().lane_hit_regions.at(1), (LaneRect{40, 84, 960, 120}));
     }
     const int clears = canvas.clears;
-    app._on_canvas_click(500, 100);
-    EXPECT_EQ(app.status_var.get(), "Snare: mute");
+    app.click_canvas(500, 100);
+    EXPECT_EQ(app.fields().status_var.get(), "Snare: mute");
     EXPECT_EQ(canvas.clears, clears + 1);
     EXPECT_TRUE(canvas.items.empty());
 }
@@ -80,8 +79,7 @@ TEST_F(LaneMuteTest, SmallCanvasIsBlankButClicksUseTheLastRegions) {
 TEST_F(LaneMuteTest, ViewModeChoosesTheView) {
     for (const auto& [mode, hit_y] : std::vector<std::pair<std::string, double>>{
              {"Perspective", 470}, {"Horizontal", 32}, {"perspective", 32}, {"", 32}}) {
-        app.view_mode.set(mode);
-        app._on_view_mode_change();
+        app.choose_view(mode);
         const auto lines = canvas.of_kind("line");
         ASSERT_FALSE(lines.empty());
         const CanvasItem& hit = hit_y == 470 ? lines[2] : lines[0];
@@ -91,8 +89,7 @@ TEST_F(LaneMuteTest, ViewModeChoosesTheView) {
 }
 
 TEST_F(LaneMuteTest, ViewChangeIsSavedBeforeTheRepaint) {
-    app.view_mode.set("Perspective");
-    app._on_view_mode_change();
+    app.choose_view("Perspective");
     EXPECT_NE(h.read_settings().find("\"view_mode\": \"Perspective\""), std::string::npos);
 }
 
@@ -114,40 +111,42 @@ TEST_F(IconTest, OnlyLanesWithALoadableIconShowAnImage) {
     std::ofstream(icon_dir / "38.png") << "not a picture";
     fs::create_directories(icon_dir / "42.png"); // a folder, not a file
     App& app = h.start();
-    ASSERT_EQ(app.icons.size(), 1u);
-    ASSERT_TRUE(app.icons.count(36));
+    ASSERT_EQ(app.display().icons.size(), 1u);
+    ASSERT_TRUE(app.display().icons.count(36));
 
-    app._redraw();
+    app.repaint();
     auto images = canvas.of_kind("image");
     ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].image, app.icons.at(36).get());
+    EXPECT_EQ(images[0].image, app.display().icons.at(36).get());
     EXPECT_EQ(images[0].x0, 20);
     EXPECT_EQ(images[0].y0, 58);
     EXPECT_EQ(canvas.items[1].kind, "image");
     EXPECT_EQ(canvas.of_kind("text").size(), 11u);
 
-    app.view_mode.set("Perspective");
-    app._redraw();
+    app.choose_view("Perspective");
     images = canvas.of_kind("image");
     ASSERT_EQ(images.size(), 1u);
     EXPECT_NEAR(images[0].x0, 78.33, 0.005);
     EXPECT_EQ(images[0].y0, 502);
     EXPECT_EQ(canvas.of_kind("text").size(), 11u);
 
-    // Reloading reads the folder anew.
+    // Every song load reads the folder anew.
     fs::remove(icon_dir / "36.png");
     put_icon(icon_dir, "44.png");
-    app._preload_icons();
-    ASSERT_EQ(app.icons.size(), 1u);
-    EXPECT_TRUE(app.icons.count(44));
+    h.load_notes({{1.0, 36}});
+    ASSERT_EQ(app.display().icons.size(), 1u);
+    EXPECT_TRUE(app.display().icons.count(44));
 }
 
 TEST_F(IconTest, WithoutAnIconFolderEveryLaneShowsItsLabel) {
+    const fs::path icon_dir = h.dir.dirs().icon_dir;
+    put_icon(icon_dir, "36.png");
     App& app = h.start();
-    app.icons[36] = std::make_shared<FakeImage>(4, 4);
-    app._preload_icons();
-    EXPECT_TRUE(app.icons.empty());
-    app._redraw();
+    ASSERT_EQ(app.display().icons.size(), 1u);
+    fs::remove_all(icon_dir);
+    h.load_notes({{1.0, 36}}); // the icons are read again
+    EXPECT_TRUE(app.display().icons.empty());
+    app.repaint();
     EXPECT_EQ(canvas.of_kind("text").size(), 12u);
     EXPECT_TRUE(canvas.of_kind("image").empty());
 }

@@ -38,13 +38,13 @@ struct Window {
     FakePorts ports;
     std::unique_ptr<HistoryDb> history;
     Boxes boxes;
+    OutputPump output;
     std::unique_ptr<MainWindow> window;
 
     void start() {
         history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
                                               [](const std::string&) {});
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(),
-                                              OutputScheduler::Mode::pumped);
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(), &output);
         window->box_sink = [this](const std::string& kind, const std::string& title,
                                   const std::string& text) {
             boxes.shown.push_back({kind, title, text});
@@ -127,10 +127,10 @@ TEST(MainWindow, TempoFieldHoldsTypedTextAndArrowsApply) {
     TextSpinBox* tempo = w.window->tempo_box();
     tempo->line_edit()->selectAll();
     QTest::keyClicks(tempo->line_edit(), "250");
-    EXPECT_EQ(w.window->app().tempo_var.text(), "250");
+    EXPECT_EQ(w.window->app().fields().tempo_var.text(), "250");
     tempo->stepBy(1); // clamps to the arrow range and applies
-    EXPECT_EQ(w.window->app().tempo_var.text(), "200");
-    EXPECT_DOUBLE_EQ(w.window->app().speed, 2.0);
+    EXPECT_EQ(w.window->app().fields().tempo_var.text(), "200");
+    EXPECT_DOUBLE_EQ(w.window->app().timing().speed, 2.0);
 }
 
 QAction* menu_entry(MainWindow& mw, const QString& text) {
@@ -163,33 +163,40 @@ TEST(MainWindow, SwitchesRunTheirHandlerForEveryChangeButNotForTheProgramsOwn) {
         return nlohmann::json::parse(in);
     };
 
+    const BoundFlag& sound_on = app.rig().output(PortRole::audio_out).on;
     accessible_toggle(mw.sound_box());
-    EXPECT_TRUE(app.sound_on.get());
+    EXPECT_TRUE(sound_on.get());
     EXPECT_EQ(w.ports.opened, std::vector<std::string>{"out:Synth"});
     EXPECT_EQ(settings()["sound_on"], true);
 
     mw.sound_box()->setFocus();
     QTest::keyClick(mw.sound_box(), Qt::Key_Space);
-    EXPECT_FALSE(app.sound_on.get());
+    EXPECT_FALSE(sound_on.get());
     EXPECT_EQ(w.ports.closed, std::vector<std::string>{"out:Synth"});
 
-    app.sound_on.set(true); // the program's own change: the box follows, nothing opens
-    EXPECT_TRUE(mw.sound_box()->isChecked());
+    // The program's own change: a port that fails to open switches "Sound" back off; the box
+    // follows, and nothing runs again.
+    w.ports.fail_open["Synth"] = "busy";
+    w.boxes.shown.clear();
+    mw.sound_box()->click();
+    EXPECT_FALSE(sound_on.get());
+    EXPECT_FALSE(mw.sound_box()->isChecked());
+    EXPECT_EQ(w.boxes.shown.size(), 1u) << "one failed open, one box";
     EXPECT_EQ(w.ports.opened.size(), 1u);
 
     accessible_toggle(mw.perspective_button());
-    EXPECT_EQ(app.view_mode.get(), "Perspective");
+    EXPECT_EQ(app.fields().view_mode.get(), "Perspective");
     EXPECT_EQ(settings()["view_mode"], "Perspective");
     accessible_toggle(mw.horizontal_button());
     EXPECT_EQ(settings()["view_mode"], "Horizontal");
 
     menu_entry(mw, "Lane-mute affects LED")->toggle();
-    EXPECT_TRUE(app.lane_mute_affects_led.get());
+    EXPECT_TRUE(app.fields().lane_mute_affects_led.get());
     EXPECT_EQ(settings()["lane_mute_affects_led"], true);
     menu_entry(mw, "Simulator")->toggle();
-    EXPECT_TRUE(app.sim.load());
+    EXPECT_TRUE(app.rig().simulator.running.load());
     menu_entry(mw, "Simulator")->toggle();
-    EXPECT_FALSE(app.sim.load());
+    EXPECT_FALSE(app.rig().simulator.running.load());
 }
 
 // The "Practice" menu opens the Timing, History and Loop windows; the Loop panel's fields and
@@ -228,17 +235,18 @@ TEST(MainWindow, PracticeMenuOpensItsWindowsAndTheLoopPanelAppliesAtOnce) {
     panel.to_box()->setValue(6);
     accessible_toggle(panel.loop_box());
     App& app = mw.app();
-    EXPECT_TRUE(app.loop.get().on);
-    EXPECT_EQ(app.loop.get().to, 6);
+    const Bound<LoopSettings>& loop = app.fields().loop;
+    EXPECT_TRUE(loop.get().on);
+    EXPECT_EQ(loop.get().to, 6);
     const auto kept = w.history->song_setting("beat.mid", "loop");
     ASSERT_TRUE(kept);
-    EXPECT_EQ(LoopSettings::from_json(*kept, {}), app.loop.get());
+    EXPECT_EQ(LoopSettings::from_json(*kept, {}), loop.get());
 
-    // A section chosen elsewhere (a drag on the highway) shows in the panel.
-    LoopSettings dragged = app.loop.get();
+    // A section chosen elsewhere shows in the panel.
+    LoopSettings dragged = loop.get();
     dragged.from = 3;
     dragged.to = 4;
-    app.apply_loop(dragged);
+    app.change_loop(dragged);
     EXPECT_EQ(panel.from_box()->value(), 3);
     EXPECT_EQ(panel.to_box()->value(), 4);
 }

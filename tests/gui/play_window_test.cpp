@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -13,22 +15,29 @@
 namespace tarvelo::testing {
 namespace {
 
+// The main window with a song of one snare at 1.0 s loaded.
 struct PlayWindow {
     PlayWindow() {
+        std::filesystem::create_directories(dir.dirs().mid_dir);
+        const auto bytes = song_of({{1.0, 38}});
+        std::ofstream(dir.dirs().mid_dir / "snare.mid", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
                                               [](const std::string&) {});
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(),
-                                              OutputScheduler::Mode::pumped);
+        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(), &output);
         window->box_sink = [](const std::string&, const std::string&, const std::string&) {};
         window->start();
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        window->app().chart = chart_of({{1.0, 38}});
+        QTest::mouseClick(window->load_button(), Qt::LeftButton);
+        EXPECT_TRUE(window->app().song().chart);
     }
     TempAppDir dir;
     FakeClock clock;
     FakePorts ports;
+    OutputPump output;
     std::unique_ptr<HistoryDb> history;
     std::unique_ptr<MainWindow> window;
 };
@@ -45,15 +54,15 @@ TEST(PlayWindow, SpaceTogglesOncePerPressWhileTheButtonHasTheFocus) {
     QTest::keyPress(button, Qt::Key_Space);
     w.clock.t += 0.3;
     QTest::keyRelease(button, Qt::Key_Space);
-    EXPECT_TRUE(app.start_ts);
+    EXPECT_TRUE(app.timing().start_ts);
     EXPECT_EQ(button->text(), "Stop");
     EXPECT_NE(QApplication::focusWidget(), button);
 
     w.clock.t += 0.3;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_FALSE(app.start_ts);
+    EXPECT_FALSE(app.timing().start_ts);
     EXPECT_EQ(button->text(), "Start");
-    EXPECT_TRUE(app.evq.empty()); // space is no drum key
+    EXPECT_TRUE(app.evq().empty()); // space is no drum key
 }
 
 TEST(PlayWindow, DrumKeysQueueStrokesWhateverHasTheFocus) {
@@ -62,11 +71,11 @@ TEST(PlayWindow, DrumKeysQueueStrokesWhateverHasTheFocus) {
     w.window->play_button()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(w.window->play_button(), Qt::Key_B, Qt::ShiftModifier);
     QTest::keyClick(w.window->play_button(), Qt::Key_Shift);
-    const auto ev = app.evq.get_nowait();
+    const auto ev = app.evq().get_nowait();
     ASSERT_TRUE(ev);
     EXPECT_EQ(ev->note, 36);
     EXPECT_EQ(ev->ts, w.clock.t);
-    EXPECT_TRUE(app.evq.empty());
+    EXPECT_TRUE(app.evq().empty());
 }
 
 } // namespace

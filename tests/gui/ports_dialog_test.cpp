@@ -30,9 +30,8 @@ struct DialogRig {
         h.ports.outputs = {"Synth A", "Microsoft GS Wavetable Synth", "Teensy LEDOut"};
         h.put_settings(R"({"led_enabled": false})");
         h.start();
-        // Names the lists do not hold: one unplugged, one never chosen.
-        h.app().out_var.set("Unplugged Synth");
-        h.app().led_out_var.set("");
+        // Names the lists do not hold: one unplugged since it was chosen, one never chosen.
+        h.app().choose_ports({{PortRole::audio_out, "Unplugged Synth"}, {PortRole::led_out, ""}});
     }
     Harness h;
 };
@@ -48,7 +47,8 @@ TEST(PortsDialog, RowsTextsAndInitialValues) {
     EXPECT_EQ(grid->horizontalSpacing(), 6);
     EXPECT_EQ(grid->verticalSpacing(), 4);
     const char* labels[] = {"MIDI In:", "Audio Out:", "LED Out:"};
-    QComboBox* boxes[] = {dialog.in_box(), dialog.out_box(), dialog.led_box()};
+    QComboBox* boxes[] = {dialog.box(PortRole::midi_in), dialog.box(PortRole::audio_out),
+                          dialog.box(PortRole::led_out)};
     for (int row = 0; row < 3; ++row) {
         auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
         ASSERT_NE(label, nullptr);
@@ -77,14 +77,14 @@ TEST(PortsDialog, RowsTextsAndInitialValues) {
     EXPECT_TRUE(found);
 
     // Only listed names are offered; no empty choice.
-    EXPECT_EQ(items(dialog.in_box()), (QStringList{"Kit A", "Roland TD-17"}));
-    EXPECT_EQ(items(dialog.out_box()),
+    EXPECT_EQ(items(dialog.box(PortRole::midi_in)), (QStringList{"Kit A", "Roland TD-17"}));
+    EXPECT_EQ(items(dialog.box(PortRole::audio_out)),
               (QStringList{"Synth A", "Microsoft GS Wavetable Synth", "Teensy LEDOut"}));
-    EXPECT_EQ(items(dialog.led_box()), items(dialog.out_box()));
+    EXPECT_EQ(items(dialog.box(PortRole::led_out)), items(dialog.box(PortRole::audio_out)));
 
-    EXPECT_EQ(dialog.in_box()->currentText(), "Roland TD-17");
-    EXPECT_EQ(PortsDialog::chosen(dialog.out_box()), "Unplugged Synth");
-    EXPECT_EQ(PortsDialog::chosen(dialog.led_box()), "");
+    EXPECT_EQ(dialog.box(PortRole::midi_in)->currentText(), "Roland TD-17");
+    EXPECT_EQ(PortsDialog::chosen(dialog.box(PortRole::audio_out)), "Unplugged Synth");
+    EXPECT_EQ(PortsDialog::chosen(dialog.box(PortRole::led_out)), "");
 }
 
 TEST(PortsDialog, OkAppliesTheChoicesSavesAndReopensMidiIn) {
@@ -92,14 +92,15 @@ TEST(PortsDialog, OkAppliesTheChoicesSavesAndReopensMidiIn) {
     App& app = rig.h.app();
     PortsDialog dialog(nullptr, app);
     dialog.show();
-    dialog.in_box()->setCurrentIndex(0);
-    dialog.led_box()->setCurrentText("Teensy LEDOut");
+    dialog.box(PortRole::midi_in)->setCurrentIndex(0);
+    dialog.box(PortRole::led_out)->setCurrentText("Teensy LEDOut");
     dialog.ok_button()->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(app.in_port_name, "Kit A");
-    EXPECT_EQ(app.out_var.get(), "Unplugged Synth"); // untouched row keeps its value
-    EXPECT_EQ(app.led_out_var.get(), "Teensy LEDOut");
+    EXPECT_EQ(app.rig().kit.in_port_name, "Kit A");
+    EXPECT_EQ(app.rig().output(PortRole::audio_out).name.get(),
+              "Unplugged Synth"); // untouched row keeps its value
+    EXPECT_EQ(app.rig().output(PortRole::led_out).name.get(), "Teensy LEDOut");
     EXPECT_EQ(rig.h.ports.opened.back(), "in:Kit A");
     EXPECT_THAT(rig.h.read_settings(), HasSubstr("\"led_port\": \"Teensy LEDOut\""));
 }
@@ -107,18 +108,19 @@ TEST(PortsDialog, OkAppliesTheChoicesSavesAndReopensMidiIn) {
 TEST(PortsDialog, ClosingTheWindowDiscards) {
     DialogRig rig;
     App& app = rig.h.app();
+    const std::size_t opened = rig.h.ports.opened.size();
     // The real modal run, closed by its frame as soon as the event loop turns.
     QTimer::singleShot(0, [] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* d = dynamic_cast<PortsDialog*>(w); d != nullptr && d->isVisible()) {
-                d->in_box()->setCurrentIndex(0);
+                d->box(PortRole::midi_in)->setCurrentIndex(0);
                 d->close();
             }
         }
     });
     run_ports_dialog(nullptr, app);
-    EXPECT_EQ(app.in_port_name, "Roland TD-17");
-    EXPECT_EQ(rig.h.ports.opened.size(), 1u);
+    EXPECT_EQ(app.rig().kit.in_port_name, "Roland TD-17");
+    EXPECT_EQ(rig.h.ports.opened.size(), opened) << "MIDI In stays as it was";
 }
 
 } // namespace

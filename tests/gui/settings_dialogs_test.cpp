@@ -70,8 +70,8 @@ class SettingsDialogs : public ::testing::Test {
     App& start_with_song(const std::vector<std::uint8_t>& bytes) {
         h.put_song("song.mid", bytes);
         App& app = h.start();
-        app._load_selected_mid();
-        EXPECT_TRUE(app.chart.has_value()) << app.status_var.get();
+        app.load_song();
+        EXPECT_TRUE(app.song().chart.has_value()) << app.fields().status_var.get();
         return app;
     }
     nlohmann::json settings() const { return nlohmann::json::parse(h.read_settings()); }
@@ -102,7 +102,7 @@ TEST(TrackRowText, JoinsChannelsOrShowsDash) {
 TEST_F(SettingsDialogs, TracksWithoutSongShowsBoxAndNoDialog) {
     App& app = h.start();
     h.host.boxes.clear(); // the start-up's own LED Out warning
-    app._open_track_mixer();
+    app.open_track_mixer();
     ASSERT_EQ(h.host.boxes.size(), 1u);
     EXPECT_EQ(h.host.boxes[0].kind, "info");
     EXPECT_EQ(h.host.boxes[0].title, "Tracks");
@@ -112,8 +112,8 @@ TEST_F(SettingsDialogs, TracksWithoutSongShowsBoxAndNoDialog) {
 
 TEST_F(SettingsDialogs, TracksDialogShowsOneRowPerTrackTickedFromTheSets) {
     App& app = start_with_song(three_track_song());
-    ASSERT_EQ(app.drum_tracks, std::set<int>{1});
-    app._open_track_mixer();
+    ASSERT_EQ(app.song().drum_tracks, std::set<int>{1});
+    app.open_track_mixer();
     EXPECT_EQ(h.host.dialogs, std::vector<std::string>{"tracks"});
 
     tarvelo::TrackMixerDialog dialog(nullptr, app);
@@ -141,8 +141,8 @@ TEST_F(SettingsDialogs, OkReplacesBothSetsTitleBarCloseKeepsThem) {
         dialog.drums_box(1)->click();
         dialog.mute_box(2)->click();
         dialog.close(); // the title bar's close
-        EXPECT_EQ(app.drum_tracks, std::set<int>{1});
-        EXPECT_TRUE(app.muted_tracks.empty());
+        EXPECT_EQ(app.song().drum_tracks, std::set<int>{1});
+        EXPECT_TRUE(app.song().muted_tracks.empty());
     }
     tarvelo::TrackMixerDialog dialog(nullptr, app);
     dialog.show();
@@ -151,8 +151,8 @@ TEST_F(SettingsDialogs, OkReplacesBothSetsTitleBarCloseKeepsThem) {
     dialog.mute_box(2)->click();
     const int clears = h.host.canvas_.clears;
     dialog.ok_button()->click();
-    EXPECT_TRUE(app.drum_tracks.empty());
-    EXPECT_EQ(app.muted_tracks, (std::set<int>{0, 2}));
+    EXPECT_TRUE(app.song().drum_tracks.empty());
+    EXPECT_EQ(app.song().muted_tracks, (std::set<int>{0, 2}));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_GT(h.host.canvas_.clears, clears) << "OK repaints";
@@ -160,25 +160,27 @@ TEST_F(SettingsDialogs, OkReplacesBothSetsTitleBarCloseKeepsThem) {
 
 TEST_F(SettingsDialogs, TickingASecondDrumTrackMakesItCountInJudgingAndDrawing) {
     App& app = start_with_song(two_drum_track_song());
-    ASSERT_EQ(app.drum_tracks, std::set<int>{1});
-    const std::string crash_color = *app.lane_colors.get(49);
-    app._redraw();
+    ASSERT_EQ(app.song().drum_tracks, std::set<int>{1});
+    const std::string crash_color = *app.display().lane_colors.get(49);
+    app.repaint();
     EXPECT_EQ(ovals_in(crash_color), 0u) << "the crash track is no drum track yet";
 
     tarvelo::TrackMixerDialog dialog(nullptr, app);
     dialog.drums_box(2)->click();
     dialog.ok_button()->click();
-    EXPECT_EQ(app.drum_tracks, (std::set<int>{1, 2}));
+    EXPECT_EQ(app.song().drum_tracks, (std::set<int>{1, 2}));
     EXPECT_GT(ovals_in(crash_color), 0u) << "OK repaints with the crash notes";
 
-    app.preroll_var.set(0.0);
-    app._start();
-    ASSERT_TRUE(app.start_ts.has_value());
-    app._on_hit(49, *app.start_ts + 0.25);
-    EXPECT_EQ(app.hits, 1);
-    const auto crash = std::find_if(app.chart->events.begin(), app.chart->events.end(),
-                                    [](const auto& ev) { return ev.note == 49; });
-    ASSERT_NE(crash, app.chart->events.end());
+    app.type_into(tarvelo::Field::preroll, "0.0");
+    app.start();
+    ASSERT_TRUE(app.timing().start_ts.has_value());
+    h.strike(49, *app.timing().start_ts + 0.25);
+    h.tick();
+    EXPECT_EQ(app.counters().hits, 1);
+    const auto crash =
+        std::find_if(app.song().chart->events.begin(), app.song().chart->events.end(),
+                     [](const auto& ev) { return ev.note == 49; });
+    ASSERT_NE(crash, app.song().chart->events.end());
     EXPECT_EQ(crash->result, "Perfect");
 }
 
@@ -235,15 +237,15 @@ TEST_F(SettingsDialogs, FurtherSettingsRowsAndPreRollArrowsSaveEachStep) {
     for (int i = 0; i < 5; ++i) { // from the default 2.0 down to the floor, and once against it
         QTest::keyClick(preroll, Qt::Key_Down);
     }
-    EXPECT_EQ(app.preroll_var.text(), "0.0");
+    EXPECT_EQ(app.fields().preroll_var.text(), "0.0");
     EXPECT_EQ(settings()["preroll_sec"], 0.0);
     for (int step = 1; step <= 21; ++step) {
         QTest::keyClick(preroll, Qt::Key_Up);
         const double expected = std::min(step * 0.5, 10.0);
-        ASSERT_EQ(app.preroll_var.get(), expected) << "step " << step;
+        ASSERT_EQ(app.fields().preroll_var.get(), expected) << "step " << step;
         ASSERT_EQ(settings()["preroll_sec"], expected) << "step " << step;
     }
-    EXPECT_EQ(app.preroll_var.text(), "10.0");
+    EXPECT_EQ(app.fields().preroll_var.text(), "10.0");
 }
 
 TEST_F(SettingsDialogs, TypedOffsetIsHeldUntilStartAppliesAndSavesIt) {
@@ -251,30 +253,31 @@ TEST_F(SettingsDialogs, TypedOffsetIsHeldUntilStartAppliesAndSavesIt) {
     tarvelo::AdvancedDialog dialog(nullptr, app);
     dialog.show();
     type_into(dialog.offset_box(), "-500"); // beyond the arrows' range
-    EXPECT_EQ(app.offset_var.text(), "-500");
-    EXPECT_EQ(app.offset, 0.0) << "typing alone applies nothing";
+    EXPECT_EQ(app.fields().offset_var.text(), "-500");
+    EXPECT_EQ(app.timing().offset, 0.0) << "typing alone applies nothing";
     EXPECT_EQ(settings()["offset_ms"], 0) << "typing alone saves nothing";
 
-    app._start();
-    EXPECT_DOUBLE_EQ(app.offset, -0.5);
+    app.start();
+    EXPECT_DOUBLE_EQ(app.timing().offset, -0.5);
     EXPECT_EQ(settings()["offset_ms"], -500);
 
     // Sync text that is no whole number counts as 0 when a Mode choice applies it.
+    app.step(tarvelo::Field::sync, "250");
+    ASSERT_EQ(app.display().audio_latency, 0.25);
     type_into(dialog.sync_box(), "abc");
-    app.audio_latency = 0.25;
     QTest::keyClick(dialog.mode_box(), Qt::Key_Down);
-    EXPECT_EQ(app.audio_latency, 0.0);
+    EXPECT_EQ(app.display().audio_latency, 0.0);
     EXPECT_EQ(settings()["sync_ms"], 0);
 }
 
 TEST_F(SettingsDialogs, ModeChoiceDuringPlayGovernsTheOutputsFromTheNextTick) {
     App& app = start_with_song(three_track_song());
     h.ports.outputs = {"Synth"};
-    app.out_port = h.ports.open_output("Synth");
-    app.sound_on.set(true);
-    app.preroll_var.set(0.0);
-    app._start();
-    const double t0 = *app.start_ts;
+    app.choose_ports({{tarvelo::PortRole::audio_out, "Synth"}});
+    app.switch_sound(true);
+    app.type_into(tarvelo::Field::preroll, "0.0");
+    app.start();
+    const double t0 = *app.timing().start_ts;
     auto bass_notes = [&] {
         return std::count_if(h.ports.sent.begin(), h.ports.sent.end(), [](const auto& s) {
             return s.port == "Synth" && s.msg.is_note_on() && s.msg.channel() == 0;
@@ -282,20 +285,20 @@ TEST_F(SettingsDialogs, ModeChoiceDuringPlayGovernsTheOutputsFromTheNextTick) {
     };
 
     h.clock.t = t0 + 0.6;
-    app._tick();
-    app.output_scheduler.pump();
+    h.tick();
+    h.pump();
     EXPECT_EQ(bass_notes(), 0) << "\"Drums only\" keeps the bass at 0.5 s back";
 
     tarvelo::AdvancedDialog dialog(nullptr, app);
     dialog.show();
     QTest::keyClick(dialog.mode_box(), Qt::Key_Down);
     EXPECT_EQ(dialog.mode_box()->currentText(), "All instruments");
-    EXPECT_EQ(app.play_mode.get(), "All instruments");
+    EXPECT_EQ(app.fields().play_mode.get(), "All instruments");
     EXPECT_EQ(settings()["play_mode"], "All instruments") << "saved at once";
 
     h.clock.t = t0 + 1.6;
-    app._tick();
-    app.output_scheduler.pump();
+    h.tick();
+    h.pump();
     EXPECT_EQ(bass_notes(), 1) << "the bass at 1.5 s goes out";
 }
 
@@ -326,14 +329,14 @@ TEST_F(SettingsDialogs, ColourChoiceChangesSwatchHighwayAndFileCancelChangesNoth
     EXPECT_EQ(presets, std::vector<std::string>{"#ef4444"});
     EXPECT_EQ(chooser_parent, &dialog);
     EXPECT_EQ(swatch_color(), "#ef4444");
-    EXPECT_EQ(app.lane_colors.get(38), "#ef4444");
+    EXPECT_EQ(app.display().lane_colors.get(38), "#ef4444");
     EXPECT_EQ(h.host.canvas_.clears, clears);
     EXPECT_EQ(h.read_settings(), file_before);
 
     answer = "#123abc";
     dialog.change_button(snare)->click();
     EXPECT_EQ(swatch_color(), "#123abc");
-    EXPECT_EQ(app.lane_colors.get(38), "#123abc");
+    EXPECT_EQ(app.display().lane_colors.get(38), "#123abc");
     const auto texts = h.host.canvas_.of_kind("text");
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const auto& item) {
         return item.text == "Snare" && item.fill == "#123abc";

@@ -22,14 +22,13 @@ TEST(TimingWindow, ShowsEachLaneEarlyOrLateAndAppliesTheSuggestedCorrection) {
     for (int i = 0; i < 24; ++i) {
         notes.push_back({1.0 + 0.25 * i, i % 3 == 0 ? KICK : SNARE});
     }
-    app.chart = chart_of(notes);
-    app.preroll_var.set(0.0);
-    app._start();
-    for (const NoteEvent& ev : app.chart->events) {
-        app.evq.put(
-            HitEvent{"hit", ev.note, *app.start_ts + ev.t + (ev.note == SNARE ? 0.040 : 0.0)});
+    h.load_notes(notes);
+    app.type_into(Field::preroll, "0.0");
+    app.start();
+    for (const NoteEvent& ev : app.song().chart->events) {
+        h.strike(ev.note, *app.timing().start_ts + ev.t + (ev.note == SNARE ? 0.040 : 0.0));
     }
-    app._tick();
+    h.tick();
 
     TimingWindow window(app);
     window.show();
@@ -61,11 +60,11 @@ TEST(TimingWindow, ShowsEachLaneEarlyOrLateAndAppliesTheSuggestedCorrection) {
 TEST(TimingWindow, TooFewStrokesSayHowManyMoreAreNeeded) {
     Harness h;
     App& app = h.start();
-    app.chart = chart_of({{1.0, SNARE}});
-    app.preroll_var.set(0.0);
-    app._start();
-    app.evq.put(HitEvent{"hit", SNARE, *app.start_ts + 1.0});
-    app._tick();
+    h.load_notes({{1.0, SNARE}});
+    app.type_into(Field::preroll, "0.0");
+    app.start();
+    h.strike(SNARE, *app.timing().start_ts + 1.0);
+    h.tick();
     TimingWindow window(app);
     window.suggest_button()->click();
     EXPECT_EQ(window.suggestion_label()->text(), "15 more graded strokes needed");

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
 
 namespace tarvelo::testing {
@@ -194,8 +195,7 @@ void SendingDevice::send(const std::vector<std::uint8_t>& bytes) {
 App& JackTrainer::start(const std::string& settings) {
     std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
     ports = RtMidiPorts::create(MidiSystem::jack);
-    app = std::make_unique<App>(
-        AppEnv{dir.dirs(), clock, scheduler, *ports, host, OutputScheduler::Mode::pumped});
+    app = std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, *ports, host, &output});
     return *app;
 }
 
@@ -211,6 +211,11 @@ void JackTrainer::put_song(const std::string& name, const std::vector<std::uint8
     std::ofstream out(dir.dirs().mid_dir / name, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+void JackTrainer::tick_and_pump() {
+    EXPECT_TRUE(scheduler.run_next_of(16)) << "no frame tick pending";
+    output.pump();
 }
 
 std::string name_containing(const std::vector<std::string>& names, const std::string& part) {

@@ -95,12 +95,15 @@ struct JackTrainer {
     // times as in the program.
     App& start_on_time(const std::string& settings);
     void put_song(const std::string& name, const std::vector<std::uint8_t>& bytes);
+    // The frame tick that is due, then the song events due at the clock's reading.
+    void tick_and_pump();
 
     TempAppDir dir;
     SharedClock clock;
     SteadyClock steady;
     ManualScheduler scheduler;
     RecordingHost host;
+    OutputPump output;
     std::unique_ptr<RtMidiPorts> ports;
     std::unique_ptr<App> app;
 };

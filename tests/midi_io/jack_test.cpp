@@ -68,21 +68,31 @@ std::vector<std::uint8_t> song() {
 App& start_with_song(JackTrainer& t) {
     t.put_song("song.mid", song());
     App& app = t.start(R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true})");
-    app._load_selected_mid();
+    app.load_song();
     return app;
+}
+
+// Mutes exactly these lanes by clicks on the highway.
+void mute_lanes(App& app, const std::set<int>& notes) {
+    app.repaint();
+    for (int lane = 0; lane < static_cast<int>(LANE_ORDER.size()); ++lane) {
+        const int note = LANE_ORDER[static_cast<std::size_t>(lane)];
+        if (notes.contains(note) != app.song().muted_notes.contains(note)) {
+            const LaneRect r = app.display().lane_hit_regions.at(lane);
+            app.click_canvas((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+        }
+    }
 }
 
 // Plays the whole song in two ticks (0.0 s, then 3 s later) and stops.
 void play_through(JackTrainer& t) {
     App& app = *t.app;
     t.clock.t = t.clock.t + 1.0;
-    app._start();
-    app._tick();
-    app.output_scheduler.pump();
+    app.start();
+    t.tick_and_pump();
     t.clock.t = t.clock.t + 3.0;
-    app._tick();
-    app.output_scheduler.pump();
-    app._stop();
+    t.tick_and_pump();
+    app.stop();
 }
 
 TEST(JackPorts, PreferencesOpenTheKitTheSynthAndTheLights) {
@@ -93,12 +103,13 @@ TEST(JackPorts, PreferencesOpenTheKitTheSynthAndTheLights) {
     ASSERT_TRUE(t.ports->available());
     EXPECT_EQ(t.ports->system_name(), "jack");
     // JACK lists ports as "client:port"; the preferences look for words inside the names.
-    EXPECT_THAT(app.in_port_name, HasSubstr("Roland TD-17 MIDI 1"));
-    EXPECT_THAT(app.out_var.get(), HasSubstr("Microsoft GS Wavetable Synth"));
-    EXPECT_THAT(app.led_out_var.get(), HasSubstr("Teensy LEDOut"));
-    EXPECT_NE(app.rig.kit.in_port(), nullptr);
-    EXPECT_NE(app.out_port, nullptr);
-    EXPECT_NE(app.led_out_port, nullptr);
+    EXPECT_THAT(app.rig().kit.in_port_name, HasSubstr("Roland TD-17 MIDI 1"));
+    EXPECT_THAT(app.rig().output(PortRole::audio_out).name.get(),
+                HasSubstr("Microsoft GS Wavetable Synth"));
+    EXPECT_THAT(app.rig().output(PortRole::led_out).name.get(), HasSubstr("Teensy LEDOut"));
+    EXPECT_NE(app.rig().kit.in_port(), nullptr);
+    EXPECT_NE(app.rig().output(PortRole::audio_out).port, nullptr);
+    EXPECT_NE(app.rig().output(PortRole::led_out).port, nullptr);
     EXPECT_THAT(t.host.boxes, IsEmpty());
     const auto& lines = t.host.console_lines;
     auto line_starting = [&](const std::string& start) {
@@ -112,7 +123,7 @@ TEST(JackPorts, PreferencesOpenTheKitTheSynthAndTheLights) {
     EXPECT_THAT(line_starting("Available MIDI In ports: ['"), HasSubstr("Roland TD-17 MIDI 1'"));
     EXPECT_THAT(line_starting("Available MIDI Out ports: ['"),
                 HasSubstr("Microsoft GS Wavetable Synth'"));
-    EXPECT_THAT(lines, ::testing::Contains("Opening MIDI In: " + app.in_port_name));
+    EXPECT_THAT(lines, ::testing::Contains("Opening MIDI In: " + app.rig().kit.in_port_name));
 }
 
 TEST(JackPorts, StrokesFromTheKitBecomeHitsOfTheirNotes) {
@@ -121,31 +132,30 @@ TEST(JackPorts, StrokesFromTheKitBecomeHitsOfTheirNotes) {
     JackTrainer t;
     t.put_song("drums.mid", song());
     App& app = t.start(R"({"last_mid": "drums.mid", "preroll_sec": 0.0})");
-    ASSERT_NE(app.rig.kit.in_port(), nullptr);
-    app._load_selected_mid();
-    ASSERT_TRUE(app.chart.has_value());
-    app._start();
+    ASSERT_NE(app.rig().kit.in_port(), nullptr);
+    app.load_song();
+    ASSERT_TRUE(app.song().chart.has_value());
+    app.start();
 
     // Note 40 is the snare's rim: it plays the snare lane, whose note sits at 1.0 s.
-    t.clock.t = *app.start_ts + 1.0;
+    t.clock.t = *app.timing().start_ts + 1.0;
     dev.keys.send({0x99, 38, 100}); // another device: not the chosen input
     dev.kit.send({0x89, 40, 0});    // not a stroke
     dev.kit.send({0x99, 40, 100});
     const double deadline = steady_seconds() + 2.0;
-    while (app.evq.empty() && steady_seconds() < deadline) {
+    while (app.evq().empty() && steady_seconds() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    app._tick();
-    app.output_scheduler.pump();
-    EXPECT_EQ(app.hits, 1);
-    const auto& events = app.chart->events;
+    t.tick_and_pump();
+    EXPECT_EQ(app.counters().hits, 1);
+    const auto& events = app.song().chart->events;
     auto snare =
         std::find_if(events.begin(), events.end(), [](const NoteEvent& e) { return e.note == 38; });
     ASSERT_NE(snare, events.end());
     EXPECT_TRUE(snare->judged);
     EXPECT_EQ(snare->result, "Perfect");
-    EXPECT_TRUE(app.evq.empty());
+    EXPECT_TRUE(app.evq().empty());
 }
 
 struct ModeCase {
@@ -174,18 +184,18 @@ TEST(JackPorts, AudioOutByPlayModeTrackMutesAndLaneMutesFromZero) {
     Devices dev;
     JackTrainer t;
     App& app = start_with_song(t);
-    ASSERT_NE(app.out_port, nullptr);
-    ASSERT_NE(app.led_out_port, nullptr);
-    ASSERT_EQ(app.drum_tracks, std::set<int>{1});
+    ASSERT_NE(app.rig().output(PortRole::audio_out).port, nullptr);
+    ASSERT_NE(app.rig().output(PortRole::led_out).port, nullptr);
+    ASSERT_EQ(app.song().drum_tracks, std::set<int>{1});
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " muted tracks " +
                      ::testing::PrintToString(c.muted_tracks) + " muted lanes " +
                      ::testing::PrintToString(c.muted_notes));
         dev.synth.clear();
         dev.lights.clear();
-        app.play_mode.set(c.mode);
-        app.muted_tracks = c.muted_tracks;
-        app.muted_notes = c.muted_notes;
+        app.choose_play_mode(c.mode);
+        app.choose_tracks(app.song().drum_tracks, c.muted_tracks);
+        mute_lanes(app, c.muted_notes);
         play_through(t);
         std::vector<Bytes> expected;
         for (const auto& m : c.audio) {
@@ -212,9 +222,9 @@ TEST(JackPorts, StopSilencesBothPortsInOrder) {
     Devices dev;
     JackTrainer t;
     App& app = t.start(R"({"sound_on": true})");
-    ASSERT_NE(app.out_port, nullptr);
-    ASSERT_NE(app.led_out_port, nullptr);
-    app._stop();
+    ASSERT_NE(app.rig().output(PortRole::audio_out).port, nullptr);
+    ASSERT_NE(app.rig().output(PortRole::led_out).port, nullptr);
+    app.stop();
     EXPECT_THAT(bytes_of(dev.synth.wait_for(16)), ElementsAreArray(all_notes_off()));
     EXPECT_THAT(bytes_of(dev.lights.wait_for(16)), ElementsAreArray(all_notes_off()));
 }
@@ -228,9 +238,9 @@ TEST(JackPorts, TheSongLeavesOnTimeWithoutTicksAndStopSilencesIt) {
     t.put_song("song.mid", song());
     App& app = t.start_on_time(
         R"({"last_mid": "song.mid", "preroll_sec": 0.0, "sound_on": true, "play_mode": "All instruments"})");
-    app._load_selected_mid();
-    app._start();
-    const double start = *app.start_ts;
+    app.load_song();
+    app.start();
+    const double start = *app.timing().start_ts;
     // Program change, piano note and kick at 0.0 s, the piano's note-off at 0.5 s with the
     // open hi-hat, the rim shot at 1.0 s.
     const auto got = dev.synth.wait_for(6, 3.0);
@@ -239,7 +249,7 @@ TEST(JackPorts, TheSongLeavesOnTimeWithoutTicksAndStopSilencesIt) {
     EXPECT_EQ(got[5].bytes, bytes(Message::note_on(9, 38, 100)));
     EXPECT_GE(got[5].at, start + 1.0) << "never before its time";
     dev.synth.clear();
-    app._stop();
+    app.stop();
     EXPECT_THAT(bytes_of(dev.synth.wait_for(16)), ElementsAreArray(all_notes_off()));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200)); // past 59 at 1.5 s, 57 at 2.0 s
     EXPECT_EQ(dev.synth.settle().size(), 16u) << "nothing after the All Notes Off";
@@ -250,24 +260,23 @@ TEST(JackPorts, LoadingASongDuringPlaySilencesTheOpenPorts) {
     Devices dev;
     JackTrainer t;
     App& app = start_with_song(t);
-    app.play_mode.set("Drums only");
-    app._start();
-    app._tick();
-    app.output_scheduler.pump(); // the kick at 0.0 s starts sounding
+    app.choose_play_mode("Drums only");
+    app.start();
+    t.tick_and_pump(); // the kick at 0.0 s starts sounding
     ASSERT_THAT(bytes_of(dev.synth.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
     // The same kick lights up on its own port; it must not be taken for a later message.
     ASSERT_THAT(bytes_of(dev.lights.wait_for(1)), ElementsAre(bytes(Message::note_on(9, 36, 100))));
     dev.synth.clear();
     dev.lights.clear();
 
-    app._load_selected_mid();
-    EXPECT_FALSE(app.start_ts.has_value());
+    app.load_song();
+    EXPECT_FALSE(app.timing().start_ts.has_value());
     EXPECT_THAT(bytes_of(dev.synth.wait_for(16)), ElementsAreArray(all_notes_off()));
     EXPECT_THAT(bytes_of(dev.lights.wait_for(16)), ElementsAreArray(all_notes_off()));
 
     // A load while stopped has nothing to silence.
     dev.synth.clear();
-    app._load_selected_mid();
+    app.load_song();
     EXPECT_THAT(dev.synth.settle(), IsEmpty());
 }
 
@@ -276,19 +285,18 @@ TEST(JackPorts, AnUnpluggedSynthIsSilentlyLostWhileTheLightsGoOn) {
     Devices dev;
     JackTrainer t;
     App& app = start_with_song(t);
-    app._start();
-    app._tick();
-    app.output_scheduler.pump();
+    app.start();
+    t.tick_and_pump();
     ASSERT_EQ(dev.synth.wait_for(1).size(), 1u);
 
     dev.synth.unplug();
     EXPECT_EQ(name_containing(t.ports->output_names(), "Microsoft GS Wavetable"), "");
     dev.lights.clear();
     t.clock.t = t.clock.t + 3.0;
-    app._tick();
-    app.output_scheduler.pump();
-    app._stop();
-    EXPECT_NE(app.out_port, nullptr); // still open, sending into the void
+    t.tick_and_pump();
+    app.stop();
+    EXPECT_NE(app.rig().output(PortRole::audio_out).port,
+              nullptr); // still open, sending into the void
     std::vector<Bytes> lit = {bytes(Message::note_on(9, 42, 100)),
                               bytes(Message::note_on(9, 38, 100)),
                               bytes(Message::note_on(9, 51, 100))};
@@ -296,9 +304,8 @@ TEST(JackPorts, AnUnpluggedSynthIsSilentlyLostWhileTheLightsGoOn) {
         lit.push_back(b);
     }
     EXPECT_THAT(bytes_of(dev.lights.wait_for(lit.size())), ElementsAreArray(lit));
-    app.sound_on.set(false);
-    app._toggle_sound();
-    EXPECT_EQ(app.out_port, nullptr);
+    app.switch_sound(false);
+    EXPECT_EQ(app.rig().output(PortRole::audio_out).port, nullptr);
 }
 
 TEST(JackPorts, WithoutAnyMidiSystemTheTrainerStillRuns) {
@@ -311,23 +318,22 @@ TEST(JackPorts, WithoutAnyMidiSystemTheTrainerStillRuns) {
     ASSERT_FALSE(t.ports->available());
     EXPECT_THAT(t.ports->input_names(), IsEmpty());
     EXPECT_THROW(t.ports->open_output("Synth"), PortError);
-    t.app = std::make_unique<App>(AppEnv{t.dir.dirs(), t.clock, t.scheduler, *t.ports, t.host,
-                                         OutputScheduler::Mode::pumped});
+    t.app = std::make_unique<App>(
+        AppEnv{t.dir.dirs(), t.clock, t.scheduler, *t.ports, t.host, &t.output});
     App& app = *t.app;
     EXPECT_THAT(t.host.console_lines,
                 ::testing::Contains("MIDI support unavailable - MIDI input skipped."));
     ASSERT_EQ(t.host.boxes.size(), 2u); // LED Out, then Sound
     EXPECT_EQ(t.host.boxes[0].title, "MIDI");
     EXPECT_EQ(t.host.boxes[1].title, "MIDI");
-    EXPECT_FALSE(app.sound_on.get());
-    EXPECT_FALSE(app.led_enabled.get());
-    app._open_port_dialog();
+    EXPECT_FALSE(app.rig().output(PortRole::audio_out).on.get());
+    EXPECT_FALSE(app.rig().output(PortRole::led_out).on.get());
+    app.open_port_dialog();
     EXPECT_EQ(t.host.boxes.size(), 3u);
     EXPECT_THAT(t.host.dialogs, IsEmpty());
-    app._tick();
-    app.output_scheduler.pump();
-    app._stop();
-    EXPECT_EQ(app.in_port_name, "");
+    t.tick_and_pump();
+    app.stop();
+    EXPECT_EQ(app.rig().kit.in_port_name, "");
 }
 
 } // namespace

@@ -11,6 +11,14 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+const OutputSlot& audio(const App& app) {
+    return app.rig().output(PortRole::audio_out);
+}
+
+const OutputSlot& led(const App& app) {
+    return app.rig().output(PortRole::led_out);
+}
+
 bool has_line(const RecordingHost& host, const std::string& line) {
     return std::find(host.console_lines.begin(), host.console_lines.end(), line) !=
            host.console_lines.end();
@@ -106,9 +114,9 @@ TEST(PortChoice, PreferenceRules) {
         h.ports.outputs = c.outs;
         h.put_settings(c.settings);
         App& app = h.start();
-        EXPECT_EQ(app.in_port_name, c.in);
-        EXPECT_EQ(app.out_var.get(), c.out);
-        EXPECT_EQ(app.led_out_var.get(), c.led);
+        EXPECT_EQ(app.rig().kit.in_port_name, c.in);
+        EXPECT_EQ(audio(app).name.get(), c.out);
+        EXPECT_EQ(led(app).name.get(), c.led);
     }
 }
 
@@ -136,13 +144,13 @@ TEST(PortStartUp, NoPortsAtAllWithDefaults) {
     Harness h;
     App& app = h.start();
     EXPECT_TRUE(has_line(h.host, "No MIDI In port configured."));
-    EXPECT_EQ(app.rig.kit.in_port(), nullptr);
+    EXPECT_EQ(app.rig().kit.in_port(), nullptr);
     ASSERT_EQ(h.host.boxes.size(), 1u);
     EXPECT_EQ(h.host.boxes[0].kind, "warning");
     EXPECT_EQ(h.host.boxes[0].title, "LED Out");
     EXPECT_EQ(h.host.boxes[0].text, "No LED-Out-Port chosen.");
-    EXPECT_FALSE(app.led_enabled.get());
-    EXPECT_EQ(app.led_out_port, nullptr);
+    EXPECT_FALSE(led(app).on.get());
+    EXPECT_EQ(led(app).port, nullptr);
 }
 
 TEST(PortStartUp, SwitchesOpenLedThenSound) {
@@ -153,9 +161,9 @@ TEST(PortStartUp, SwitchesOpenLedThenSound) {
     App& app = h.start();
     EXPECT_THAT(h.ports.opened, ElementsAre("in:Roland TD-17", "out:Teensy LEDOut",
                                             "out:Microsoft GS Wavetable Synth"));
-    EXPECT_NE(app.rig.kit.in_port(), nullptr);
-    EXPECT_NE(app.led_out_port, nullptr);
-    EXPECT_NE(app.out_port, nullptr);
+    EXPECT_NE(app.rig().kit.in_port(), nullptr);
+    EXPECT_NE(led(app).port, nullptr);
+    EXPECT_NE(audio(app).port, nullptr);
     EXPECT_TRUE(h.host.boxes.empty());
 }
 
@@ -163,10 +171,9 @@ TEST(MidiIn, ReopenClosesTheOldPortFirstAndFeedsTheCallback) {
     Harness h;
     h.ports.inputs = {"Kit A", "Kit B"};
     App& app = h.start();
-    ASSERT_NE(app.rig.kit.in_port(), nullptr);
+    ASSERT_NE(app.rig().kit.in_port(), nullptr);
     h.host.console_lines.clear();
-    app.in_port_name = "  Kit B ";
-    app._open_input();
+    app.choose_ports({{PortRole::midi_in, "  Kit B "}});
     EXPECT_THAT(h.host.console_lines,
                 ElementsAre("Closing previous MIDI In: FakeIn(Kit A)", "Opening MIDI In: Kit B"));
     EXPECT_THAT(h.ports.closed, ElementsAre("in:Kit A"));
@@ -181,8 +188,8 @@ TEST(MidiIn, OpenFailureGoesToConsoleAndStatusOnly) {
     App& app = h.start();
     EXPECT_TRUE(has_line(h.host, "Opening MIDI In: Kit"));
     EXPECT_TRUE(has_line(h.host, "Could not open MIDI In: device busy"));
-    EXPECT_EQ(app.status_var.get(), "MIDI In error: device busy");
-    EXPECT_EQ(app.rig.kit.in_port(), nullptr);
+    EXPECT_EQ(app.fields().status_var.get(), "MIDI In error: device busy");
+    EXPECT_EQ(app.rig().kit.in_port(), nullptr);
     for (const auto& box : h.host.boxes) {
         EXPECT_NE(box.title, "MIDI In");
     }
@@ -208,16 +215,15 @@ TEST(Switches, OpenFailuresShowBoxesAndSwitchBackOff) {
         const std::string before = h.read_settings();
         h.ports.fail_open["Synth"] = "port busy";
         h.ports.fail_open["Teensy"] = "port busy";
-        BoundFlag& flag = c.led ? app.led_enabled : app.sound_on;
-        flag.set(true);
-        c.led ? app._toggle_led() : app._toggle_sound();
+        const BoundFlag& flag = c.led ? led(app).on : audio(app).on;
+        c.led ? app.switch_led(true) : app.switch_sound(true);
         ASSERT_EQ(h.host.boxes.size(), 1u);
         EXPECT_EQ(h.host.boxes[0].kind, c.box_kind);
         EXPECT_EQ(h.host.boxes[0].title, c.title);
         EXPECT_EQ(h.host.boxes[0].text, c.text);
         EXPECT_FALSE(flag.get());
-        EXPECT_EQ(app.out_port, nullptr);
-        EXPECT_EQ(app.led_out_port, nullptr);
+        EXPECT_EQ(audio(app).port, nullptr);
+        EXPECT_EQ(led(app).port, nullptr);
         // A switch that turns itself back off writes nothing.
         EXPECT_EQ(h.read_settings(), before);
     }
@@ -227,11 +233,10 @@ TEST(Switches, SoundWithEmptyNameStaysOnAndIsSaved) {
     Harness h;
     h.put_settings(R"({"led_enabled": false})");
     App& app = h.start();
-    ASSERT_EQ(app.out_var.get(), "");
-    app.sound_on.set(true);
-    app._toggle_sound();
-    EXPECT_TRUE(app.sound_on.get());
-    EXPECT_EQ(app.out_port, nullptr);
+    ASSERT_EQ(audio(app).name.get(), "");
+    app.switch_sound(true);
+    EXPECT_TRUE(audio(app).on.get());
+    EXPECT_EQ(audio(app).port, nullptr);
     EXPECT_TRUE(h.host.boxes.empty());
     EXPECT_THAT(h.read_settings(), HasSubstr("\"sound_on\": true"));
 }
@@ -241,14 +246,13 @@ TEST(Switches, LedWithEmptyNameWarnsAndSwitchesOff) {
     h.ports.outputs = {"Synth"};
     h.put_settings(R"({"led_enabled": false})");
     App& app = h.start();
-    app.led_out_var.set("   ");
-    app.led_enabled.set(true);
-    app._toggle_led();
+    app.choose_ports({{PortRole::led_out, "   "}});
+    app.switch_led(true);
     ASSERT_EQ(h.host.boxes.size(), 1u);
     EXPECT_EQ(h.host.boxes[0].kind, "warning");
     EXPECT_EQ(h.host.boxes[0].title, "LED Out");
     EXPECT_EQ(h.host.boxes[0].text, "No LED-Out-Port chosen.");
-    EXPECT_FALSE(app.led_enabled.get());
+    EXPECT_FALSE(led(app).on.get());
 }
 
 TEST(Switches, OffClosesThePortIgnoringErrorsAndSaves) {
@@ -256,14 +260,12 @@ TEST(Switches, OffClosesThePortIgnoringErrorsAndSaves) {
     h.ports.outputs = {"Synth", "Teensy"};
     h.put_settings(R"({"sound_on": true})");
     App& app = h.start();
-    ASSERT_NE(app.out_port, nullptr);
-    ASSERT_NE(app.led_out_port, nullptr);
-    app.sound_on.set(false);
-    app._toggle_sound();
-    app.led_enabled.set(false);
-    app._toggle_led();
-    EXPECT_EQ(app.out_port, nullptr);
-    EXPECT_EQ(app.led_out_port, nullptr);
+    ASSERT_NE(audio(app).port, nullptr);
+    ASSERT_NE(led(app).port, nullptr);
+    app.switch_sound(false);
+    app.switch_led(false);
+    EXPECT_EQ(audio(app).port, nullptr);
+    EXPECT_EQ(led(app).port, nullptr);
     EXPECT_THAT(h.ports.closed, ElementsAre("out:Synth", "out:Teensy"));
     EXPECT_THAT(h.read_settings(), HasSubstr("\"sound_on\": false"));
     EXPECT_THAT(h.read_settings(), HasSubstr("\"led_enabled\": false"));
@@ -277,9 +279,9 @@ TEST(Unavailable, EveryMidiOperationSaysSoAndNothingOpens) {
     h.put_settings(R"({"in_port": "Roland TD-17", "out_port": "Synth", "led_port": "Teensy",
                        "sound_on": true, "led_enabled": true})");
     App& app = h.start();
-    EXPECT_EQ(app.in_port_name, "");
-    EXPECT_EQ(app.out_var.get(), "");
-    EXPECT_EQ(app.led_out_var.get(), "");
+    EXPECT_EQ(app.rig().kit.in_port_name, "");
+    EXPECT_EQ(audio(app).name.get(), "");
+    EXPECT_EQ(led(app).name.get(), "");
     EXPECT_TRUE(has_line(h.host, "MIDI support unavailable - MIDI input skipped."));
     // LED Out first, then Audio Out, each refused with the "MIDI" box.
     ASSERT_EQ(h.host.boxes.size(), 2u);
@@ -288,11 +290,11 @@ TEST(Unavailable, EveryMidiOperationSaysSoAndNothingOpens) {
         EXPECT_EQ(box.title, "MIDI");
         EXPECT_EQ(box.text, MIDI_UNAVAILABLE_TEXT);
     }
-    EXPECT_FALSE(app.led_enabled.get());
-    EXPECT_FALSE(app.sound_on.get());
+    EXPECT_FALSE(led(app).on.get());
+    EXPECT_FALSE(audio(app).on.get());
     EXPECT_TRUE(h.ports.opened.empty());
 
-    app._open_port_dialog();
+    app.open_port_dialog();
     EXPECT_TRUE(h.host.dialogs.empty());
     EXPECT_EQ(h.host.boxes.size(), 3u);
     EXPECT_EQ(h.host.boxes.back().title, "MIDI");
@@ -301,7 +303,7 @@ TEST(Unavailable, EveryMidiOperationSaysSoAndNothingOpens) {
 TEST(PortDialog, OpensWhenAvailable) {
     Harness h;
     App& app = h.start();
-    app._open_port_dialog();
+    app.open_port_dialog();
     EXPECT_THAT(h.host.dialogs, ElementsAre("ports"));
 }
 
@@ -311,23 +313,23 @@ TEST(PortDialog, OkSetsTrimmedNamesSavesAndReopensOnlyMidiIn) {
     h.ports.outputs = {"Synth A", "Synth B", "Teensy"};
     h.put_settings(R"({"sound_on": true})");
     App& app = h.start();
-    OutputPort* const playing = app.out_port.get();
+    OutputPort* const playing = audio(app).port.get();
     ASSERT_NE(playing, nullptr);
-    ASSERT_EQ(app.out_var.get(), "Synth A");
+    ASSERT_EQ(audio(app).name.get(), "Synth A");
 
-    app.apply_port_choice(" Kit B ", "Synth B\t", " Teensy");
-    EXPECT_EQ(app.in_port_name, "Kit B");
-    EXPECT_EQ(app.out_var.get(), "Synth B");
-    EXPECT_EQ(app.led_out_var.get(), "Teensy");
+    app.choose_ports({{PortRole::midi_in, " Kit B "},
+                      {PortRole::audio_out, "Synth B\t"},
+                      {PortRole::led_out, " Teensy"}});
+    EXPECT_EQ(app.rig().kit.in_port_name, "Kit B");
+    EXPECT_EQ(audio(app).name.get(), "Synth B");
+    EXPECT_EQ(led(app).name.get(), "Teensy");
     EXPECT_THAT(h.read_settings(), HasSubstr("\"out_port\": \"Synth B\""));
     EXPECT_THAT(h.read_settings(), HasSubstr("\"in_port\": \"Kit B\""));
     EXPECT_EQ(h.ports.opened.back(), "in:Kit B");
     // The old Audio Out keeps playing until Sound is switched off and on again.
-    EXPECT_EQ(app.out_port.get(), playing);
-    app.sound_on.set(false);
-    app._toggle_sound();
-    app.sound_on.set(true);
-    app._toggle_sound();
+    EXPECT_EQ(audio(app).port.get(), playing);
+    app.switch_sound(false);
+    app.switch_sound(true);
     EXPECT_EQ(h.ports.opened.back(), "out:Synth B");
 }
 

@@ -18,9 +18,9 @@
 namespace tarvelo::testing {
 namespace {
 
-std::vector<HitEvent> drain(App& app) {
+std::vector<HitEvent> drain(HitQueue& queue) {
     std::vector<HitEvent> out;
-    while (auto ev = app.evq.get_nowait()) {
+    while (auto ev = queue.get_nowait()) {
         out.push_back(*ev);
     }
     return out;
@@ -42,13 +42,14 @@ TEST(HitInput, KeyboardDrumKeysIgnoreCase) {
         {"bs", std::nullopt},
         {"\xC3\xA4", std::nullopt},
     };
-    Harness h;
-    App& app = h.start();
+    HitQueue queue;
+    FakeClock clock;
+    KeyboardSource keyboard(queue, clock);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        h.clock.t += 1.0;
-        app._on_key_hit(c.text);
-        const auto got = drain(app);
+        clock.t += 1.0;
+        keyboard._on_key_hit(c.text);
+        const auto got = drain(queue);
         if (!c.note) {
             EXPECT_TRUE(got.empty());
             continue;
@@ -56,7 +57,7 @@ TEST(HitInput, KeyboardDrumKeysIgnoreCase) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].kind, "hit");
         EXPECT_EQ(got[0].note, *c.note);
-        EXPECT_EQ(got[0].ts, h.clock.t);
+        EXPECT_EQ(got[0].ts, clock.t);
     }
 }
 
@@ -89,13 +90,14 @@ TEST(HitInput, MidiInPassesOnlyNoteOnsWithVelocity) {
         {"status as velocity", {0x99, 38, 0x90}, std::nullopt},
         {"trailing byte", {0x99, 38, 100, 0}, std::nullopt},
     };
-    Harness h;
-    App& app = h.start();
-    h.clock.t = 1234.5;
+    HitQueue queue;
+    FakeClock clock;
+    clock.t = 1234.5;
+    KitSource kit(queue, clock);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        app._midi_callback(c.bytes);
-        const auto got = drain(app);
+        kit._midi_callback(c.bytes);
+        const auto got = drain(queue);
         if (!c.note) {
             EXPECT_TRUE(got.empty());
             continue;
@@ -106,16 +108,40 @@ TEST(HitInput, MidiInPassesOnlyNoteOnsWithVelocity) {
     }
 }
 
+// The kit's port opens by name, feeds its source and closes; a port that refuses to open
+// leaves the source closed.
+TEST(HitInput, TheKitsPortFeedsTheQueueWhileOpen) {
+    HitQueue queue;
+    FakeClock clock;
+    FakePorts ports;
+    ports.inputs = {"Kit A", "Kit B", "Kit C"};
+    KitSource kit(queue, clock);
+    kit.open(ports, "Kit A");
+    ASSERT_NE(kit.in_port(), nullptr);
+    ports.deliver({0x99, 38, 100});
+    EXPECT_EQ(drain(queue).size(), 1u);
+    kit.open(ports, "Kit B"); // in place of the open one
+    EXPECT_EQ(ports.closed, std::vector<std::string>{"in:Kit A"});
+    ports.fail_open["Kit C"] = "busy";
+    EXPECT_THROW(kit.open(ports, "Kit C"), PortError);
+    EXPECT_EQ(kit.in_port(), nullptr);
+    EXPECT_EQ(ports.closed, (std::vector<std::string>{"in:Kit A", "in:Kit B"}));
+}
+
+// Strokes from the kit and the keyboard reach the judging through the queue, which drops them
+// while nothing plays.
 TEST(HitInput, StrokesWhileStoppedAreDroppedByTheTick) {
     Harness h;
+    h.ports.inputs = {"Kit"};
     App& app = h.start();
-    app.chart = chart_of({{0.0, 38}});
-    app._on_key_hit("s");
-    app._midi_callback(std::vector<std::uint8_t>{0x99, 38, 100});
-    app._tick();
-    EXPECT_TRUE(app.evq.empty());
-    EXPECT_EQ(app.stats_var.get(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
-    EXPECT_FALSE(app.chart->events[0].judged);
+    h.load_notes({{0.0, 38}});
+    app.keyboard()._on_key_hit("s");
+    h.ports.deliver({0x99, 38, 100});
+    EXPECT_FALSE(app.evq().empty());
+    h.tick();
+    EXPECT_TRUE(app.evq().empty());
+    EXPECT_EQ(app.fields().stats_var.get(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
+    EXPECT_FALSE(app.song().chart->events[0].judged);
 }
 
 TEST(HitInput, RandomLaneNotesCoverEveryLaneAndRepeatFromASeed) {
@@ -200,12 +226,10 @@ TEST(Simulator, WorkerIsJoinedAtDestructionWithoutWaitingOutItsPause) {
 TEST(Simulator, MenuEntrySwitchesTheWorker) {
     Harness h;
     App& app = h.start();
-    app.sim_var.set(true);
-    app._on_sim_toggle();
-    EXPECT_TRUE(app.sim.load());
-    app.sim_var.set(false);
-    app._on_sim_toggle();
-    EXPECT_FALSE(app.sim.load());
+    app.switch_simulator(true);
+    EXPECT_TRUE(app.rig().simulator.running.load());
+    app.switch_simulator(false);
+    EXPECT_FALSE(app.rig().simulator.running.load());
 }
 
 } // namespace

@@ -55,6 +55,15 @@ Json saved(const Harness& h) {
     return Json::parse(h.read_settings());
 }
 
+// A save through the door, changing nothing: the view chosen again.
+void save(App& app) {
+    app.choose_view(app.fields().view_mode.get());
+}
+
+// The reference of a first save, as a start-up without any LED Out port leaves it: the switch
+// "LED active" turned itself off.
+std::string first_save_without_lights();
+
 std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
@@ -78,15 +87,20 @@ void expect_proper_types(const Json& cfg) {
     EXPECT_TRUE(cfg.at("preroll_sec").is_number_float());
 }
 
+std::string first_save_without_lights() {
+    std::string text =
+        read_text(std::filesystem::path(TARVELO_FIXTURES_DIR) / "settings/first_save.json");
+    const std::string on = "\"led_enabled\": true";
+    const auto at = text.find(on);
+    EXPECT_NE(at, std::string::npos);
+    return text.replace(at, on.size(), "\"led_enabled\": false");
+}
+
 TEST(SettingsFile, FirstSaveMatchesReferenceByteForByte) {
     Harness h;
     App& app = h.start();
-    // Without any LED Out port the start-up switch turns "LED active" off; the reference is
-    // the record as the defaults give it.
-    app.led_enabled.set(true);
-    app._save_config();
-    EXPECT_EQ(h.read_settings(),
-              read_text(std::filesystem::path(TARVELO_FIXTURES_DIR) / "settings/first_save.json"));
+    save(app);
+    EXPECT_EQ(h.read_settings(), first_save_without_lights());
 }
 
 // Read at start-up and written by a save in a folder whose name the ANSI code page of a
@@ -96,12 +110,9 @@ TEST(SettingsFile, ReadAndWrittenInAFolderWithANonAsciiName) {
               "bungen \xE7\xB7\xB4\xE7\xBF\x92"); // "Übungen 練習"
     h.put_settings(R"({"tempo": 120})");
     App& app = h.start();
-    EXPECT_EQ(app.tempo_var.get(), 120);
-    app.tempo_var.set(100);
-    app.led_enabled.set(true);
-    app._save_config();
-    EXPECT_EQ(h.read_settings(),
-              read_text(std::filesystem::path(TARVELO_FIXTURES_DIR) / "settings/first_save.json"));
+    EXPECT_EQ(app.fields().tempo_var.get(), 120);
+    app.step(Field::tempo, "100");
+    EXPECT_EQ(h.read_settings(), first_save_without_lights());
     EXPECT_EQ(testing::names_in(h.dir.path()), (std::vector<std::string>{"Tarvelo.json", "mid"}));
 }
 
@@ -109,17 +120,18 @@ TEST(SettingsFile, FileWithOnlyTempoLeavesTheRestAtDefaults) {
     Harness h;
     h.put_settings(R"({"tempo": 120})");
     App& app = h.start();
-    EXPECT_EQ(app.tempo_var.get(), 120);
-    EXPECT_DOUBLE_EQ(app.speed, 1.2);
-    EXPECT_EQ(app.offset_var.get(), 0);
-    EXPECT_EQ(app.audio_lag_var.get(), 0);
-    EXPECT_EQ(app.preroll_var.get(), 2.0);
-    EXPECT_EQ(app.view_mode.get(), "Horizontal");
-    EXPECT_EQ(app.mode_var.get(), "Drums only");
-    EXPECT_FALSE(app.lane_mute_affects_led.get());
-    EXPECT_EQ(app.lane_colors.entries(), LaneColors().entries());
+    const WindowFields& fields = app.fields();
+    EXPECT_EQ(fields.tempo_var.get(), 120);
+    EXPECT_DOUBLE_EQ(app.timing().speed, 1.2);
+    EXPECT_EQ(fields.offset_var.get(), 0);
+    EXPECT_EQ(fields.audio_lag_var.get(), 0);
+    EXPECT_EQ(fields.preroll_var.get(), 2.0);
+    EXPECT_EQ(fields.view_mode.get(), "Horizontal");
+    EXPECT_EQ(fields.mode_var.get(), "Drums only");
+    EXPECT_FALSE(fields.lane_mute_affects_led.get());
+    EXPECT_EQ(app.display().lane_colors.entries(), LaneColors().entries());
 
-    app._save_config();
+    save(app);
     const Json file = saved(h);
     EXPECT_EQ(keys_of(file), KNOWN_KEYS);
     EXPECT_EQ(file["tempo"], 120);
@@ -139,8 +151,7 @@ TEST(SettingsFile, UnknownKeysFollowTheKnownOnesAtEverySave) {
                              "  \"aa\": \"x\"\n"
                              "}";
     for (long long tempo : {90, 95}) {
-        app.tempo_var.set(tempo);
-        app._save_config();
+        app.step(Field::tempo, std::to_string(tempo));
         const std::string text = h.read_settings();
         EXPECT_EQ(keys_of(Json::parse(text)), with_known_keys({"zz_user", "aa"}));
         EXPECT_EQ(Json::parse(text)["tempo"], tempo);
@@ -154,12 +165,13 @@ TEST(SettingsFile, LaneColorsWithFourMembers) {
     h.put_settings(
         R"({"lane_colors": {"36": "#abc", "x": "#123456", "38": "red", "60": "#0a0b0c"}})");
     App& app = h.start();
-    EXPECT_EQ(app.lane_colors.get(36), "#abc");
-    EXPECT_EQ(app.lane_colors.get(38), "#ef4444");
-    ASSERT_EQ(app.lane_colors.entries().size(), 16u);
-    EXPECT_EQ(app.lane_colors.entries().back(), (std::pair<int, std::string>{60, "#0a0b0c"}));
+    EXPECT_EQ(app.display().lane_colors.get(36), "#abc");
+    EXPECT_EQ(app.display().lane_colors.get(38), "#ef4444");
+    ASSERT_EQ(app.display().lane_colors.entries().size(), 16u);
+    EXPECT_EQ(app.display().lane_colors.entries().back(),
+              (std::pair<int, std::string>{60, "#0a0b0c"}));
 
-    app._save_config();
+    save(app);
     const Json colors = saved(h)["lane_colors"];
     std::vector<std::string> expected_names;
     for (const auto& [note, color] : LANE_COLORS) {
@@ -209,9 +221,7 @@ TEST(SettingsFile, NonAsciiPortNamesAreEscapedAndReadBack) {
     const std::string out_name = "Synth \xE2\x82\xAC";                       // U+20AC
     Harness h;
     App& app = h.start();
-    app.in_port_name = in_name;
-    app.out_var.set("  " + out_name + " ");
-    app._save_config();
+    app.choose_ports({{PortRole::midi_in, in_name}, {PortRole::audio_out, "  " + out_name + " "}});
 
     const std::string text = h.read_settings();
     EXPECT_NE(text.find(R"("in_port": "E-Drums \u00c4\u00f6 \ud83e\udd41",)"), std::string::npos)
@@ -223,8 +233,8 @@ TEST(SettingsFile, NonAsciiPortNamesAreEscapedAndReadBack) {
 
     h.app_ptr.reset();
     App& again = h.start();
-    EXPECT_EQ(config_string(again._cfg, "in_port", ""), in_name);
-    EXPECT_EQ(config_string(again._cfg, "out_port", ""), out_name);
+    EXPECT_EQ(config_string(again.config(), "in_port", ""), in_name);
+    EXPECT_EQ(config_string(again.config(), "out_port", ""), out_name);
 }
 
 TEST(SettingsFile, UnreadableTextGivesTheDefaults) {
@@ -256,9 +266,9 @@ TEST(SettingsFile, DamagedFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
         h.put_settings(damaged);
         std::ofstream(h.dir.path() / "Tarvelo.json.bad") << "an older one";
         App& app = h.start();
-        EXPECT_EQ(app.tempo_var.get(), 100);
+        EXPECT_EQ(app.fields().tempo_var.get(), 100);
         EXPECT_EQ(h.read_settings(), damaged) << "nothing is written before the first save";
-        app._save_config();
+        save(app);
         std::ifstream in(h.dir.path() / "Tarvelo.json.bad", std::ios::binary);
         const std::string kept{std::istreambuf_iterator<char>(in), {}};
         EXPECT_EQ(kept, damaged);
@@ -270,8 +280,7 @@ TEST(SettingsFile, DamagedFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
                              "The settings file could not be read; it is kept as " + bad),
                   1);
         // Later saves leave the kept file alone.
-        app.tempo_var.set(90);
-        app._save_config();
+        app.step(Field::tempo, "90");
         EXPECT_EQ(saved(h)["tempo"], 90);
         std::ifstream again(h.dir.path() / "Tarvelo.json.bad", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), damaged);
@@ -282,7 +291,7 @@ TEST(SettingsFile, DamagedFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
 TEST(SettingsFile, AMissingFileLeavesNoBadFile) {
     Harness h;
     App& app = h.start();
-    app._save_config();
+    save(app);
     EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.bad"));
     EXPECT_EQ(saved(h)["tempo"], 100);
 }
@@ -298,7 +307,7 @@ TEST(SettingsFile, StartUpRemovesWhatKilledSavesLeft) {
     EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.tmp"));
     EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.tmp-123-4"));
     EXPECT_TRUE(std::filesystem::exists(h.dir.path() / "other.tmp"));
-    EXPECT_EQ(h.app().tempo_var.get(), 120);
+    EXPECT_EQ(h.app().fields().tempo_var.get(), 120);
 }
 
 TEST(SettingsFile, WrongJsonTypesFallBackAndTheNextSaveWritesProperTypes) {
@@ -307,10 +316,10 @@ TEST(SettingsFile, WrongJsonTypesFallBackAndTheNextSaveWritesProperTypes) {
         std::function<void(const App&)> check;
     };
     const auto tempo_is = [](long long v) {
-        return [v](const App& app) { EXPECT_EQ(app.tempo_var.get(), v); };
+        return [v](const App& app) { EXPECT_EQ(app.fields().tempo_var.get(), v); };
     };
     const auto preroll_is = [](double v) {
-        return [v](const App& app) { EXPECT_EQ(app.preroll_var.get(), v); };
+        return [v](const App& app) { EXPECT_EQ(app.fields().preroll_var.get(), v); };
     };
     const std::vector<Case> cases = {
         {R"({"tempo": "120"})", tempo_is(100)},
@@ -322,31 +331,35 @@ TEST(SettingsFile, WrongJsonTypesFallBackAndTheNextSaveWritesProperTypes) {
         {R"({"tempo": 18446744073709551615})", tempo_is(100)},
         {R"({"offset_ms": "5"})",
          [](const App& app) {
-             EXPECT_EQ(app.offset_var.get(), 0);
-             EXPECT_EQ(app.offset, 0.0);
+             EXPECT_EQ(app.fields().offset_var.get(), 0);
+             EXPECT_EQ(app.timing().offset, 0.0);
          }},
         {R"({"sync_ms": [40]})",
          [](const App& app) {
-             EXPECT_EQ(app.audio_lag_var.get(), 0);
-             EXPECT_EQ(app.audio_latency, 0.0);
+             EXPECT_EQ(app.fields().audio_lag_var.get(), 0);
+             EXPECT_EQ(app.display().audio_latency, 0.0);
          }},
         {R"({"view_mode": 2})",
-         [](const App& app) { EXPECT_EQ(app.view_mode.get(), "Horizontal"); }},
+         [](const App& app) { EXPECT_EQ(app.fields().view_mode.get(), "Horizontal"); }},
         {R"({"play_mode": false})",
          [](const App& app) {
-             EXPECT_EQ(app.play_mode.get(), "Drums only");
-             EXPECT_EQ(app.mode_var.get(), "Drums only");
+             EXPECT_EQ(app.fields().play_mode.get(), "Drums only");
+             EXPECT_EQ(app.fields().mode_var.get(), "Drums only");
          }},
-        {R"({"sound_on": 1})", [](const App& app) { EXPECT_FALSE(app.sound_on.get()); }},
+        {R"({"sound_on": 1})",
+         [](const App& app) { EXPECT_FALSE(app.rig().output(PortRole::audio_out).on.get()); }},
         {R"({"lane_mute_affects_led": "true"})",
-         [](const App& app) { EXPECT_FALSE(app.lane_mute_affects_led.get()); }},
+         [](const App& app) { EXPECT_FALSE(app.fields().lane_mute_affects_led.get()); }},
         {R"({"preroll_sec": "3"})", preroll_is(2.0)},
         {R"({"preroll_sec": true})", preroll_is(2.0)},
         {R"({"preroll_sec": 3})", preroll_is(3.0)},
-        {R"({"last_mid": 7})", [](const App& app) { EXPECT_EQ(app.mid_var.get(), ""); }},
-        {R"({"in_port": {"a": 1}})", [](const App& app) { EXPECT_EQ(app.in_port_name, ""); }},
+        {R"({"last_mid": 7})", [](const App& app) { EXPECT_EQ(app.fields().mid_var.get(), ""); }},
+        {R"({"in_port": {"a": 1}})",
+         [](const App& app) { EXPECT_EQ(app.rig().kit.in_port_name, ""); }},
         {R"({"lane_colors": "red"})",
-         [](const App& app) { EXPECT_EQ(app.lane_colors.entries(), LaneColors().entries()); }},
+         [](const App& app) {
+             EXPECT_EQ(app.display().lane_colors.entries(), LaneColors().entries());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -354,29 +367,30 @@ TEST(SettingsFile, WrongJsonTypesFallBackAndTheNextSaveWritesProperTypes) {
         h.put_settings(c.file);
         App& app = h.start();
         c.check(app);
-        app._save_config();
+        save(app);
         expect_proper_types(saved(h));
     }
 }
 
 TEST(SettingsFile, SaveTakesEachKeyFromItsField) {
     Harness h;
+    // Port names with blanks around them, as the MIDI system lists them beside the plain ones:
+    // MIDI In is kept as listed, the outputs trimmed (and opened by their trimmed names).
+    h.ports.inputs = {" In "};
+    h.ports.outputs = {"  Synth \t", " LED\n", "Synth", "LED"};
+    h.put_settings(R"({"in_port": " In ", "out_port": "  Synth \t", "led_port": " LED\n"})");
     App& app = h.start();
-    app.tempo_var.set(250);
-    app.offset_var.set(-30);
-    app.audio_lag_var.set(45);
-    app.mode_var.set("All instruments"); // play_mode itself stays: the Mode box is what counts
-    app.view_mode.set("Perspective");
-    app.sound_on.set(true);
-    app.mid_var.set("song.mid");
-    app.in_port_name = " In ";
-    app.out_var.set("  Synth \t");
-    app.led_out_var.set(" LED\n");
-    app.led_enabled.set(false);
-    app.preroll_var.set(0.5);
-    app.lane_mute_affects_led.set(true);
-    app.lane_colors.set(38, "#000000");
-    app._save_config();
+    app.type_into(Field::tempo, "250");
+    app.type_into(Field::offset, "-30");
+    app.type_into(Field::sync, "45");
+    app.choose_play_mode("All instruments");
+    app.choose_view("Perspective");
+    app.switch_sound(true);
+    app.choose_song("song.mid");
+    app.switch_led(false);
+    app.type_into(Field::preroll, "0.5");
+    app.switch_lane_mute_affects_led(true);
+    app.choose_lane_color(38, "#000000");
 
     Json expected = default_config();
     expected["tempo"] = 250;
@@ -396,14 +410,14 @@ TEST(SettingsFile, SaveTakesEachKeyFromItsField) {
     expected["lane_mute_affects_led"] = true;
     expected["preroll_sec"] = 0.5;
     EXPECT_EQ(saved(h), expected);
-    EXPECT_EQ(app._cfg, expected);
+    EXPECT_EQ(app.config(), expected);
 
     // Fields holding no number: the named fallbacks, and the pre-roll keeps its last value.
-    app.tempo_var.set_text("abc");
-    app.offset_var.set_text("");
-    app.audio_lag_var.set_text("1.5");
-    app.preroll_var.set_text("zwei");
-    app._save_config();
+    app.type_into(Field::tempo, "abc");
+    app.type_into(Field::offset, "");
+    app.type_into(Field::sync, "1.5");
+    app.type_into(Field::preroll, "zwei");
+    save(app);
     const Json file = saved(h);
     EXPECT_EQ(file["tempo"], 100);
     EXPECT_EQ(file["offset_ms"], 0);
@@ -468,10 +482,10 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
     const std::string old_text = R"({"tempo": 90, "zz": "kept"})";
     h.put_settings(old_text);
     App& app = h.start();
-    app.tempo_var.set(130);
+    app.type_into(Field::tempo, "130");
     {
         FileSizeLimit limit(16);
-        EXPECT_NO_THROW(app._save_config());
+        EXPECT_NO_THROW(save(app));
     }
     EXPECT_EQ(h.read_settings(), old_text);
     std::vector<std::string> names;
@@ -481,12 +495,12 @@ TEST(SettingsFile, FailedSaveLeavesTheOldFileWhole) {
         }
     }
     EXPECT_EQ(names, std::vector<std::string>{"Tarvelo.json"});
-    EXPECT_EQ(app._cfg["tempo"], 130);
+    EXPECT_EQ(app.config().at("tempo"), 130);
     ASSERT_FALSE(h.host.console_lines.empty());
     EXPECT_EQ(h.host.console_lines.back().rfind("Settings could not be saved: ", 0), 0U)
         << "one console line says so";
 
-    app._save_config();
+    save(app);
     EXPECT_EQ(saved(h)["tempo"], 130);
     EXPECT_EQ(saved(h)["zz"], "kept");
 }

@@ -26,8 +26,22 @@ void ManualScheduler::advance(double ms) {
 }
 
 bool ManualScheduler::run_next() {
-    auto it = std::min_element(pending.begin(), pending.end(),
-                               [](const Entry& a, const Entry& b) { return a.due_ms < b.due_ms; });
+    return run(std::min_element(pending.begin(), pending.end(), [](const Entry& a, const Entry& b) {
+        return a.due_ms < b.due_ms;
+    }));
+}
+
+bool ManualScheduler::run_next_of(int delay_ms) {
+    auto it = pending.end();
+    for (auto e = pending.begin(); e != pending.end(); ++e) {
+        if (e->delay_ms == delay_ms && (it == pending.end() || e->due_ms < it->due_ms)) {
+            it = e;
+        }
+    }
+    return run(it);
+}
+
+bool ManualScheduler::run(std::vector<Entry>::iterator it) {
     if (it == pending.end()) {
         return false;
     }

@@ -39,8 +39,14 @@ class ManualScheduler final : public Scheduler {
     void advance(double ms);
     // Runs the earliest pending timer; false when none is pending.
     bool run_next();
+    // Runs the earliest pending timer that was set `delay_ms` ahead; false when none is.
+    bool run_next_of(int delay_ms);
     double now_ms = 0.0;
     std::vector<Entry> pending;
+
+  private:
+    // Runs that timer, if it is one.
+    bool run(std::vector<Entry>::iterator it);
 };
 
 // One item the views painted, with every argument kept.

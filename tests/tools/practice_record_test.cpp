@@ -17,23 +17,23 @@ namespace {
 
 // A play-through of 24 notes, the snares 40 ms late; the settings file it leaves.
 std::string play_and_stop(Harness& h, PracticeStore* store) {
-    h.put_settings(R"({"tempo": 100, "zz": "kept"})");
-    App app(AppEnv{h.dir.dirs(), h.clock, h.scheduler, h.ports, h.host,
-                   OutputScheduler::Mode::pumped, store});
+    h.put_settings(R"({"tempo": 100, "zz": "kept", "preroll_sec": 0.0})");
     std::vector<NoteSpec> notes;
     for (int i = 0; i < 24; ++i) {
         notes.push_back({1.0 + 0.25 * i, i % 3 == 0 ? 36 : 38});
     }
-    app.chart = chart_of(notes);
-    app.loaded_song = "groove.mid";
-    app.preroll_var.set(0.0);
-    app._start();
-    for (const NoteEvent& ev : app.chart->events) {
-        app.evq.put(HitEvent{"hit", ev.note, *app.start_ts + ev.t + (ev.note == 38 ? 0.040 : 0.0)});
+    h.put_song("groove.mid", song_of(notes));
+    App app(AppEnv{h.dir.dirs(), h.clock, h.scheduler, h.ports, h.host, &h.output, store});
+    app.choose_song("groove.mid");
+    app.load_song();
+    app.start();
+    for (const NoteEvent& ev : app.song().chart->events) {
+        app.evq().put(HitEvent{"hit", ev.note,
+                               *app.timing().start_ts + ev.t + (ev.note == 38 ? 0.040 : 0.0)});
     }
-    app._tick();
+    h.tick();
     EXPECT_EQ(app.suggest_correction().ms, 40);
-    app._stop();
+    app.stop();
     return h.read_settings();
 }
 

@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
+#include <vector>
 
 #include "common/app_dirs.h"
 #include "common/file_io.h"
@@ -32,6 +34,24 @@ class SettableClock final : public Clock {
     double t = 1000.0;
 };
 
+// Timers that run when the pictures want them: the frame tick and the countdown draw at the
+// clock's reading of the moment a picture chooses, and nothing moves between two pictures.
+class PictureTimers final : public Scheduler {
+  public:
+    void call_later(int, std::function<void()> fn) override { pending_.push_back(std::move(fn)); }
+    // Runs every pending timer once; what they schedule waits for the next turn.
+    void run() {
+        std::vector<std::function<void()>> due;
+        due.swap(pending_);
+        for (auto& fn : due) {
+            fn();
+        }
+    }
+
+  private:
+    std::vector<std::function<void()>> pending_;
+};
+
 void save(QWidget* widget, const std::filesystem::path& folder, const char* name) {
     QApplication::processEvents();
     const std::filesystem::path file = folder / name;
@@ -49,11 +69,11 @@ struct Strokes {
     double spread = 0.0;
     int skip = 0;
 };
-void play(App& app, SettableClock& clock, std::mt19937& rng, const Strokes& how, double from,
-          double until, double view_at) {
+void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& rng,
+          const Strokes& how, double from, double until, double view_at) {
     std::normal_distribution<double> wobble(0.0, how.spread);
     int n = 0;
-    for (const NoteEvent& ev : app.chart->events) {
+    for (const NoteEvent& ev : app.song().chart->events) {
         if (ev.t < from || ev.t > until) {
             continue;
         }
@@ -61,11 +81,10 @@ void play(App& app, SettableClock& clock, std::mt19937& rng, const Strokes& how,
             continue;
         }
         const double late = ev.note == 36 ? how.kick_late : ev.note == 38 ? how.snare_late : 0.0;
-        app.evq.put(
-            HitEvent{"hit", ev.note, *app.transport.timing.clock_at(ev.t + late + wobble(rng))});
+        app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + late + wobble(rng))});
     }
-    clock.t = *app.transport.timing.clock_at(view_at);
-    app._tick();
+    clock.t = *app.timing().clock_at(view_at);
+    timers.run();
 }
 
 int run(const std::filesystem::path& out) {
@@ -86,39 +105,41 @@ int run(const std::filesystem::path& out) {
     const std::string song = path_to_utf8(groove.path.filename());
 
     SettableClock clock;
+    PictureTimers timers;
+    OutputPump pump; // nothing is played: the pictures need no output thread
     HistoryDb history(history_path(dirs), [](const std::string&) {});
     auto ports = RtMidiPorts::create(MidiSystem::jack, "screens");
-    MainWindow window(dirs, clock, *ports, &history, OutputScheduler::Mode::pumped);
+    MainWindow window(dirs, clock, *ports, &history, &pump, &timers);
     window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
     window.start();
     window.show();
     App& app = window.app();
-    app.mid_var.set(song);
-    app._load_selected_mid();
+    app.choose_song(song);
+    app.load_song();
 
-    // Earlier play-throughs: the tempo climbs as the playing gets cleaner.
+    // Earlier play-throughs: the tempo climbs as the playing gets cleaner. Each begins with the
+    // song loaded afresh.
     std::mt19937 rng(7);
     for (int k = 0; k < 12; ++k) {
-        app._reset_play();
-        app.tempo_var.set(70 + 3 * k);
+        app.load_song();
+        app.type_into(Field::tempo, std::to_string(70 + 3 * k));
         clock.t += 60.0;
-        app._start();
-        const double end = app.chart->length;
-        play(app, clock, rng,
+        app.start();
+        const double end = app.song().chart->length;
+        play(app, clock, timers, rng,
              {0.030 - 0.002 * k, 0.050 - 0.003 * k, 0.030 - 0.0015 * k, 12 - k / 2}, 0.0, end, end);
-        app._stop();
+        app.stop();
     }
 
     // The play-through of the pictures: the snare 40 ms late, the kick on time.
-    app._reset_play();
-    app.tempo_var.set(100);
+    app.load_song();
+    app.type_into(Field::tempo, "100");
     clock.t += 60.0;
-    app._start();
-    play(app, clock, rng, {0.0, 0.040, 0.008, 0}, 0.0, 9.0, 8.85);
+    app.start();
+    play(app, clock, timers, rng, {0.0, 0.040, 0.008, 0}, 0.0, 9.0, 8.85);
     save(&window, out, "horizontal.png");
-    app.view_mode.set("Perspective");
-    app._on_view_mode_change();
-    app._tick();
+    app.choose_view("Perspective");
+    timers.run();
     save(&window, out, "perspective.png");
 
     window.open_timing_window();
@@ -132,23 +153,22 @@ int run(const std::filesystem::path& out) {
     window.history_window()->close();
 
     // A loop over bars 5 to 8 with the speed trainer; its bounds show on the highway.
-    app._stop();
-    LoopSettings loop = app.loop.get();
+    app.stop();
+    LoopSettings loop = app.fields().loop.get();
     loop.on = true;
     loop.from = 5;
     loop.to = 8;
     loop.trainer = true;
-    app.apply_loop(loop);
-    app.view_mode.set("Horizontal");
-    app._on_view_mode_change();
+    app.change_loop(loop);
+    app.choose_view("Horizontal");
     window.open_loop_panel();
-    app.preroll_var.set(2.0); // a count-in of two seconds before every pass
-    app._start();
-    const double bar5 = app.loop_run.span.from;
-    play(app, clock, rng, {}, bar5, bar5, bar5 - 0.25);
+    app.type_into(Field::preroll, "2.0"); // a count-in of two seconds before every pass
+    app.start();
+    const double bar5 = app.loop_run().span.from;
+    play(app, clock, timers, rng, {}, bar5, bar5, bar5 - 0.25);
     save(window.loop_panel(), out, "loop.png");
     save(&window, out, "loop_highway.png");
-    app._stop();
+    app.stop();
 
     TrackMixerDialog tracks(&window, app);
     tracks.show();

@@ -13,46 +13,47 @@ constexpr int TICK_MS = 16;
 
 } // namespace
 
-App::App(AppEnv env) : env_(env) {
+App::App(AppEnv env)
+    : env_(env), rig_(env_.clock, env_.pump), transport_(env_.clock), judging_(fields_.status_var) {
     const std::filesystem::path icon = env_.dirs.icon_dir / "app.ico";
     try {
         env_.host.set_window_icon(icon);
     } catch (const std::exception& e) {
         env_.host.console(std::string("Konnte App-Icon nicht setzen: ") + e.what());
     }
-    app_icon = path_to_utf8(icon);
+    fields_.app_icon = path_to_utf8(icon);
 
-    sim = false;
+    rig_.simulator.running = false;
     // A save cut short by a crash leaves its temporary file; nothing else will remove it.
     remove_stray_temp_files(cfg_path());
     _cfg = _load_config();
-    lane_colors = LaneColors();
-    overlay_lane_colors(_cfg, lane_colors);
+    display_.lane_colors = LaneColors();
+    overlay_lane_colors(_cfg, display_.lane_colors);
 
     load_stroke_correction();
     const long long tempo = config_int(_cfg, "tempo", 100);
     const long long offset_ms = config_int(_cfg, "offset_ms", 0);
     const long long sync_ms = config_int(_cfg, "sync_ms", 0);
-    speed = static_cast<double>(tempo) / 100.0;
-    offset = static_cast<double>(offset_ms) / 1000.0;
-    audio_latency = static_cast<double>(sync_ms) / 1000.0;
-    view_mode.set(config_string(_cfg, "view_mode", "Horizontal"));
-    preroll_var.set(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
-    play_mode.set(config_string(_cfg, "play_mode", "Drums only"));
-    lane_mute_affects_led.set(config_bool(_cfg, "lane_mute_affects_led", false));
-    rig.set_port_names(kept_port_names());
-    for (OutputSlot& slot : rig.outputs) {
+    transport_.timing.speed = static_cast<double>(tempo) / 100.0;
+    transport_.timing.offset = static_cast<double>(offset_ms) / 1000.0;
+    display_.audio_latency = static_cast<double>(sync_ms) / 1000.0;
+    fields_.view_mode.set(config_string(_cfg, "view_mode", "Horizontal"));
+    fields_.preroll_var.set(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
+    fields_.play_mode.set(config_string(_cfg, "play_mode", "Drums only"));
+    fields_.lane_mute_affects_led.set(config_bool(_cfg, "lane_mute_affects_led", false));
+    rig_.set_port_names(kept_port_names());
+    for (OutputSlot& slot : rig_.outputs) {
         slot.on.set(config_bool(_cfg, slot.role->switch_key, slot.role->on_by_default));
     }
-    tempo_var.set(tempo);
-    offset_var.set(offset_ms);
-    audio_lag_var.set(sync_ms);
-    mode_var.set(play_mode.get());
+    fields_.tempo_var.set(tempo);
+    fields_.offset_var.set(offset_ms);
+    fields_.audio_lag_var.set(sync_ms);
+    fields_.mode_var.set(fields_.play_mode.get());
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);
     if (!last_mid.empty()) {
-        mid_var.set(last_mid);
+        fields_.mid_var.set(last_mid);
     }
 
     _refresh_ports();
@@ -62,17 +63,17 @@ App::App(AppEnv env) : env_(env) {
     schedule_tick();
     // The switches that are on open their ports, LED Out first, then Audio Out: the slots
     // backwards.
-    for (auto slot = rig.outputs.rbegin(); slot != rig.outputs.rend(); ++slot) {
+    for (auto slot = rig_.outputs.rbegin(); slot != rig_.outputs.rend(); ++slot) {
         if (slot->on.get()) {
-            switch_output(*slot);
+            toggle_output(*slot);
         }
     }
-    _last_toggle_ts = 0.0;
+    transport_.last_toggle_ts = 0.0;
 }
 
 App::~App() {
     // The output thread reads the song, which goes before the rig does.
-    rig.shut_down();
+    rig_.shut_down();
 }
 
 void App::schedule_tick() {
@@ -81,18 +82,22 @@ void App::schedule_tick() {
 
 void App::_tick() {
     try {
-        while (auto item = evq.get_nowait()) {
+        // Every stroke since the last tick, in arrival order, each at its own time stamp.
+        MidiChart* chart = song_.chart ? &*song_.chart : nullptr;
+        const JudgeScope scope{song_.drum_tracks, song_.muted_notes,
+                               loop_run_.active ? std::optional(loop_run_.span) : std::nullopt};
+        while (auto item = rig_.evq.get_nowait()) {
             if (item->kind == "hit") {
-                _on_hit(item->note, item->ts);
+                judging_._on_hit(chart, transport_.timing, scope, item->note, item->ts);
             }
         }
-        const double cur = transport.position();
+        const double cur = transport_.position();
         // Song events leave on the output thread at their due times; the tick only makes sure
         // it sends from the state of now.
         sync_outputs();
         follow_practice(cur);
-        stats_var.set(scoreboard.counters.stats_line());
-        _current_visual_time = cur - audio_latency;
+        fields_.stats_var.set(counters().stats_line());
+        display_._current_visual_time = cur - display_.audio_latency;
         _redraw();
     } catch (const std::exception& e) {
         env_.host.console(std::string("Frame tick error: ") + e.what());

@@ -8,51 +8,63 @@
 
 namespace tarvelo {
 
+void App::switch_sound(bool on) {
+    rig_.output(PortRole::audio_out).on.set(on);
+    _toggle_sound();
+}
+
+void App::switch_led(bool on) {
+    rig_.output(PortRole::led_out).on.set(on);
+    _toggle_led();
+}
+
+void App::switch_lane_mute_affects_led(bool on) {
+    fields_.lane_mute_affects_led.set(on);
+    _save_config();
+    sync_outputs();
+}
+
+void App::open_port_dialog() {
+    _open_port_dialog();
+}
+
+std::vector<std::string> App::listed_port_names(bool outputs) const {
+    return outputs ? env_.ports.output_names() : env_.ports.input_names();
+}
+
 RouteFilters App::route_filters() const {
-    return RouteFilters{play_mode_from_text(play_mode.get()), drum_tracks, muted_tracks,
-                        muted_notes, lane_mute_affects_led.get()};
+    return RouteFilters{play_mode_from_text(fields_.play_mode.get()), song_.drum_tracks,
+                        song_.muted_tracks, song_.muted_notes, fields_.lane_mute_affects_led.get()};
 }
 
 OutputPlan App::output_plan() const {
-    OutputPlan plan{chart ? &chart->full_events : nullptr,
-                    transport.timing,
+    OutputPlan plan{song_.chart ? &song_.chart->full_events : nullptr,
+                    transport_.timing,
                     route_filters(),
-                    rig.destinations(),
+                    rig_.destinations(),
                     std::nullopt,
                     {}};
-    if (loop_run.active) {
-        plan.until = loop_run.span.to;
-        plan.clicks = loop_run.clicks;
+    if (loop_run_.active) {
+        plan.until = loop_run_.span.to;
+        plan.clicks = loop_run_.clicks;
     }
     return plan;
 }
 
 void App::sync_outputs() {
-    output_scheduler.update(output_plan());
-}
-
-bool App::_should_send(const midi::Message& msg, int track_index) const {
-    return should_send(msg, track_index, route_filters());
-}
-
-midi::Message App::_normalize_msg(const midi::Message& msg) const {
-    return normalize_msg(msg);
-}
-
-midi::Message App::_map_outgoing_drum_note(const midi::Message& msg, int track_index) const {
-    return map_outgoing_drum_note(msg, track_index, drum_tracks);
+    rig_.output_scheduler.update(output_plan());
 }
 
 void App::_refresh_ports() {
     if (!ports().available()) {
-        rig.set_port_names(PortChoice{});
+        rig_.set_port_names(PortChoice{});
         return;
     }
     const std::vector<std::string> ins = ports().input_names();
     const std::vector<std::string> outs = ports().output_names();
     host().console("Available MIDI In ports: " + quoted_name_list(ins));
     host().console("Available MIDI Out ports: " + quoted_name_list(outs));
-    rig.set_port_names(choose_port_names(ins, outs, kept_port_names()));
+    rig_.set_port_names(choose_port_names(ins, outs, kept_port_names()));
 }
 
 PortChoice App::kept_port_names() const {
@@ -68,24 +80,24 @@ void App::_open_input() {
         host().console("MIDI support unavailable - MIDI input skipped.");
         return;
     }
-    if (const InputPort* open = rig.kit.in_port()) {
+    if (const InputPort* open = rig_.kit.in_port()) {
         try {
             host().console("Closing previous MIDI In: " + open->description());
         } catch (...) {
         }
-        rig.kit.close_quietly();
+        rig_.kit.close_quietly();
     }
-    const std::string name = trim(in_port_name);
+    const std::string name = trim(rig_.kit.in_port_name);
     if (name.empty()) {
         host().console("No MIDI In port configured.");
         return;
     }
     host().console("Opening MIDI In: " + name);
     try {
-        rig.kit.open(ports(), name);
+        rig_.kit.open(ports(), name);
     } catch (const std::exception& e) {
         host().console(std::string("Could not open MIDI In: ") + e.what());
-        status_var.set(std::string("MIDI In error: ") + e.what());
+        fields_.status_var.set(std::string("MIDI In error: ") + e.what());
     }
 }
 
@@ -97,22 +109,23 @@ void App::_open_port_dialog() {
     host().run_port_dialog();
 }
 
-void App::apply_port_choice(const std::string& in_name, const std::string& out_name,
-                            const std::string& led_name) {
-    in_port_name = trim(in_name);
-    out_var.set(trim(out_name));
-    led_out_var.set(trim(led_name));
+void App::choose_ports(const PortChoice& names) {
+    PortChoice chosen = rig_.port_names();
+    for (const auto& [role, name] : names) {
+        chosen[role] = trim(name);
+    }
+    rig_.set_port_names(chosen);
     _save_config();
     _open_input();
 }
 
-void App::switch_output(OutputSlot& slot) {
+void App::toggle_output(OutputSlot& slot) {
     const OutputRole& role = *slot.role;
     if (!slot.on.get()) {
         {
-            auto held = output_scheduler.hold();
+            auto held = rig_.output_scheduler.hold();
             slot.close_quietly();
-            output_scheduler.set_plan(output_plan(), held);
+            rig_.output_scheduler.set_plan(output_plan(), held);
         }
         _save_config();
         return;
@@ -132,7 +145,7 @@ void App::switch_output(OutputSlot& slot) {
     // until the output thread may go on.
     std::optional<std::string> failure;
     {
-        auto held = output_scheduler.hold();
+        auto held = rig_.output_scheduler.hold();
         slot.close_quietly();
         if (!name.empty()) {
             try {
@@ -141,7 +154,7 @@ void App::switch_output(OutputSlot& slot) {
                 failure = e.what();
             }
         }
-        output_scheduler.set_plan(output_plan(), held);
+        rig_.output_scheduler.set_plan(output_plan(), held);
     }
     if (failure) {
         host().show_error(role.box_title, std::string(role.open_failure) + "\n" + *failure);
@@ -152,11 +165,11 @@ void App::switch_output(OutputSlot& slot) {
 }
 
 void App::_toggle_sound() {
-    switch_output(rig.output(PortRole::audio_out));
+    toggle_output(rig_.output(PortRole::audio_out));
 }
 
 void App::_toggle_led() {
-    switch_output(rig.output(PortRole::led_out));
+    toggle_output(rig_.output(PortRole::led_out));
 }
 
 } // namespace tarvelo

@@ -17,23 +17,25 @@ nlohmann::ordered_json App::_load_config() {
 }
 
 void App::_save_config() {
+    const OutputSlot& audio_out = rig_.output(PortRole::audio_out);
+    const OutputSlot& led_out = rig_.output(PortRole::led_out);
     _cfg = settings_record(
         SettingsValues{
-            .tempo = tempo_var.get().value_or(100),
-            .offset_ms = offset_var.get().value_or(0),
-            .sync_ms = audio_lag_var.get().value_or(0),
-            .play_mode = mode_var.get(),
-            .view_mode = view_mode.get(),
-            .sound_on = sound_on.get(),
-            .last_mid = mid_var.get(),
-            .in_port = in_port_name,
-            .out_port = trim(out_var.get()),
-            .led_port = trim(led_out_var.get()),
-            .led_enabled = led_enabled.get(),
+            .tempo = fields_.tempo_var.get().value_or(100),
+            .offset_ms = fields_.offset_var.get().value_or(0),
+            .sync_ms = fields_.audio_lag_var.get().value_or(0),
+            .play_mode = fields_.mode_var.get(),
+            .view_mode = fields_.view_mode.get(),
+            .sound_on = audio_out.on.get(),
+            .last_mid = fields_.mid_var.get(),
+            .in_port = rig_.kit.in_port_name,
+            .out_port = trim(audio_out.name.get()),
+            .led_port = trim(led_out.name.get()),
+            .led_enabled = led_out.on.get(),
             // A pre-roll field holding no number keeps the value the record last held.
             .preroll_sec = preroll_or_saved(),
-            .lane_mute_affects_led = lane_mute_affects_led.get(),
-            .lane_colors = lane_colors,
+            .lane_mute_affects_led = fields_.lane_mute_affects_led.get(),
+            .lane_colors = display_.lane_colors,
         },
         _cfg);
     if (settings_damaged_) {
@@ -63,17 +65,34 @@ void App::_save_config() {
     }
 }
 
+void App::open_track_mixer() {
+    _open_track_mixer();
+}
+
+void App::open_advanced_dialog() {
+    _open_advanced_dialog();
+}
+
+void App::open_lane_colors_dialog() {
+    _open_lane_colors_dialog();
+}
+
+void App::choose_play_mode(const std::string& mode) {
+    fields_.mode_var.set(mode);
+    _on_advanced_changed();
+}
+
 void App::_open_track_mixer() {
-    if (!chart) {
+    if (!song_.chart) {
         host().show_info("Tracks", "No MIDI loaded.");
         return;
     }
     host().run_track_mixer();
 }
 
-void App::apply_track_choice(const std::set<int>& drums, const std::set<int>& mutes) {
-    drum_tracks = drums;
-    muted_tracks = mutes;
+void App::choose_tracks(const std::set<int>& drums, const std::set<int>& mutes) {
+    song_.drum_tracks = drums;
+    song_.muted_tracks = mutes;
     sync_outputs();
     // The sets themselves are not saved; the save only brings typed values into the file.
     _save_config();
@@ -87,7 +106,7 @@ void App::_open_advanced_dialog() {
 void App::_on_advanced_changed() {
     _apply_offset();
     _apply_audio_lag();
-    play_mode.set(mode_var.get());
+    fields_.play_mode.set(fields_.mode_var.get());
     sync_outputs();
     _save_config();
 }
@@ -96,8 +115,8 @@ void App::_open_lane_colors_dialog() {
     host().run_lane_colors_dialog();
 }
 
-void App::apply_lane_color(int note, const std::string& color) {
-    lane_colors.set(note, color);
+void App::choose_lane_color(int note, const std::string& color) {
+    display_.lane_colors.set(note, color);
     _save_config();
     _redraw();
 }

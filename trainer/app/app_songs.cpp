@@ -11,6 +11,18 @@
 
 namespace tarvelo {
 
+void App::choose_song(const std::string& name) {
+    fields_.mid_var.set(name);
+}
+
+void App::refresh_songs() {
+    _refresh_mid_list();
+}
+
+void App::load_song() {
+    _load_selected_mid();
+}
+
 void App::_refresh_mid_list() {
     const std::filesystem::path& folder = env_.dirs.mid_dir;
     std::error_code ec;
@@ -18,24 +30,26 @@ void App::_refresh_mid_list() {
     if (ec) {
         // The folder is missing and cannot be made, or cannot be read: say so where the user
         // looks, and keep whatever list there was.
-        status_var.set("Cannot read song folder " + path_to_utf8(folder) + ": " + ec.message());
+        fields_.status_var.set("Cannot read song folder " + path_to_utf8(folder) + ": " +
+                               ec.message());
         return;
     }
-    mid_choices.set(names);
+    fields_.mid_choices.set(names);
     if (names.empty()) {
-        status_var.set("Put .mid in " + path_to_utf8(folder) + " and click \xF0\x9F\x94\x84.");
+        fields_.status_var.set("Put .mid in " + path_to_utf8(folder) +
+                               " and click \xF0\x9F\x94\x84.");
         return;
     }
     const std::string last_mid = config_last_mid(_cfg);
     if (std::find(names.begin(), names.end(), last_mid) != names.end()) {
-        mid_var.set(last_mid);
-    } else if (mid_var.get().empty()) {
-        mid_var.set(names.front());
+        fields_.mid_var.set(last_mid);
+    } else if (fields_.mid_var.get().empty()) {
+        fields_.mid_var.set(names.front());
     }
 }
 
 void App::_load_selected_mid() {
-    const std::string name = mid_var.get();
+    const std::string name = fields_.mid_var.get();
     if (name.empty()) {
         env_.host.show_info("MIDI", "No file chosen.");
         return;
@@ -50,24 +64,24 @@ void App::_load_selected_mid() {
     }
     {
         // The old song goes while the output thread sends nothing from it.
-        auto held = output_scheduler.hold();
-        chart = std::move(loaded);
-        drum_tracks.clear();
-        muted_tracks.clear();
-        muted_notes.clear();
-        for (int track : choose_drum_tracks(*chart)) {
-            drum_tracks.insert(track);
+        auto held = rig_.output_scheduler.hold();
+        song_.chart = std::move(loaded);
+        song_.drum_tracks.clear();
+        song_.muted_tracks.clear();
+        song_.muted_notes.clear();
+        for (int track : choose_drum_tracks(*song_.chart)) {
+            song_.drum_tracks.insert(track);
         }
-        output_scheduler.set_plan(output_plan(), held);
+        rig_.output_scheduler.set_plan(output_plan(), held);
     }
-    loaded_song = name;
+    song_.loaded_song = name;
     restore_loop();
     _save_config();
     _reset_play();
     host().song_loaded(name);
-    status_var.set("Active file: " + name +
-                   " \xE2\x80\x94 Events: " + std::to_string(chart->events.size()) +
-                   ", L\xC3\xA4nge: " + one_decimal(chart->length) + "s");
+    fields_.status_var.set("Active file: " + name +
+                           " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
+                           ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s");
 }
 
 } // namespace tarvelo

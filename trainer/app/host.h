@@ -19,8 +19,8 @@ class AppHost {
     virtual ~AppHost() = default;
 
     // Window: icon (throws std::exception with a text on failure), building the widgets
-    // (they bind to the fields of the App under construction), the canvas they built, keyboard
-    // focus.
+    // (they show the values of the App under construction and call its actions), the canvas
+    // they built, keyboard focus.
     virtual void set_window_icon(const std::filesystem::path& icon) = 0;
     virtual void build_ui(App& app) = 0;
     virtual Canvas& canvas() = 0;

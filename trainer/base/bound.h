@@ -28,18 +28,19 @@ template <class T> class Bound {
     }
     void set_from_widget(T v) { value_ = std::move(v); }
     // Returns an id for off(); a widget that goes away before the value must call off().
-    int on_change(std::function<void(const T&)> fn) {
+    // Listening changes nothing of the value, so a read-only view can be listened to.
+    int on_change(std::function<void(const T&)> fn) const {
         listeners_.emplace_back(++last_id_, std::move(fn));
         return last_id_;
     }
-    void off(int id) {
+    void off(int id) const {
         std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
     }
 
   private:
     T value_{};
-    int last_id_ = 0;
-    std::vector<std::pair<int, std::function<void(const T&)>>> listeners_;
+    mutable int last_id_ = 0;
+    mutable std::vector<std::pair<int, std::function<void(const T&)>>> listeners_;
 };
 
 using BoundString = Bound<std::string>;
@@ -62,7 +63,7 @@ class BoundInt {
     void set(long long v) { text_.set(std::to_string(v)); }
     const std::string& text() const { return text_.get(); }
     void set_text(std::string t) { text_.set(std::move(t)); }
-    BoundString& bound_text() { return text_; }
+    const BoundString& bound_text() const { return text_; }
 
   private:
     BoundString text_{"0"};
@@ -78,7 +79,7 @@ class BoundDouble {
     void set(double v) { text_.set(format_decimal(v)); }
     const std::string& text() const { return text_.get(); }
     void set_text(std::string t) { text_.set(std::move(t)); }
-    BoundString& bound_text() { return text_; }
+    const BoundString& bound_text() const { return text_; }
 
   private:
     BoundString text_{"0.0"};

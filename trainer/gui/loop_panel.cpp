@@ -30,7 +30,7 @@ QSpinBox* percent_box(int low, int high, QWidget* parent) {
 
 LoopPanel::LoopPanel(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
     setWindowTitle(QStringLiteral("Loop"));
-    apply_icon(this, app.app_icon);
+    apply_icon(this, app.fields().app_icon);
 
     from_ = new QDoubleSpinBox(this);
     to_ = new QDoubleSpinBox(this);
@@ -69,8 +69,8 @@ LoopPanel::LoopPanel(App& app, QWidget* parent) : QWidget(parent, Qt::Window), a
     column->addLayout(grid);
     column->addWidget(state_);
 
-    show_settings(app_.loop.get());
-    listener_ = app_.loop.on_change([this](const LoopSettings& s) { show_settings(s); });
+    show_settings(app_.fields().loop.get());
+    listener_ = app_.fields().loop.on_change([this](const LoopSettings& s) { show_settings(s); });
 
     // Every change of a field or switch, however it comes, takes effect at once.
     for (QDoubleSpinBox* box : {from_, to_}) {
@@ -87,7 +87,7 @@ LoopPanel::LoopPanel(App& app, QWidget* parent) : QWidget(parent, Qt::Window), a
 }
 
 LoopPanel::~LoopPanel() {
-    app_.loop.off(listener_);
+    app_.fields().loop.off(listener_);
 }
 
 void LoopPanel::show_settings(const LoopSettings& s) {
@@ -100,7 +100,7 @@ void LoopPanel::show_settings(const LoopSettings& s) {
     const QSignalBlocker b7(target_tempo_);
     const QSignalBlocker b8(accuracy_);
     // Bars where the song has a bar grid, else seconds of the song.
-    const MidiChart* chart = app_.chart ? &*app_.chart : nullptr;
+    const MidiChart* chart = app_.song().chart ? &*app_.song().chart : nullptr;
     const double most = chart == nullptr ? 999.0
                         : s.in_bars
                             ? static_cast<double>(std::max<std::size_t>(1, chart->bars.size()))
@@ -125,7 +125,7 @@ void LoopPanel::show_settings(const LoopSettings& s) {
 }
 
 void LoopPanel::take_settings() {
-    LoopSettings s = app_.loop.get();
+    LoopSettings s = app_.fields().loop.get();
     s.from = from_->value();
     s.to = to_->value();
     s.on = on_->isChecked();
@@ -134,22 +134,24 @@ void LoopPanel::take_settings() {
     s.step = step_->value();
     s.target_tempo = target_tempo_->value();
     s.required_accuracy = accuracy_->value();
-    app_.apply_loop(s);
+    app_.change_loop(s);
 }
 
 void LoopPanel::show_state() {
     QString text;
-    if (!app_.chart) {
+    const std::optional<MidiChart>& chart = app_.song().chart;
+    const LoopSettings& loop = app_.fields().loop.get();
+    if (!chart) {
         text = QStringLiteral("No song loaded.");
-    } else if (app_.loop_run.active) {
+    } else if (app_.loop_run().active) {
         text = QStringLiteral("Pass %1 at %2 %")
-                   .arg(app_.loop_run.pass)
-                   .arg(std::lround(app_.speed * 100.0));
-    } else if (app_.loop.get().on && !section_span(*app_.chart, app_.loop.get())) {
+                   .arg(app_.loop_run().pass)
+                   .arg(std::lround(app_.timing().speed * 100.0));
+    } else if (loop.on && !section_span(*chart, loop)) {
         text = QStringLiteral("The section holds none of the song.");
     } else {
-        text = app_.loop.get().on ? QStringLiteral("Start plays the section again and again.")
-                                  : QStringLiteral("Loop off: Start plays the whole song.");
+        text = loop.on ? QStringLiteral("Start plays the section again and again.")
+                       : QStringLiteral("Loop off: Start plays the whole song.");
     }
     state_->setText(text);
 }

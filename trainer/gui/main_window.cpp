@@ -54,9 +54,9 @@ void QtScheduler::call_later(int ms, std::function<void()> fn) {
 }
 
 MainWindow::MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, HistoryDb* history,
-                       OutputScheduler::Mode output_mode, QWidget* parent)
-    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports),
-      output_mode_(output_mode), scheduler_(this), history_(history) {
+                       OutputPump* pump, Scheduler* timers, QWidget* parent)
+    : QMainWindow(parent), dirs_(std::move(dirs)), clock_(clock), ports_(ports), pump_(pump),
+      qt_timers_(this), timers_(timers != nullptr ? *timers : qt_timers_), history_(history) {
     setWindowTitle(QStringLiteral("Tarvelo 0.6"));
     resize(1280, 760);
     setMinimumSize(1000, 680);
@@ -76,8 +76,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::start() {
-    app_ = std::make_unique<App>(
-        AppEnv{dirs_, clock_, scheduler_, ports_, *this, output_mode_, history_});
+    app_ = std::make_unique<App>(AppEnv{dirs_, clock_, timers_, ports_, *this, pump_, history_});
 }
 
 void MainWindow::set_window_icon(const std::filesystem::path& icon) {
@@ -102,10 +101,10 @@ void MainWindow::build_ui(App& app) {
     auto* frame_layout = new QVBoxLayout(frame);
     frame_layout->setContentsMargins(8, 8, 8, 8);
     canvas_ = new CanvasWidget(frame);
-    canvas_->on_resize = [this] { ui_app_->_redraw(); };
-    canvas_->on_left_press = [this](int x, int y) { ui_app_->_on_canvas_click(x, y); };
+    canvas_->on_resize = [this] { ui_app_->repaint(); };
+    canvas_->on_left_press = [this](int x, int y) { ui_app_->click_canvas(x, y); };
     canvas_->on_right_drag = [this](int x0, int y0, int x1, int y1, bool done) {
-        ui_app_->_on_section_drag(x0, y0, x1, y1, done);
+        ui_app_->drag_section(x0, y0, x1, y1, done);
     };
     frame_layout->addWidget(canvas_);
     column->addWidget(frame, 1);
@@ -117,8 +116,8 @@ void MainWindow::build_ui(App& app) {
         label->setTextFormat(Qt::PlainText);
         column->addWidget(label);
     }
-    bind_label(app.status_var, status_label_);
-    bind_label(app.stats_var, stats_label_);
+    bind_label(app.fields().status_var, status_label_);
+    bind_label(app.fields().stats_var, stats_label_);
     setCentralWidget(central);
 
     build_menu();
@@ -128,7 +127,7 @@ void MainWindow::build_ui(App& app) {
 }
 
 QWidget* MainWindow::build_toolbar() {
-    App& app = *ui_app_;
+    const WindowFields& fields = ui_app_->fields();
     auto* bar = new QWidget(this);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 8, 8, 8);
@@ -151,7 +150,7 @@ QWidget* MainWindow::build_toolbar() {
     mid_box_->setInsertPolicy(QComboBox::NoInsert);
     mid_box_->setFixedWidth(char_width(mid_box_, 40) + 30);
     add(mid_box_, 6, 6);
-    app.mid_choices.on_change([this](const std::vector<std::string>& names) {
+    fields.mid_choices.on_change([this](const std::vector<std::string>& names) {
         const QString current = mid_box_->currentText();
         const QSignalBlocker block(mid_box_);
         mid_box_->clear();
@@ -160,7 +159,7 @@ QWidget* MainWindow::build_toolbar() {
         }
         mid_box_->setEditText(current);
     });
-    app.mid_var.on_change([this](const std::string& name) {
+    fields.mid_var.on_change([this](const std::string& name) {
         const QSignalBlocker block(mid_box_);
         const int index = mid_box_->findText(qs(name));
         if (index >= 0) {
@@ -169,38 +168,36 @@ QWidget* MainWindow::build_toolbar() {
         mid_box_->setEditText(qs(name));
     });
     connect(mid_box_, &QComboBox::activated, this, [this](int index) {
-        ui_app_->mid_var.set_from_widget(mid_box_->itemText(index).toStdString());
+        ui_app_->choose_song(mid_box_->itemText(index).toStdString());
         mid_box_->setEditText(mid_box_->itemText(index));
     });
 
     refresh_btn_ = new QPushButton(QStringLiteral("\U0001F504"), bar);
     refresh_btn_->setFixedWidth(char_width(refresh_btn_, 3) + 16);
-    connect(refresh_btn_, &QPushButton::clicked, this, [this] { ui_app_->_refresh_mid_list(); });
+    connect(refresh_btn_, &QPushButton::clicked, this, [this] { ui_app_->refresh_songs(); });
     add(refresh_btn_, 0, 0);
 
     load_btn_ = new QPushButton(QStringLiteral("Load"), bar);
-    connect(load_btn_, &QPushButton::clicked, this, [this] { ui_app_->_load_selected_mid(); });
+    connect(load_btn_, &QPushButton::clicked, this, [this] { ui_app_->load_song(); });
     add(load_btn_, 4, 16);
 
     add(new QLabel(QStringLiteral("Tempo %"), bar), 0, 0);
-    tempo_box_ = new TextSpinBox(app.tempo_var.bound_text(), 50, 200, 1, 0, bar);
+    tempo_box_ = new TextSpinBox(fields.tempo_var.bound_text(), 50, 200, 1, 0, bar);
     tempo_box_->set_width_chars(5);
-    tempo_box_->on_step = [this] { ui_app_->_apply_tempo(); };
+    tempo_box_->on_text = [this](const std::string& t) { ui_app_->type_into(Field::tempo, t); };
+    tempo_box_->on_step = [this](const std::string& t) { ui_app_->step(Field::tempo, t); };
     add(tempo_box_, 4, 12);
 
-    play_btn_ = new QPushButton(qs(app.play_btn_text.get()), bar);
-    app.play_btn_text.on_change([this](const std::string& t) { play_btn_->setText(qs(t)); });
-    connect(play_btn_, &QPushButton::clicked, this, [this] { ui_app_->_on_play_button(); });
+    play_btn_ = new QPushButton(qs(fields.play_btn_text.get()), bar);
+    fields.play_btn_text.on_change([this](const std::string& t) { play_btn_->setText(qs(t)); });
+    connect(play_btn_, &QPushButton::clicked, this, [this] { ui_app_->press_play(); });
     add(play_btn_, 0, 8);
 
     sound_box_ = new QCheckBox(QStringLiteral("Sound"), bar);
-    bind_flag(app.sound_on, sound_box_);
+    bind_flag(ui_app_->rig().output(PortRole::audio_out).on, sound_box_);
     // Every change of state counts, however it comes (mouse, keyboard, a screen reader's
-    // action); the program's own changes go through the bound value with signals blocked.
-    connect(sound_box_, &QCheckBox::toggled, this, [this](bool on) {
-        ui_app_->sound_on.set_from_widget(on);
-        ui_app_->_toggle_sound();
-    });
+    // action); the program's own changes reach the box with its signals blocked.
+    connect(sound_box_, &QCheckBox::toggled, this, [this](bool on) { ui_app_->switch_sound(on); });
     add(sound_box_, 0, 16);
 
     horizontal_btn_ = new QRadioButton(QStringLiteral("Horizontal"), bar);
@@ -214,21 +211,17 @@ QWidget* MainWindow::build_toolbar() {
         horizontal_btn_->setChecked(mode == "Horizontal");
         perspective_btn_->setChecked(mode == "Perspective");
     };
-    show_view(app.view_mode.get());
-    app.view_mode.on_change(show_view);
+    show_view(fields.view_mode.get());
+    fields.view_mode.on_change(show_view);
     connect(horizontal_btn_, &QRadioButton::toggled, this, [this](bool on) {
-        if (!on) {
-            return;
+        if (on) {
+            ui_app_->choose_view("Horizontal");
         }
-        ui_app_->view_mode.set_from_widget("Horizontal");
-        ui_app_->_on_view_mode_change();
     });
     connect(perspective_btn_, &QRadioButton::toggled, this, [this](bool on) {
-        if (!on) {
-            return;
+        if (on) {
+            ui_app_->choose_view("Perspective");
         }
-        ui_app_->view_mode.set_from_widget("Perspective");
-        ui_app_->_on_view_mode_change();
     });
     add(horizontal_btn_, 0, 0);
     add(perspective_btn_, 4, 0);
@@ -238,40 +231,31 @@ QWidget* MainWindow::build_toolbar() {
 }
 
 void MainWindow::build_menu() {
-    App& app = *ui_app_;
+    const App& app = *ui_app_;
     config_menu_ = menuBar()->addMenu(QStringLiteral("Config"));
     config_menu_->setTearOffEnabled(false);
     config_menu_->addAction(QStringLiteral("MIDI-Ports\u2026"), this,
-                            [this] { ui_app_->_open_port_dialog(); });
+                            [this] { ui_app_->open_port_dialog(); });
     config_menu_->addAction(QStringLiteral("Tracks\u2026"), this,
-                            [this] { ui_app_->_open_track_mixer(); });
+                            [this] { ui_app_->open_track_mixer(); });
     config_menu_->addSeparator();
     config_menu_->addAction(QStringLiteral("Further settings"), this,
-                            [this] { ui_app_->_open_advanced_dialog(); });
+                            [this] { ui_app_->open_advanced_dialog(); });
     config_menu_->addAction(QStringLiteral("Lane-colors\u2026"), this,
-                            [this] { ui_app_->_open_lane_colors_dialog(); });
+                            [this] { ui_app_->open_lane_colors_dialog(); });
 
     QAction* led = config_menu_->addAction(QStringLiteral("LED active"));
-    bind_flag(app.led_enabled, led);
-    connect(led, &QAction::toggled, this, [this](bool on) {
-        ui_app_->led_enabled.set_from_widget(on);
-        ui_app_->_toggle_led();
-    });
+    bind_flag(app.rig().output(PortRole::led_out).on, led);
+    connect(led, &QAction::toggled, this, [this](bool on) { ui_app_->switch_led(on); });
 
     QAction* affects = config_menu_->addAction(QStringLiteral("Lane-mute affects LED"));
-    bind_flag(app.lane_mute_affects_led, affects);
-    connect(affects, &QAction::toggled, this, [this](bool on) {
-        ui_app_->lane_mute_affects_led.set_from_widget(on);
-        ui_app_->_save_config();
-        ui_app_->sync_outputs();
-    });
+    bind_flag(app.fields().lane_mute_affects_led, affects);
+    connect(affects, &QAction::toggled, this,
+            [this](bool on) { ui_app_->switch_lane_mute_affects_led(on); });
 
     QAction* sim = config_menu_->addAction(QStringLiteral("Simulator"));
-    bind_flag(app.sim_var, sim);
-    connect(sim, &QAction::toggled, this, [this](bool on) {
-        ui_app_->sim_var.set_from_widget(on);
-        ui_app_->_on_sim_toggle();
-    });
+    bind_flag(app.fields().sim_var, sim);
+    connect(sim, &QAction::toggled, this, [this](bool on) { ui_app_->switch_simulator(on); });
 
     practice_menu_ = menuBar()->addMenu(QStringLiteral("Practice"));
     practice_menu_->setTearOffEnabled(false);
@@ -282,7 +266,7 @@ void MainWindow::build_menu() {
     practice_menu_->addAction(QStringLiteral("Loop\u2026"), this, [this] { open_loop_panel(); });
 }
 
-void MainWindow::bind_flag(BoundFlag& flag, QCheckBox* box) {
+void MainWindow::bind_flag(const BoundFlag& flag, QCheckBox* box) {
     box->setChecked(flag.get());
     flag.on_change([box](bool on) {
         const QSignalBlocker block(box);
@@ -290,7 +274,7 @@ void MainWindow::bind_flag(BoundFlag& flag, QCheckBox* box) {
     });
 }
 
-void MainWindow::bind_flag(BoundFlag& flag, QAction* action) {
+void MainWindow::bind_flag(const BoundFlag& flag, QAction* action) {
     action->setCheckable(true);
     action->setChecked(flag.get());
     flag.on_change([action](bool on) {
@@ -299,7 +283,7 @@ void MainWindow::bind_flag(BoundFlag& flag, QAction* action) {
     });
 }
 
-void MainWindow::bind_label(BoundString& text, QLabel* label) {
+void MainWindow::bind_label(const BoundString& text, QLabel* label) {
     label->setText(qs(text.get()));
     text.on_change([label](const std::string& t) {
         const QString q = QString::fromStdString(t);
@@ -375,8 +359,8 @@ void MainWindow::open_history_window() {
         return;
     }
     if (history_window_ == nullptr) {
-        history_window_ = new HistoryWindow(*history_, ui_app_->loaded_song, this);
-        apply_icon(history_window_, ui_app_->app_icon);
+        history_window_ = new HistoryWindow(*history_, ui_app_->song().loaded_song, this);
+        apply_icon(history_window_, ui_app_->fields().app_icon);
     } else if (history_behind_) {
         history_window_->refresh();
     }
@@ -426,12 +410,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Space) {
         if (!key->isAutoRepeat()) {
-            ui_app_->_on_space_key();
+            ui_app_->press_space();
         }
         return true; // the space key goes to the toggle only
     }
     if (!key->isAutoRepeat()) {
-        ui_app_->_on_key_hit(key->text().toStdString());
+        ui_app_->keyboard()._on_key_hit(key->text().toStdString());
     }
     return false;
 }

@@ -32,18 +32,18 @@ class QtScheduler final : public Scheduler {
     QObject* context_;
 };
 
-// The trainer's main window: builds the widgets bound to the App's fields, forwards its events
-// to the App's handlers, and shows what the App asks for (boxes, dialogs).
+// The trainer's main window: builds the widgets that show the App's values, turns what the user
+// does into the App's actions, and shows what the App asks for (boxes, dialogs).
 class MainWindow final : public QMainWindow, public AppHost {
     Q_OBJECT
   public:
-    // output_mode: the program sends song events on their own thread; tests over a settable
-    // clock pump them.
     // history: the practice history the results go to, with the stroke latency correction and
     // the loop settings; none: practice keeps nothing.
+    // pump: none, the program sends song events on their own thread; tests over a settable
+    // clock turn a pump.
+    // timers: none, Qt's; a program that draws pictures at chosen times runs its own.
     MainWindow(AppDirs dirs, Clock& clock, MidiPorts& ports, HistoryDb* history = nullptr,
-               OutputScheduler::Mode output_mode = OutputScheduler::Mode::own_thread,
-               QWidget* parent = nullptr);
+               OutputPump* pump = nullptr, Scheduler* timers = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Runs the App's start-up (which builds the widgets through build_ui()).
@@ -100,16 +100,17 @@ class MainWindow final : public QMainWindow, public AppHost {
   private:
     QWidget* build_toolbar();
     void build_menu();
-    void bind_flag(BoundFlag& flag, QCheckBox* box);
-    void bind_flag(BoundFlag& flag, QAction* action);
-    void bind_label(BoundString& text, QLabel* label);
+    void bind_flag(const BoundFlag& flag, QCheckBox* box);
+    void bind_flag(const BoundFlag& flag, QAction* action);
+    void bind_label(const BoundString& text, QLabel* label);
     void show_box(const std::string& kind, const std::string& title, const std::string& text);
 
     AppDirs dirs_;
     Clock& clock_;
     MidiPorts& ports_;
-    OutputScheduler::Mode output_mode_;
-    QtScheduler scheduler_;
+    OutputPump* pump_;
+    QtScheduler qt_timers_;
+    Scheduler& timers_;
     std::unique_ptr<App> app_;
     App* ui_app_ = nullptr; // the App the widgets are bound to, known from build_ui on
 

@@ -41,26 +41,28 @@ QComboBox* make_list(QWidget* parent, const std::vector<std::string>& names,
 
 PortsDialog::PortsDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
     setWindowTitle("MIDI-Ports");
-    apply_icon(this, app.app_icon);
+    apply_icon(this, app.fields().app_icon);
     setWindowModality(Qt::ApplicationModal);
 
-    const std::vector<std::string> ins = app.ports().input_names();
-    const std::vector<std::string> outs = app.ports().output_names();
+    // Each direction is listed once, afresh.
+    const std::vector<std::string> ins = app.listed_port_names(false);
+    const std::vector<std::string> outs = app.listed_port_names(true);
+    const PortChoice names = app.rig().port_names();
 
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
     grid->setColumnStretch(1, 1);
 
-    in_box_ = make_list(this, ins, app.in_port_name);
-    out_box_ = make_list(this, outs, app.out_var.get());
-    led_box_ = make_list(this, outs, app.led_out_var.get());
-    const std::pair<const char*, QComboBox*> rows[] = {
-        {"MIDI In:", in_box_}, {"Audio Out:", out_box_}, {"LED Out:", led_box_}};
     int row = 0;
-    for (const auto& [label, box] : rows) {
+    for (const PortRoleInfo& role : PORT_ROLES) {
+        QComboBox* list = make_list(this, role.output ? outs : ins, names.at(role.role));
+        const QString label =
+            QString::fromUtf8(role.name.data(), static_cast<qsizetype>(role.name.size())) +
+            QLatin1Char(':');
         grid->addWidget(new QLabel(label, this), row, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        grid->addWidget(box, row, 1);
+        grid->addWidget(list, row, 1);
+        boxes_[role.role] = list;
         ++row;
     }
 
@@ -78,7 +80,11 @@ std::string PortsDialog::chosen(const QComboBox* box) {
 }
 
 void PortsDialog::accept_choice() {
-    app_.apply_port_choice(chosen(in_box_), chosen(out_box_), chosen(led_box_));
+    PortChoice choice;
+    for (const auto& [role, list] : boxes_) {
+        choice[role] = chosen(list);
+    }
+    app_.choose_ports(choice);
     accept();
 }
 

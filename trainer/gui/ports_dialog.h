@@ -1,8 +1,11 @@
 #pragma once
 
+#include <map>
 #include <string>
 
 #include <QDialog>
+
+#include "trainer/midi_io/port_roles.h"
 
 class QComboBox;
 class QPushButton;
@@ -13,14 +16,12 @@ namespace tarvelo {
 class App;
 
 // The "MIDI-Ports" dialog: one read-only list per port role, filled with the names the MIDI
-// system lists now. OK hands the three choices to the App; closing the window discards them.
+// system lists now. OK hands the choices to the App; closing the window discards them.
 class PortsDialog final : public QDialog {
   public:
     PortsDialog(QWidget* parent, App& app);
 
-    QComboBox* in_box() const { return in_box_; }
-    QComboBox* out_box() const { return out_box_; }
-    QComboBox* led_box() const { return led_box_; }
+    QComboBox* box(PortRole role) const { return boxes_.at(role); }
     QPushButton* ok_button() const { return ok_button_; }
 
     // What a row stands for: the name picked, or the initial value until one is picked.
@@ -30,9 +31,7 @@ class PortsDialog final : public QDialog {
     void accept_choice();
 
     App& app_;
-    QComboBox* in_box_ = nullptr;
-    QComboBox* out_box_ = nullptr;
-    QComboBox* led_box_ = nullptr;
+    std::map<PortRole, QComboBox*> boxes_;
     QPushButton* ok_button_ = nullptr;
 };
 

@@ -110,10 +110,11 @@ std::optional<std::string> choose_color(QWidget* parent, const std::string& init
 // ---- Tracks --------------------------------------------------------------------------------
 
 TrackMixerDialog::TrackMixerDialog(QWidget* parent, App& app)
-    : TrackMixerDialog(parent, app.chart ? app.chart->track_info : std::vector<TrackInfo>{},
-                       app.drum_tracks, app.muted_tracks, app.app_icon,
+    : TrackMixerDialog(parent,
+                       app.song().chart ? app.song().chart->track_info : std::vector<TrackInfo>{},
+                       app.song().drum_tracks, app.song().muted_tracks, app.fields().app_icon,
                        [&app](const std::set<int>& drums, const std::set<int>& mutes) {
-                           app.apply_track_choice(drums, mutes);
+                           app.choose_tracks(drums, mutes);
                        }) {}
 
 TrackMixerDialog::TrackMixerDialog(QWidget* parent, const std::vector<TrackInfo>& tracks,
@@ -227,17 +228,21 @@ void TrackMixerDialog::apply_and_close() {
 // ---- Further Settings ----------------------------------------------------------------------
 
 AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app_(app) {
-    set_up(this, app.app_icon, "Further Settings");
+    const WindowFields& fields = app.fields();
+    set_up(this, fields.app_icon, "Further Settings");
     auto* grid = new_grid(this);
 
-    offset_ = new TextSpinBox(app.offset_var.bound_text(), -300, 300, 1, 0);
-    sync_ = new TextSpinBox(app.audio_lag_var.bound_text(), -300, 300, 1, 0);
-    preroll_ = new TextSpinBox(app.preroll_var.bound_text(), 0.0, 10.0, 0.5, 1);
+    offset_ = new TextSpinBox(fields.offset_var.bound_text(), -300, 300, 1, 0);
+    sync_ = new TextSpinBox(fields.audio_lag_var.bound_text(), -300, 300, 1, 0);
+    preroll_ = new TextSpinBox(fields.preroll_var.bound_text(), 0.0, 10.0, 0.5, 1);
     // Start and every save need the pre-roll as a number, so letters are refused there.
     preroll_->set_numeric_only(true);
-    for (TextSpinBox* box : {offset_, sync_, preroll_}) {
+    const std::pair<TextSpinBox*, Field> boxes[] = {
+        {offset_, Field::offset}, {sync_, Field::sync}, {preroll_, Field::preroll}};
+    for (const auto& [box, field] : boxes) {
         box->set_width_chars(8);
-        box->on_step = [this] { app_._on_advanced_changed(); };
+        box->on_text = [this, f = field](const std::string& t) { app_.type_into(f, t); };
+        box->on_step = [this, f = field](const std::string& t) { app_.step(f, t); };
     }
 
     mode_ = new QComboBox;
@@ -247,12 +252,11 @@ AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app
     }
     mode_->setMinimumContentsLength(20);
     mode_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    show_mode(app.mode_var.get());
-    connect(mode_, &QComboBox::activated, this, [this](int index) {
-        app_.mode_var.set(mode_->itemText(index).toStdString());
-        app_._on_advanced_changed();
-    });
-    mode_listener_ = app.mode_var.on_change([this](const std::string& mode) { show_mode(mode); });
+    show_mode(fields.mode_var.get());
+    connect(mode_, &QComboBox::activated, this,
+            [this](int index) { app_.choose_play_mode(mode_->itemText(index).toStdString()); });
+    mode_listener_ =
+        fields.mode_var.on_change([this](const std::string& mode) { show_mode(mode); });
 
     const QMargins pad{6, 4, 6, 4};
     const std::pair<const char*, QWidget*> rows[] = {{"Offset (ms):", offset_},
@@ -271,7 +275,7 @@ AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app
 }
 
 AdvancedDialog::~AdvancedDialog() {
-    app_.mode_var.off(mode_listener_);
+    app_.fields().mode_var.off(mode_listener_);
 }
 
 void AdvancedDialog::show_mode(const std::string& mode) {
@@ -286,7 +290,7 @@ void AdvancedDialog::show_mode(const std::string& mode) {
 
 LaneColorsDialog::LaneColorsDialog(QWidget* parent, App& app, ColorChooser chooser)
     : QDialog(parent), app_(app), chooser_(std::move(chooser)) {
-    set_up(this, app.app_icon, "Lane-colors");
+    set_up(this, app.fields().app_icon, "Lane-colors");
     auto* grid = new_grid(this);
     place(grid, plain_label(QStringLiteral("Color per instrument/lane")), 0, 0, 3, {6, 6, 6, 4},
           Qt::AlignLeft);
@@ -297,7 +301,7 @@ LaneColorsDialog::LaneColorsDialog(QWidget* parent, App& app, ColorChooser choos
         Row r;
         r.label = plain_label(note_label(note));
         r.swatch = make_swatch();
-        paint_swatch(r.swatch, lane_color_or_fallback(app.lane_colors, note));
+        paint_swatch(r.swatch, lane_color_or_fallback(app.display().lane_colors, note));
         r.change = button(QStringLiteral("Ändern…"));
         place(grid, r.label, row, 0, 1, {6, 2, 6, 2}, Qt::AlignLeft);
         place(grid, r.swatch, row, 1, 1, {6, 2, 6, 2}, Qt::AlignHCenter);
@@ -314,11 +318,11 @@ LaneColorsDialog::LaneColorsDialog(QWidget* parent, App& app, ColorChooser choos
 void LaneColorsDialog::_choose(int lane) {
     const int note = LANE_ORDER.at(static_cast<std::size_t>(lane));
     const std::optional<std::string> chosen =
-        chooser_(this, lane_color_or_fallback(app_.lane_colors, note));
+        chooser_(this, lane_color_or_fallback(app_.display().lane_colors, note));
     if (!chosen) {
         return;
     }
-    app_.apply_lane_color(note, *chosen);
+    app_.choose_lane_color(note, *chosen);
     paint_swatch(rows_.at(static_cast<std::size_t>(lane)).swatch, *chosen);
 }
 

@@ -41,7 +41,7 @@ class TrackMixerDialog final : public QDialog {
     TrackMixerDialog(QWidget* parent, const std::vector<TrackInfo>& tracks,
                      const std::set<int>& drums, const std::set<int>& mutes,
                      const std::string& icon, Apply apply);
-    // Over the App's loaded song and sets; OK goes to apply_track_choice.
+    // Over the App's loaded song and sets; OK makes the ticks the App's choice.
     TrackMixerDialog(QWidget* parent, App& app);
 
     // OK: the ticked tracks become the drum and muted tracks, then the dialog closes.
@@ -81,8 +81,8 @@ class TrackMixerDialog final : public QDialog {
     QPushButton* ok_ = nullptr;
 };
 
-// "Further Settings": offset, sync, pre-roll and play mode, edited in the App's own values;
-// every arrow step and Mode choice takes effect and saves.
+// "Further Settings": offset, sync, pre-roll and play mode, showing the App's own values; typing
+// is held, every arrow step and Mode choice takes effect and saves.
 class AdvancedDialog final : public QDialog {
     Q_OBJECT
   public:

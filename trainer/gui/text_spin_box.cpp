@@ -9,16 +9,19 @@
 
 namespace tarvelo {
 
-TextSpinBox::TextSpinBox(BoundString& bound, double min, double max, double step, int decimals,
-                         QWidget* parent)
-    : QAbstractSpinBox(parent), bound_(bound), min_(min), max_(max), step_(step),
+TextSpinBox::TextSpinBox(const BoundString& shown, double min, double max, double step,
+                         int decimals, QWidget* parent)
+    : QAbstractSpinBox(parent), shown_(shown), min_(min), max_(max), step_(step),
       decimals_(decimals) {
     setKeyboardTracking(true);
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    lineEdit()->setText(QString::fromStdString(bound_.get()));
-    connect(lineEdit(), &QLineEdit::textEdited, this,
-            [this](const QString& text) { bound_.set_from_widget(text.toStdString()); });
-    listener_id_ = bound_.on_change([this](const std::string& text) {
+    lineEdit()->setText(QString::fromStdString(shown_.get()));
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (on_text) {
+            on_text(text.toStdString());
+        }
+    });
+    listener_id_ = shown_.on_change([this](const std::string& text) {
         const QString q = QString::fromStdString(text);
         if (lineEdit()->text() != q) {
             lineEdit()->setText(q);
@@ -27,7 +30,7 @@ TextSpinBox::TextSpinBox(BoundString& bound, double min, double max, double step
 }
 
 TextSpinBox::~TextSpinBox() {
-    bound_.off(listener_id_);
+    shown_.off(listener_id_);
 }
 
 void TextSpinBox::set_width_chars(int chars) {
@@ -39,18 +42,17 @@ void TextSpinBox::set_width_chars(int chars) {
 void TextSpinBox::stepBy(int steps) {
     double v = min_;
     if (decimals_ == 0) {
-        if (const auto n = parse_whole_number(bound_.get()); n && !n->clamped) {
+        if (const auto n = parse_whole_number(shown_.get()); n && !n->clamped) {
             v = static_cast<double>(n->value);
         }
-    } else if (auto d = parse_decimal(bound_.get())) {
+    } else if (auto d = parse_decimal(shown_.get())) {
         v = *d;
     }
     v = std::clamp(v + steps * step_, min_, max_);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals_, v);
-    bound_.set(buf);
     if (on_step) {
-        on_step();
+        on_step(buf);
     }
 }
 

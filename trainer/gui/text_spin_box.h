@@ -7,14 +7,15 @@
 
 namespace tarvelo {
 
-// A spin box whose content is free text kept in step with a BoundString: a typed value is held
-// as typed (also outside the arrow range, or text that is no number), while each arrow step
-// moves the number within [min, max] by step and then runs on_step.
+// A spin box whose content is free text kept in step with a BoundString it shows: a typed value
+// goes to on_text as typed (also outside the arrow range, or text that is no number), while each
+// arrow step moves the shown number within [min, max] by step and hands the new text to on_step.
+// The owner of the value writes it; the box follows.
 class TextSpinBox : public QAbstractSpinBox {
     Q_OBJECT
   public:
     // decimals: digits after the point in the stepped text (0 for whole numbers).
-    TextSpinBox(BoundString& bound, double min, double max, double step, int decimals,
+    TextSpinBox(const BoundString& shown, double min, double max, double step, int decimals,
                 QWidget* parent = nullptr);
     ~TextSpinBox() override;
 
@@ -27,7 +28,8 @@ class TextSpinBox : public QAbstractSpinBox {
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString&) const override {}
 
-    std::function<void()> on_step;
+    std::function<void(const std::string& text)> on_text;
+    std::function<void(const std::string& text)> on_step;
 
     // The editable line, for tests that type into it.
     QLineEdit* line_edit() const { return lineEdit(); }
@@ -36,7 +38,7 @@ class TextSpinBox : public QAbstractSpinBox {
     StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
 
   private:
-    BoundString& bound_;
+    const BoundString& shown_;
     double min_, max_, step_;
     int decimals_;
     bool numeric_only_ = false;

@@ -47,7 +47,7 @@ QLabel* figure_label(QWidget* parent, const QColor& color) {
 
 TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
     setWindowTitle(QStringLiteral("Timing"));
-    apply_icon(this, app.app_icon);
+    apply_icon(this, app.fields().app_icon);
     QFont big = font();
     big.setPointSize(TEXT_POINTS);
     setFont(big);
@@ -76,9 +76,10 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Wind
 
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const bool total = r == LANE_ORDER.size();
-        const QColor color = total ? TEXT
-                                   : QColor(QString::fromStdString(views::lane_color(
-                                         app.lane_colors, LANE_ORDER[r], views::DEFAULT_LABEL)));
+        const QColor color =
+            total ? TEXT
+                  : QColor(QString::fromStdString(views::lane_color(
+                        app.display().lane_colors, LANE_ORDER[r], views::DEFAULT_LABEL)));
         Row& row = rows_[r];
         row.name = figure_label(this, color);
         row.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -145,7 +146,7 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Wind
 }
 
 void TimingWindow::refresh() {
-    const TimingFigures& figures = app_.play_session.figures();
+    const TimingFigures& figures = app_.figures();
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         show_row(rows_[r],
                  r == LANE_ORDER.size() ? figures.total() : figures.lane(static_cast<int>(r)));

@@ -62,6 +62,7 @@ class OutputScheduler {
     // The router, whose last position and cursor the thread moves; touch it under a held lock
     // or, in pumped mode, on the event thread.
     OutputRouter& router() { return router_; }
+    const OutputRouter& router() const { return router_; }
 
     // Pumped mode: sends everything due at the clock's reading now, and gives the clock
     // reading at which the next event falls due.
@@ -84,6 +85,21 @@ class OutputScheduler {
     bool changed_ = false;
     bool quit_ = false;
     std::thread thread_;
+};
+
+// Turns an output scheduler that runs without a thread of its own: each turn sends what is due
+// at the clock's reading then. Tests over a settable clock hold one and turn it by hand.
+class OutputPump {
+  public:
+    // Sends everything due now; gives the clock reading at which the next event falls due.
+    std::optional<double> pump() {
+        return scheduler_ != nullptr ? scheduler_->pump() : std::nullopt;
+    }
+    // The scheduler it turns; nullptr: none.
+    void attach(OutputScheduler* scheduler) { scheduler_ = scheduler; }
+
+  private:
+    OutputScheduler* scheduler_ = nullptr;
 };
 
 } // namespace tarvelo

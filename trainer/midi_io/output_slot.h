@@ -44,9 +44,9 @@ class OutputSlot {
     explicit OutputSlot(const OutputRole& role) : role(&role), on(role.on_by_default) {}
 
     const OutputRole* role;
-    BoundFlag on;                     // the switch: output wanted
-    BoundString name;                 // the chosen port name, as shown
-    std::unique_ptr<OutputPort> port; // the open port; absent while closed
+    BoundFlag on;     // the switch, output wanted: sound_on of Audio Out, led_enabled of LED Out
+    BoundString name; // the chosen port name, as shown: out_var, led_out_var
+    std::unique_ptr<OutputPort> port; // while open (out_port, led_out_port); absent while closed
 
     // Song events go out here: the switch is on and the port is open.
     bool usable() const { return on.get() && port != nullptr; }

@@ -5,8 +5,14 @@
 
 namespace tarvelo {
 
-Rig::Rig(const Clock& clock, OutputScheduler::Mode mode)
-    : keyboard(evq, clock), kit(evq, clock), simulator(evq, clock), output_scheduler(clock, mode) {
+Rig::Rig(const Clock& clock, OutputPump* pump)
+    : keyboard(evq, clock), kit(evq, clock), simulator(evq, clock),
+      output_scheduler(clock, pump != nullptr ? OutputScheduler::Mode::pumped
+                                              : OutputScheduler::Mode::own_thread),
+      pump_(pump) {
+    if (pump_ != nullptr) {
+        pump_->attach(&output_scheduler);
+    }
     // Built once and never resized: the widgets keep the addresses of the slots' values.
     outputs.reserve(OUTPUT_ROLES.size());
     for (const OutputRole& role : OUTPUT_ROLES) {
@@ -16,6 +22,9 @@ Rig::Rig(const Clock& clock, OutputScheduler::Mode mode)
 
 Rig::~Rig() {
     shut_down();
+    if (pump_ != nullptr) {
+        pump_->attach(nullptr);
+    }
 }
 
 OutputSlot& Rig::output(PortRole role) {

@@ -18,7 +18,8 @@ namespace tarvelo {
 // change in the handlers.
 class Rig {
   public:
-    Rig(const Clock& clock, OutputScheduler::Mode mode);
+    // pump: song events leave when it is turned; nullptr: on a thread of their own.
+    Rig(const Clock& clock, OutputPump* pump);
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
@@ -44,6 +45,9 @@ class Rig {
 
     // The simulator and the output thread end, MIDI In closes; nothing arrives or leaves after.
     void shut_down();
+
+  private:
+    OutputPump* pump_;
 };
 
 } // namespace tarvelo

@@ -60,4 +60,14 @@ struct SpeedTrainer {
     Outcome after_pass(double accuracy, const LoopSettings& loop);
 };
 
+// The loop while it runs.
+struct LoopRun {
+    bool active = false;
+    int pass = 0;         // the pass under way, from 1
+    TimeSpan span;        // the section's chart times
+    double preroll = 0.0; // seconds before every pass
+    SpeedTrainer trainer;
+    std::vector<double> clicks; // the count-in of the pass under way
+};
+
 } // namespace tarvelo

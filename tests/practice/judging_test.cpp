@@ -1,0 +1,42 @@
+// Judging a stroke: the play position of its own time stamp less the stroke latency correction,
+// the verdict on the status line and in the practice session; nothing without a song or a
+// play-through.
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/play/play_helpers.h"
+#include "trainer/practice/judging.h"
+
+namespace tarvelo::testing {
+namespace {
+
+constexpr int SNARE = 38;
+
+TEST(Judging, AStrokeMeetsItsOwnTimeLessTheCorrection) {
+    BoundString status{"Ready"};
+    Judging judging(status);
+    MidiChart chart = chart_of({{1.0, SNARE}, {2.0, SNARE}});
+    const std::set<int> drums;
+    const std::set<int> muted;
+    const JudgeScope scope{drums, muted};
+    judging.session.begin(chart);
+    judging.stroke_correction = 0.040;
+    const PlayTiming playing{100.0, 1.0, 0.0};
+
+    judging._on_hit(&chart, playing, scope, SNARE, 101.060); // 20 ms late once corrected
+    EXPECT_EQ(chart.events[0].result, "Perfect");
+    EXPECT_EQ(status.get(), "Perfect Snare dt=+20 ms");
+    EXPECT_EQ(judging.scoreboard.counters.hits, 1);
+    EXPECT_NEAR(judging.session.figures().lane(1).mean_ms(), 20.0, 1e-6);
+
+    // Stopped, or without a song: the stroke changes nothing.
+    judging._on_hit(&chart, PlayTiming{}, scope, SNARE, 102.040);
+    judging._on_hit(nullptr, playing, scope, SNARE, 102.040);
+    EXPECT_FALSE(chart.events[1].judged);
+    EXPECT_EQ(status.get(), "Perfect Snare dt=+20 ms");
+    EXPECT_EQ(judging.scoreboard.counters.hits, 1);
+}
+
+} // namespace
+} // namespace tarvelo::testing

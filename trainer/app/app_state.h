@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "trainer/base/bound.h"
+#include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
+#include "trainer/display/canvas.h"
+#include "trainer/display/scene.h"
+#include "trainer/practice/loop.h"
+
+namespace tarvelo {
+
+// The pre-roll where neither the field nor the settings hold one.
+inline constexpr double DEFAULT_PREROLL_S = 2.0;
+
+// The values the window keeps in step with its widgets. The App's actions write them; the
+// widgets follow their changes.
+struct WindowFields {
+    std::string app_icon;            // full path of app.ico: the icon of the dialogs
+    BoundString status_var{"Ready"}; // the status line
+    BoundString stats_var{"Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0"}; // statistics line
+    BoundString mid_var;                         // chosen song file name
+    Bound<std::vector<std::string>> mid_choices; // the song drop-down's choices
+    BoundInt tempo_var{100};                     // tempo percentage as shown
+    BoundString play_btn_text{"Start"};          // label of the Start/Stop button
+    BoundString view_mode{"Horizontal"};         // "Horizontal" or "Perspective"
+    BoundFlag sim_var{false};                    // the "Simulator" menu entry
+    BoundFlag lane_mute_affects_led{false};      // lane mutes keep notes off LED Out too
+    BoundInt offset_var{0};                      // offset in milliseconds as shown
+    BoundInt audio_lag_var{0};                   // display delay in milliseconds as shown
+    BoundDouble preroll_var{DEFAULT_PREROLL_S};  // pre-roll in seconds, as typed
+    BoundString mode_var{"Drums only"};          // play mode as chosen in the dialog
+    BoundString play_mode{"Drums only"};         // what Audio Out plays, as its text
+    Bound<LoopSettings> loop;                    // the loop panel's settings for the loaded song
+};
+
+// The loaded song and what the user chose about it.
+struct SongState {
+    std::optional<MidiChart> chart; // the loaded song
+    std::string loaded_song;        // its file name
+    std::set<int> drum_tracks;      // tracks treated as drums; empty: all count
+    std::set<int> muted_tracks;     // tracks never sent to Audio Out
+    std::set<int> muted_notes;      // lanes muted by a click, by lane note
+};
+
+// What the highway shows, and where.
+struct DisplayState {
+    LaneColors lane_colors;                  // lane colours in use
+    double audio_latency = 0.0;              // display delay, subtracted for the picture
+    LaneIcons icons;                         // lane icons by lane note
+    LaneRegions lane_hit_regions;            // clickable lanes of the last full repaint
+    double _current_visual_time = 0.0;       // the chart time the views draw at
+    std::optional<TimeSpan> dragged_section; // shown while a section is dragged
+};
+
+} // namespace tarvelo
