@@ -71,7 +71,9 @@ struct Strokes {
 };
 void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& rng,
           const Strokes& how, double from, double until, double view_at) {
-    std::normal_distribution<double> wobble(0.0, how.spread);
+    // A spread of 0 plays exactly on time (the distribution takes no zero spread).
+    std::normal_distribution<double> wobble(0.0, how.spread > 0.0 ? how.spread : 1.0);
+    const double wobbles = how.spread > 0.0 ? 1.0 : 0.0;
     int n = 0;
     for (const NoteEvent& ev : app.song().chart->events) {
         if (ev.t < from || ev.t > until) {
@@ -81,7 +83,8 @@ void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& r
             continue;
         }
         const double late = ev.note == 36 ? how.kick_late : ev.note == 38 ? how.snare_late : 0.0;
-        app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + late + wobble(rng))});
+        app.evq().put(
+            HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + late + wobbles * wobble(rng))});
     }
     clock.t = *app.timing().clock_at(view_at);
     timers.run();
