@@ -125,13 +125,13 @@ void BM_FrameTickHandOver(benchmark::State& state) {
     const OutputPlan plan{&r.song.full_events,
                           PlayTiming{clock.now(), 1.0, 0.0},
                           filters,
-                          r.audio.port.get(),
-                          r.led.port.get(),
+                          r.destinations,
                           std::nullopt,
                           {}};
     scheduler.update(plan);
     for (auto _ : state) {
-        // The tick builds the plan from the App's fields (the sets are copied) and hands it over.
+        // The tick builds the plan from the App's state (the sets and the list of usable outputs
+        // are copied) and hands it over.
         OutputPlan now = plan;
         scheduler.update(now);
         benchmark::DoNotOptimize(now);

@@ -190,9 +190,8 @@ TEST(Transport, SpaceKeyFocusesTheWindowTogglesAndIsConsumed) {
 // Audio Out on "Synth" and LED Out on "Lights", both open since start-up.
 struct PortsHarness : TransportHarness {
     PortsHarness()
-        : TransportHarness(
-              R"({"out_port": "Synth", "sound_on": true, "led_port": "Lights", "led_enabled": true})",
-              {"Synth", "Lights"}) {
+        : TransportHarness(R"({"out_port": "Synth", "sound_on": true, "led_port": "Lights"})",
+                           {"Synth", "Lights"}) {
         EXPECT_EQ(ports.opened, (std::vector<std::string>{"out:Lights", "out:Synth"}));
         ports.sent.clear();
     }

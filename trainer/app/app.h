@@ -61,7 +61,7 @@ class App {
 
     // ---- what the user does: songs ------------------------------------------------------------
     void choose_song(const std::string& name); // a name picked in the song list
-    void refresh_songs();                      // "🔄"
+    void refresh_songs();                      // the refresh button
     void load_song();                          // "Load"
 
     // ---- the transport and the number fields ----------------------------------------------------
