@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,27 @@ TEST(DynamicsBands, ACalibrationSetsTheBandsHalfwayBetweenTheGroupsMedians) {
             EXPECT_TRUE(valid_bands(*bands));
         }
     }
+}
+
+TEST(DynamicsBands, TheCalibrationStepAsksForEachGroupInTurn) {
+    DynamicsCalibration step(3);
+    const std::pair<DynamicsCalibration::Group, std::vector<int>> groups[] = {
+        {DynamicsCalibration::Group::soft, {22, 30, 26}},
+        {DynamicsCalibration::Group::normal, {70, 118, 74}}, // one strike came out hard
+        {DynamicsCalibration::Group::hard, {120, 116, 124}},
+    };
+    for (const auto& [group, velocities] : groups) {
+        for (std::size_t i = 0; i < velocities.size(); ++i) {
+            EXPECT_EQ(step.group(), group);
+            EXPECT_EQ(step.strikes_left(), 3 - static_cast<int>(i));
+            EXPECT_FALSE(step.bands());
+            step.strike(velocities[i]);
+        }
+    }
+    EXPECT_EQ(step.group(), DynamicsCalibration::Group::complete);
+    EXPECT_EQ(step.strikes_left(), 0);
+    step.strike(1);
+    EXPECT_EQ(step.bands(), (DynamicsBands{50, 98}));
 }
 
 TEST(DynamicsBands, EachLanePlaysThroughItsOwnPad) {

@@ -3,30 +3,18 @@
 #include "trainer/midi_io/kit_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/common/file_test_helpers.h"
+#include "tests/midi_io/kit_messages.h"
 #include "tests/support/temp_dir.h"
 
 namespace tarvelo::testing {
 namespace {
-
-constexpr int KICK = 0;
-constexpr int SNARE = 1;
-constexpr int TOM_1 = 2;
-constexpr int RIDE = 7;
-
-std::string read_text(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct KitFileTest : ::testing::Test {
     TempDir dir;
@@ -49,7 +37,7 @@ TEST_F(KitFileTest, WithoutAFileTheOneKitIsGeneralMidi) {
 
 TEST_F(KitFileTest, ADamagedFileIsKeptAsBadAndTheDefaultsAreUsed) {
     const std::string text = "{\"active\": \"Home\", \"kits\": [{\"name\": ";
-    std::ofstream(file, std::ios::binary) << text;
+    put_text(file, text);
     const KitBook book = load_kit_book(open());
     EXPECT_EQ(book, KitBook());
     EXPECT_EQ(read_text(file.string() + ".bad"), text);

@@ -8,6 +8,12 @@
 
 namespace tarvelo::testing {
 
+// Lane indices the kit tests name.
+inline constexpr int KICK = 0;
+inline constexpr int SNARE = 1;
+inline constexpr int TOM_1 = 2;
+inline constexpr int RIDE = 7;
+
 // Kit messages on the drum channel.
 inline std::vector<std::uint8_t> note_on(int note, int velocity) {
     return {0x99, static_cast<std::uint8_t>(note), static_cast<std::uint8_t>(velocity)};

@@ -17,11 +17,6 @@
 namespace tarvelo::testing {
 namespace {
 
-constexpr int KICK = 0;
-constexpr int SNARE = 1;
-constexpr int TOM_1 = 2;
-constexpr int RIDE = 7;
-
 // Without a kit of one's own every message gives what the plain note-on reading and the
 // judging's fold gave: the same lane for all 128 notes, nothing for every other message, and
 // no stroke dropped however close the strokes come.
@@ -249,15 +244,15 @@ TEST(KitProcessor, WhileTheWindowIsOpenStrokesAreShownButNotQueued) {
     EXPECT_FALSE(kit.process(note_on(38, 77), 1.0));
     EXPECT_EQ(kit.live_line(), (KitLiveLine{1, 38, 77, std::nullopt}));
     kit.process(pedal(64), 1.1);
-    EXPECT_EQ(kit.live_line(), (KitLiveLine{2, 38, 77, 64}));
+    EXPECT_EQ(kit.live_line(), (KitLiveLine{1, 38, 77, 64}));
     // Note-offs and other controllers leave the line as it is.
     kit.process(note_off(38), 1.2);
     kit.process(std::vector<std::uint8_t>{0xB9, 7, 100}, 1.2);
-    EXPECT_EQ(kit.live_line().count, 2u);
+    EXPECT_EQ(kit.live_line(), (KitLiveLine{1, 38, 77, 64}));
 
     kit.set_window_open(false);
     EXPECT_EQ(landed(kit.process(note_on(36, 127), 1.3)), 36);
-    EXPECT_EQ(kit.live_line(), (KitLiveLine{3, 36, 127, 64}));
+    EXPECT_EQ(kit.live_line(), (KitLiveLine{2, 36, 127, 64}));
 }
 
 } // namespace

@@ -37,4 +37,25 @@ std::optional<DynamicsBands> bands_from_calibration(std::span<const int> soft,
     return bands;
 }
 
+int DynamicsCalibration::strikes_left() const {
+    return next_ < groups_.size() ? per_group_ - static_cast<int>(groups_[next_].size()) : 0;
+}
+
+void DynamicsCalibration::strike(int velocity) {
+    if (next_ == groups_.size()) {
+        return;
+    }
+    groups_[next_].push_back(velocity);
+    if (static_cast<int>(groups_[next_].size()) >= per_group_) {
+        ++next_;
+    }
+}
+
+std::optional<DynamicsBands> DynamicsCalibration::bands() const {
+    if (next_ < groups_.size()) {
+        return std::nullopt;
+    }
+    return bands_from_calibration(groups_[0], groups_[1], groups_[2]);
+}
+
 } // namespace tarvelo

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "trainer/base/dynamics.h"
 
@@ -39,5 +42,26 @@ constexpr Dynamics dynamics_in(const DynamicsBands& bands, int velocity) {
 std::optional<DynamicsBands> bands_from_calibration(std::span<const int> soft,
                                                     std::span<const int> normal,
                                                     std::span<const int> hard);
+
+// The "Dynamics" step of one pad: the drummer strikes it softly a few times, then normally,
+// then hard, and the bands come from the three groups.
+class DynamicsCalibration {
+  public:
+    enum class Group { soft, normal, hard, complete };
+
+    explicit DynamicsCalibration(int strikes_per_group = 4) : per_group_(strikes_per_group) {}
+
+    Group group() const { return static_cast<Group>(next_); }
+    int strikes_left() const;
+    // One strike into the group asked for; nothing more once complete.
+    void strike(int velocity);
+    // The bands once complete; nothing before, or where the groups did not rise.
+    std::optional<DynamicsBands> bands() const;
+
+  private:
+    int per_group_;
+    std::size_t next_ = 0;
+    std::array<std::vector<int>, 3> groups_;
+};
 
 } // namespace tarvelo

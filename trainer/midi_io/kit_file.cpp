@@ -32,32 +32,21 @@ std::optional<int> int_member(const json& object, const char* key, int low, int 
     return it == object.end() ? std::nullopt : int_value(*it, low, high);
 }
 
-std::optional<DynamicsBands> read_bands(const json& lane) {
-    const auto it = lane.find("dynamics");
-    if (it == lane.end() || !it->is_object()) {
+// The object under key as two whole numbers (0-128) making a T that valid accepts.
+template <class T>
+std::optional<T> read_pair(const json& parent, const char* key, const char* first,
+                           const char* second, bool (*valid)(const T&)) {
+    const auto it = parent.find(key);
+    if (it == parent.end() || !it->is_object()) {
         return std::nullopt;
     }
-    const auto normal_from = int_member(*it, "normal_from", 1, 128);
-    const auto accent_from = int_member(*it, "accent_from", 1, 128);
-    if (!normal_from || !accent_from) {
+    const auto a = int_member(*it, first, 0, 128);
+    const auto b = int_member(*it, second, 0, 128);
+    if (!a || !b) {
         return std::nullopt;
     }
-    const DynamicsBands bands{*normal_from, *accent_from};
-    return valid_bands(bands) ? std::optional(bands) : std::nullopt;
-}
-
-std::optional<PedalRange> read_pedal(const json& kit) {
-    const auto it = kit.find("hh_pedal");
-    if (it == kit.end() || !it->is_object()) {
-        return std::nullopt;
-    }
-    const auto closed = int_member(*it, "closed", 0, 127);
-    const auto open = int_member(*it, "open", 0, 127);
-    if (!closed || !open) {
-        return std::nullopt;
-    }
-    const PedalRange range{*closed, *open};
-    return valid_pedal(range) ? std::optional(range) : std::nullopt;
+    const T value{*a, *b};
+    return valid(value) ? std::optional(value) : std::nullopt;
 }
 
 // Reads the lanes into the map, which starts with no notes at all.
@@ -79,7 +68,8 @@ void read_lanes(const json& kit, KitMap& map) {
             LaneRules& rules = map.rules(lane);
             rules.velocity_floor = int_member(entry, "velocity_floor", 0, 127).value_or(0);
             rules.retrigger_ms = int_member(entry, "retrigger_ms", 0, MAX_RETRIGGER_MS).value_or(0);
-            rules.bands = read_bands(entry);
+            rules.bands = read_pair<DynamicsBands>(entry, "dynamics", "normal_from", "accent_from",
+                                                   valid_bands);
             const auto notes = entry.find("notes");
             if (notes == entry.end() || !notes->is_array()) {
                 continue;
@@ -116,7 +106,7 @@ std::optional<NamedKit> read_kit(const json& kit) {
         out.map.clear_lane(lane);
     }
     read_lanes(kit, out.map);
-    out.map.set_pedal(read_pedal(kit));
+    out.map.set_pedal(read_pair<PedalRange>(kit, "hh_pedal", "closed", "open", valid_pedal));
     return out;
 }
 

@@ -49,6 +49,7 @@ std::optional<KitStroke> KitProcessor::process(std::span<const std::uint8_t> byt
     }
     const int note = bytes[1];
     const int velocity = bytes[2];
+    ++shown_.count;
     shown_.note = note;
     shown_.velocity = velocity;
     show();
@@ -115,7 +116,6 @@ void KitProcessor::pedal_moved(int value) {
 }
 
 void KitProcessor::show() {
-    ++shown_.count;
     live_.store(pack_live(shown_.count, shown_.note ? *shown_.note + 1 : 0, shown_.velocity,
                           shown_.pedal ? *shown_.pedal + 1 : 0));
 }

@@ -32,7 +32,7 @@ struct LearnedNote {
 
 // The last the kit sent, for the Kit window's live line.
 struct KitLiveLine {
-    std::uint32_t count = 0; // messages shown so far: a change means something new came
+    std::uint32_t count = 0; // note-ons so far: a rise by one is one new strike
     std::optional<int> note; // the last note-on and its velocity
     int velocity = 0;
     std::optional<int> pedal; // the last controller 4 value
