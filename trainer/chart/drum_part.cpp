@@ -203,42 +203,47 @@ MidiChart chart_from_drum_part(const DrumPart& part) {
 
     // Everything at absolute ticks, then in time order: the tempo map first at a tick, then
     // the note-offs, then the note-ons, so that a note-off never ends the next note.
+    enum Order { TEMPO_MAP, NOTE_OFF, NOTE_ON };
     struct Timed {
         std::int64_t tick;
-        int order; // 0 tempo map, 1 note-off, 2 note-on
-        std::size_t index;
-        midi::Message msg;
+        Order order;
+        std::size_t index; // into the tempo map or the notes
     };
     const std::vector<Note> notes = notes_of(part);
     std::vector<Timed> timed;
     timed.reserve(part.tempo_map.size() + 2 * notes.size());
+    std::int64_t end = part.end_tick;
     for (std::size_t i = 0; i < part.tempo_map.size(); ++i) {
-        timed.push_back({part.tempo_map[i].first, 0, i, part.tempo_map[i].second});
+        timed.push_back({part.tempo_map[i].first, TEMPO_MAP, i});
+        end = std::max(end, part.tempo_map[i].first);
     }
-    const std::int64_t gate = gate_ticks(part.division);
     // Walked backwards, so that the next tick of each note is known.
+    const std::int64_t gate = gate_ticks(part.division);
     std::array<std::int64_t, 128> next_of_note;
     next_of_note.fill(std::numeric_limits<std::int64_t>::max());
-    std::int64_t end = part.end_tick;
-    for (const auto& [tick, msg] : part.tempo_map) {
-        end = std::max(end, tick);
-    }
     for (std::size_t i = notes.size(); i-- > 0;) {
-        const Note& n = notes[i];
-        std::int64_t& next = next_of_note[static_cast<std::size_t>(n.note)];
-        const std::int64_t off = std::min(n.tick + gate, next);
-        next = n.tick;
+        std::int64_t& next = next_of_note[static_cast<std::size_t>(notes[i].note)];
+        const std::int64_t off = std::min(notes[i].tick + gate, next);
+        next = notes[i].tick;
         end = std::max(end, off);
-        timed.push_back({n.tick, 2, i, midi::Message::note_on(DRUM_CHANNEL, n.note, n.velocity)});
-        timed.push_back({off, 1, i, midi::Message::note_off(DRUM_CHANNEL, n.note, 0)});
+        timed.push_back({notes[i].tick, NOTE_ON, i});
+        timed.push_back({off, NOTE_OFF, i});
     }
     std::sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
         return std::tie(a.tick, a.order, a.index) < std::tie(b.tick, b.order, b.index);
     });
 
+    track.reserve(timed.size() + 2);
     TrackWriter writer(track);
     for (const Timed& t : timed) {
-        writer.at(t.tick, t.msg);
+        if (t.order == TEMPO_MAP) {
+            writer.at(t.tick, part.tempo_map[t.index].second);
+        } else {
+            const Note& n = notes[t.index];
+            writer.at(t.tick, t.order == NOTE_ON
+                                  ? midi::Message::note_on(DRUM_CHANNEL, n.note, n.velocity)
+                                  : midi::Message::note_off(DRUM_CHANNEL, n.note, 0));
+        }
     }
     writer.at(end, midi::Message::end_of_track());
     return MidiChart::from_midi_file(file);

@@ -51,7 +51,10 @@ std::string_view unquoted(std::string_view text) {
 // A short quotation of the text for an error message.
 std::string shown(std::string_view text) {
     constexpr std::size_t MOST = 40;
-    return "\"" + std::string(text.substr(0, MOST)) + (text.size() > MOST ? "...\"" : "\"");
+    std::string out = "\"";
+    out.append(text.substr(0, MOST));
+    out.append(text.size() > MOST ? "...\"" : "\"");
+    return out;
 }
 
 std::optional<std::int64_t> whole(std::string_view text) {
