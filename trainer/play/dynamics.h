@@ -3,13 +3,11 @@
 #include <string_view>
 #include <vector>
 
+#include "trainer/base/dynamics.h"
 #include "trainer/chart/chart.h"
 #include "trainer/chart/drum_tracks.h"
 
 namespace tarvelo {
-
-// How hard a note is meant, or a stroke was played.
-enum class Dynamics { ghost, normal, accent };
 
 // What a stroke's dynamics came to against its note's.
 enum class DynamicsVerdict { right, too_soft, too_loud };
