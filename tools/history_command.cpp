@@ -25,6 +25,14 @@ double one_decimal_number(double v) {
     return std::round(v * 10.0) / 10.0;
 }
 
+ordered_json dynamics_json(const DynamicsResult& d) {
+    return {{"judged", d.judged},
+            {"accuracy", one_decimal_number(d.accuracy)},
+            {"evenness", one_decimal_number(d.evenness)},
+            {"too_soft", d.too_soft},
+            {"too_loud", d.too_loud}};
+}
+
 ordered_json result_json(const PlayResult& r) {
     ordered_json out;
     out["time"] = iso_local_time(r.unix_time);
@@ -46,8 +54,15 @@ ordered_json result_json(const PlayResult& r) {
     for (const auto& [label, timing] : r.lanes) {
         lanes[label] = {
             {"count", timing.count}, {"mean_ms", timing.mean_ms}, {"spread_ms", timing.spread_ms}};
+        if (timing.dynamics) {
+            lanes[label]["dynamics"] = dynamics_json(*timing.dynamics);
+        }
     }
     out["lanes"] = std::move(lanes);
+    // Only results of songs with dynamics, played with velocities, have them.
+    if (r.dynamics) {
+        out["dynamics"] = dynamics_json(*r.dynamics);
+    }
     if (r.pass > 0) {
         out["pass"] = r.pass;
         if (r.section) {

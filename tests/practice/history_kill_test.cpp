@@ -24,7 +24,7 @@ PlayResult numbered_result(int i) {
     const int lanes = 1 + i % 12;
     r.lanes.clear();
     for (int k = 0; k < lanes; ++k) {
-        r.lanes.push_back({"Lane " + std::to_string(k), {k + 1, k * 1.5, 2.0}});
+        r.lanes.push_back({"Lane " + std::to_string(k), {k + 1, k * 1.5, 2.0, {}}});
     }
     r.unplayed = lanes;
     return r;

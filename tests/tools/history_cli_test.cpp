@@ -54,7 +54,9 @@ PlayResult whole_play() {
     r.score = 41234;
     r.max_combo = 88;
     r.accuracy = 92.94117647;
-    r.lanes = {{"Kick", {40, 1.5, 6.25}}, {"Snare", {30, 40.0, 8.5}}};
+    r.lanes = {{"Kick", {40, 1.5, 6.25, {}}},
+               {"Snare", {30, 40.0, 8.5, DynamicsResult{30, 80.0, 6.04, 4, 2}}}};
+    r.dynamics = DynamicsResult{40, 87.54, 7.25, 3, 2};
     return r;
 }
 
@@ -64,7 +66,8 @@ PlayResult loop_pass(int pass, std::int64_t unix_time, const std::string& song, 
     r.song = song;
     r.tempo = 75;
     r.accuracy = 66.66666;
-    r.lanes = {{"Snare", {12, -3.25, 2.0}}};
+    r.lanes = {{"Snare", {12, -3.25, 2.0, {}}}};
+    r.dynamics.reset(); // a song without dynamics
     r.pass = pass;
     r.section = in_bars ? LoopSection{true, 5, 8} : LoopSection{false, 12.5, 20.25};
     return r;
@@ -92,7 +95,10 @@ TEST_F(HistoryCli, PrintsTheResultsNewestFirstAsOneJsonArray) {
               R"("tempo":90,"offset_ms":-12,"correction_ms":40,"perfect":100,"great":20,)"
               R"("good":5,"miss":3,"extra":7,"unplayed":2,"score":41234,"max_combo":88,)"
               R"("accuracy":92.9,"lanes":{"Kick":{"count":40,"mean_ms":1.5,"spread_ms":6.25},)"
-              R"("Snare":{"count":30,"mean_ms":40.0,"spread_ms":8.5}}}])"
+              R"("Snare":{"count":30,"mean_ms":40.0,"spread_ms":8.5,"dynamics":{"judged":30,)"
+              R"("accuracy":80.0,"evenness":6.0,"too_soft":4,"too_loud":2}}},)"
+              R"("dynamics":{"judged":40,"accuracy":87.5,"evenness":7.3,"too_soft":3,)"
+              R"("too_loud":2}}])"
               "\n");
 
     const CliRun all = history(db_arg());
