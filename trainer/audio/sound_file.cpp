@@ -1,0 +1,102 @@
+#include "trainer/audio/sound_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include <sndfile.h>
+
+#include "common/file_io.h"
+
+namespace tarvelo {
+
+namespace {
+
+// The longest a song's file may be: a day of sound. A header claiming more is damaged.
+constexpr double LONGEST_SECONDS = 24.0 * 3600.0;
+constexpr int HIGHEST_RATE = 384000;
+constexpr int LOWEST_RATE = 8000;
+constexpr int MOST_CHANNELS = 64;
+constexpr std::int64_t SCRATCH_FRAMES = 4096;
+
+SNDFILE* as_sndfile(void* file) {
+    return static_cast<SNDFILE*>(file);
+}
+
+std::runtime_error problem(const std::filesystem::path& path, const std::string& reason) {
+    return std::runtime_error(path_to_utf8(path.filename()) + ": " + reason);
+}
+
+} // namespace
+
+void SoundFile::Closer::operator()(void* file) const {
+    sf_close(as_sndfile(file));
+}
+
+SoundFile::SoundFile(const std::filesystem::path& path) : path_(path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        const int code = sf_error(nullptr);
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            throw problem(path, "missing");
+        }
+        throw problem(path, code == SF_ERR_UNRECOGNISED_FORMAT ? "not a sound file we can read"
+                                                               : "damaged or unreadable");
+    }
+    file_.reset(file);
+    if (info.samplerate < LOWEST_RATE || info.samplerate > HIGHEST_RATE || info.channels < 1 ||
+        info.channels > MOST_CHANNELS) {
+        throw problem(path, "damaged header");
+    }
+    if (info.frames <= 0) {
+        throw problem(path, "holds no sound");
+    }
+    if (static_cast<double>(info.frames) / info.samplerate > LONGEST_SECONDS) {
+        throw problem(path, "damaged header");
+    }
+    sample_rate_ = info.samplerate;
+    channels_ = info.channels;
+    frames_ = info.frames;
+    scratch_.resize(static_cast<std::size_t>(SCRATCH_FRAMES * channels_));
+}
+
+SoundFile::~SoundFile() = default;
+
+bool SoundFile::seek(std::int64_t frame) {
+    frame = std::clamp<std::int64_t>(frame, 0, frames_);
+    if (sf_seek(as_sndfile(file_.get()), frame, SEEK_SET) < 0) {
+        failed_ = true;
+        return false;
+    }
+    position_ = frame;
+    return true;
+}
+
+std::int64_t SoundFile::read_stereo(float* stereo, std::int64_t count) {
+    std::int64_t done = 0;
+    while (done < count && !failed_ && position_ < frames_) {
+        const std::int64_t want = std::min({count - done, SCRATCH_FRAMES, frames_ - position_});
+        const sf_count_t got = sf_readf_float(as_sndfile(file_.get()), scratch_.data(), want);
+        if (got <= 0) {
+            // The header promised more than the data holds, or decoding broke.
+            failed_ = true;
+            break;
+        }
+        for (sf_count_t i = 0; i < got; ++i) {
+            const float* in = &scratch_[static_cast<std::size_t>(i * channels_)];
+            float* out = stereo + 2 * (done + i);
+            // A damaged float file may hold NaN or infinities, which would spoil the whole mix.
+            const float l = in[0];
+            const float r = channels_ > 1 ? in[1] : in[0];
+            out[0] = std::isfinite(l) ? l : 0.0f;
+            out[1] = std::isfinite(r) ? r : 0.0f;
+        }
+        done += got;
+        position_ += got;
+    }
+    return done;
+}
+
+} // namespace tarvelo
