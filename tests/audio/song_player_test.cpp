@@ -85,7 +85,7 @@ TEST(SongPlayer, PlaysEachFileTimeAtItsPlayPosition) {
         {"audio that starts later than the chart", "clicks.wav", 0.0, 0.0, 0.25,
          {0.75, 1.25, 1.75, 2.25, 2.75}},
         {"audio whose first beat comes earlier", "clicks.wav", 0.0, 0.0, -0.5,
-         {0.5, 1.0, 1.5, 2.0, 2.5}},
+         {0.5, 1.0, 1.5, 2.0, 2.5, 3.0}},
         {"a file at 44.1 kHz on a 48 kHz card", "clicks44.flac", 0.5, 0.0, 0.0,
          {0.5, 1.0, 1.5, 2.0, 2.5}},
     };
@@ -103,6 +103,140 @@ TEST(SongPlayer, PlaysEachFileTimeAtItsPlayPosition) {
             EXPECT_NEAR(heard[i], c.expected[i], 0.0005) << c.what;
         }
         EXPECT_EQ(rig.audio.player().missed_frames(), 0) << c.what;
+    }
+}
+
+// The frequency of a tone from its upward zero crossings between frames `from` and `to`.
+double frequency(const std::vector<float>& s, std::int64_t from, std::int64_t to, double rate) {
+    std::int64_t first = -1, last = -1, count = 0;
+    for (std::int64_t i = from + 1; i < to; ++i) {
+        if (s[i - 1] < 0.0f && s[i] >= 0.0f) {
+            first = first < 0 ? i : first;
+            last = i;
+            ++count;
+        }
+    }
+    return count > 1 ? (count - 1) * rate / static_cast<double>(last - first) : 0.0;
+}
+
+// The frames from the first to the last sample louder than `threshold`.
+std::pair<std::int64_t, std::int64_t> extent(const std::vector<float>& s, float threshold) {
+    std::int64_t first = -1, last = -1;
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(s.size()); ++i) {
+        if (std::abs(s[i]) > threshold) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    }
+    return {first, last};
+}
+
+TEST(SongPlayer, StretchesInTimeAtTheSamePitch) {
+    testing::TempDir dir;
+    // One second of silence, then a 440 Hz tone of 2 s.
+    std::vector<float> samples(RATE, 0.0f);
+    const auto a = testing::tone(440.0, 2.0, RATE);
+    samples.insert(samples.end(), a.begin(), a.end());
+    samples.resize(samples.size() + RATE, 0.0f);
+    testing::write_sound(dir.path() / "tone.ogg", testing::OGG, RATE, 1, samples);
+
+    for (double speed : {0.7, 1.0, 1.2}) {
+        Rig rig(one_file(dir.path() / "tone.ogg"));
+        const PlayTiming timing = rig.timing(0.0, speed);
+        rig.audio.play(timing);
+        rig.run(3.0 / speed + 0.5);
+        const auto [first, last] = extent(rig.card.left, 0.1f);
+        ASSERT_GE(first, 0) << speed;
+        // The tone starts at chart time 1 s and lasts 2 s of chart time.
+        EXPECT_NEAR(timing.position(rig.card.heard_at(first)), 1.0, 0.015) << speed;
+        EXPECT_NEAR(static_cast<double>(last - first) / RATE, 2.0 / speed, 0.03) << speed;
+        const std::int64_t middle = (first + last) / 2;
+        EXPECT_NEAR(frequency(rig.card.left, middle - RATE / 4, middle + RATE / 4, RATE), 440.0,
+                    2.0)
+            << speed;
+        EXPECT_EQ(rig.audio.player().missed_frames(), 0) << speed;
+    }
+}
+
+TEST(SongPlayer, ATempoChangePutsTheAudioAtTheNewPosition) {
+    testing::TempDir dir;
+    // A short 1 kHz burst every half second.
+    std::vector<float> samples(static_cast<std::size_t>(8 * RATE), 0.0f);
+    const auto burst = testing::tone(1000.0, 0.01, RATE, 0.8f);
+    for (int b = 1; b < 16; ++b) {
+        std::copy(burst.begin(), burst.end(), samples.begin() + b * RATE / 2);
+    }
+    testing::write_sound(dir.path() / "bursts.flac", testing::FLAC, RATE, 1, samples);
+
+    Rig rig(one_file(dir.path() / "bursts.flac"));
+    PlayTiming timing = rig.timing(0.0);
+    rig.audio.play(timing);
+    rig.run(1.7);
+    // The tempo arrows: the position jumps by the elapsed time x the change of speed.
+    timing.speed = 1.25;
+    rig.audio.play(timing);
+    const std::int64_t changed_at = rig.card.frames();
+    rig.run(2.0);
+    std::vector<double> heard;
+    for (std::int64_t j : testing::onsets(rig.card.left, 0.3f, RATE / 10)) {
+        if (j > changed_at + RATE / 20) {
+            heard.push_back(timing.position(rig.card.heard_at(j)));
+        }
+    }
+    ASSERT_GE(heard.size(), 4u);
+    for (double p : heard) {
+        EXPECT_NEAR(p, std::round(p * 2.0) / 2.0, 0.005) << p;
+    }
+}
+
+TEST(SongPlayer, MutesTheDrumStemsAndGlidesTheVolume) {
+    testing::TempDir dir;
+    testing::write_sound(dir.path() / "song.wav", testing::WAV, RATE, 1,
+                         testing::tone(300.0, 6.0, RATE, 0.3f));
+    testing::write_sound(dir.path() / "drums.wav", testing::WAV, RATE, 1,
+                         testing::tone(500.0, 6.0, RATE, 0.3f));
+    const AudioSet set{{{dir.path() / "song.wav", "song", false},
+                        {dir.path() / "drums.wav", "drums", true}}};
+    // The power of a frequency over the last half second rendered: Goertzel over windows of
+    // 0.1 s, wide enough for the slight wobble a stretch leaves on a pure tone.
+    auto power = [](const std::vector<float>& s, double hz) {
+        const std::size_t n = RATE / 10;
+        const double k = 2.0 * std::cos(2.0 * M_PI * hz / RATE);
+        double sum = 0.0;
+        for (std::size_t w = 0; w < 5; ++w) {
+            double s1 = 0.0, s2 = 0.0;
+            for (std::size_t i = s.size() - (w + 1) * n; i < s.size() - w * n; ++i) {
+                const double s0 = s[i] + k * s1 - s2;
+                s2 = s1;
+                s1 = s0;
+            }
+            sum += (s1 * s1 + s2 * s2 - k * s1 * s2) / (n * n / 4.0);
+        }
+        return sum / 5.0;
+    };
+    for (double speed : {1.0, 0.7}) {
+        Rig rig(set);
+        EXPECT_TRUE(rig.audio.status().drums);
+        rig.audio.play(rig.timing(0.0, speed));
+        rig.run(1.0);
+        EXPECT_NEAR(power(rig.card.left, 500.0), 0.09, 0.02) << speed;
+        rig.audio.set_drums_muted(true);
+        rig.run(1.0);
+        EXPECT_LT(power(rig.card.left, 500.0), 1e-5) << speed;
+        EXPECT_NEAR(power(rig.card.left, 300.0), 0.09, 0.02) << speed;
+        rig.audio.set_volume(0.5);
+        rig.run(1.0);
+        EXPECT_NEAR(power(rig.card.left, 300.0), 0.09 / 4, 0.005) << speed;
+        rig.audio.set_drums_muted(false);
+        rig.run(1.0);
+        EXPECT_NEAR(power(rig.card.left, 500.0), 0.09 / 4, 0.005) << speed;
+        // No step anywhere: the largest change from one frame to the next stays that of the
+        // two tones themselves.
+        float step = 0.0f;
+        for (std::size_t i = 1; i < rig.card.left.size(); ++i) {
+            step = std::max(step, std::abs(rig.card.left[i] - rig.card.left[i - 1]));
+        }
+        EXPECT_LT(step, 0.06f) << speed;
     }
 }
 

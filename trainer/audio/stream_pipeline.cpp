@@ -17,10 +17,13 @@ constexpr int FILE_CHUNK = 1024;
 
 using Stretcher = RubberBand::RubberBandStretcher;
 
-// The faster engine: a stretch at practice tempos must stay a small part of one core.
+// The faster engine: a stretch at practice tempos must stay a small part of one core (the
+// finer one costs about three times as much). Transients keep their attack above the range of
+// musical fundamentals only: a crisp phase reset, decided over all channels at once, would
+// break up the tones of the backing bus at every hit of the drum bus.
 constexpr Stretcher::Options STRETCH_OPTIONS =
     Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFaster |
-    Stretcher::OptionPitchHighConsistency | Stretcher::OptionThreadingNever;
+    Stretcher::OptionTransientsMixed | Stretcher::OptionThreadingNever;
 
 } // namespace
 
