@@ -25,22 +25,27 @@ std::vector<std::tuple<std::string, std::string, bool>> found(const AudioSet& se
 
 TEST(SongAudioFiles, FindsTheSongsAudioByNameOrStemNames) {
     const std::vector<Case> cases = {
-        {"a song's own audio beside it", "songs/Groove.mid",
+        {"a song's own audio beside it",
+         "songs/Groove.mid",
          {"Groove.mid", "Groove.ogg", "Other.ogg"},
          {{"Groove.ogg", "song", false}}},
-        {".midi songs too, any case of name", "songs/Groove.MIDI",
+        {".midi songs too, any case of name",
+         "songs/Groove.MIDI",
          {"Groove.MIDI", "GROOVE.Flac"},
          {{"GROOVE.Flac", "song", false}}},
-        {"the preferred ending where there are several", "songs/Groove.mid",
+        {"the preferred ending where there are several",
+         "songs/Groove.mid",
          {"Groove.mp3", "Groove.wav", "Groove.opus"},
          {{"Groove.opus", "song", false}}},
         {"no audio", "songs/Groove.mid", {"Groove.mid", "Groove.txt", "Groove.ogg.bak"}, {}},
-        {"stems beside a plain song", "songs/Groove.mid",
+        {"stems beside a plain song",
+         "songs/Groove.mid",
          {"Groove.mid", "Groove.ogg", "Groove.drums.ogg", "Groove.bass.opus"},
          {{"Groove.ogg", "song", false},
           {"Groove.drums.ogg", "drums", true},
           {"Groove.bass.opus", "bass", false}}},
-        {"a song folder's stems, the preview left out", "songs/Band - Title/notes.mid",
+        {"a song folder's stems, the preview left out",
+         "songs/Band - Title/notes.mid",
          {"notes.mid", "song.ini", "song.ogg", "drums_1.ogg", "drums_2.ogg", "vocals_1.opus",
           "crowd.ogg", "preview.ogg", "rhythm.ogg"},
          {{"song.ogg", "song", false},
@@ -49,10 +54,13 @@ TEST(SongAudioFiles, FindsTheSongsAudioByNameOrStemNames) {
           {"rhythm.ogg", "rhythm", false},
           {"vocals_1.opus", "vocals", false},
           {"crowd.ogg", "crowd", false}}},
-        {"a song folder's chart as text", "Band/notes.chart", {"notes.chart", "drums.mp3"},
+        {"a song folder's chart as text",
+         "Band/notes.chart",
+         {"notes.chart", "drums.mp3"},
          {{"drums.mp3", "drums", true}}},
         {"a song folder does not play notes.ogg", "Band/notes.mid", {"notes.mid", "notes.ogg"}, {}},
-        {"stem names of another song are not this one's", "songs/Groove.mid",
+        {"stem names of another song are not this one's",
+         "songs/Groove.mid",
          {"Groove.mid", "drums.ogg", "Other.drums.ogg"},
          {}},
     };
@@ -67,9 +75,8 @@ TEST(SongAudioFiles, FindsTheSongsAudioByNameOrStemNames) {
             EXPECT_TRUE(std::get<1>(got[i]).starts_with(std::get<1>(expected[i]))) << c.what;
             EXPECT_EQ(std::get<2>(got[i]), std::get<2>(expected[i])) << c.what;
         }
-        EXPECT_EQ(set.has_drum_stem(),
-                  std::any_of(expected.begin(), expected.end(),
-                              [](const auto& s) { return std::get<2>(s); }))
+        EXPECT_EQ(set.has_drum_stem(), std::any_of(expected.begin(), expected.end(),
+                                                   [](const auto& s) { return std::get<2>(s); }))
             << c.what;
         for (const AudioStem& stem : set.stems) {
             EXPECT_EQ(stem.path.parent_path(), std::filesystem::path(c.song).parent_path())

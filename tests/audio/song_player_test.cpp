@@ -1,6 +1,8 @@
 #include "trainer/audio/song_audio.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -67,9 +69,10 @@ TEST(SongPlayer, PlaysEachFileTimeAtItsPlayPosition) {
     for (double t = 0.5; t <= 4.0; t += 0.5) {
         times.push_back(t);
     }
-    testing::write_sound(dir.path() / "clicks.wav", testing::WAV, RATE, 1, testing::clicks(5.0, RATE, times));
+    testing::write_sound(dir.path() / "clicks.wav", testing::WAV, RATE, 1,
+                         testing::clicks(5.0, RATE, times));
     testing::write_sound(dir.path() / "clicks44.flac", testing::FLAC, 44100, 1,
-                testing::clicks(5.0, 44100, times));
+                         testing::clicks(5.0, 44100, times));
 
     struct Case {
         const char* what;
@@ -78,15 +81,35 @@ TEST(SongPlayer, PlaysEachFileTimeAtItsPlayPosition) {
         std::vector<double> expected; // play positions of the clicks heard in 3 s of play
     };
     const std::vector<Case> cases = {
-        {"pre-roll: silence before the start, then the song", "clicks.wav", 1.0, 0.0, 0.0,
+        {"pre-roll: silence before the start, then the song",
+         "clicks.wav",
+         1.0,
+         0.0,
+         0.0,
          {0.5, 1.0, 1.5, 2.0}},
-        {"a loop pass counts in over the section's lead-in", "clicks.wav", 1.0, 2.0, 0.0,
+        {"a loop pass counts in over the section's lead-in",
+         "clicks.wav",
+         1.0,
+         2.0,
+         0.0,
          {1.5, 2.0, 2.5, 3.0, 3.5, 4.0}},
-        {"audio that starts later than the chart", "clicks.wav", 0.0, 0.0, 0.25,
+        {"audio that starts later than the chart",
+         "clicks.wav",
+         0.0,
+         0.0,
+         0.25,
          {0.75, 1.25, 1.75, 2.25, 2.75}},
-        {"audio whose first beat comes earlier", "clicks.wav", 0.0, 0.0, -0.5,
+        {"audio whose first beat comes earlier",
+         "clicks.wav",
+         0.0,
+         0.0,
+         -0.5,
          {0.5, 1.0, 1.5, 2.0, 2.5, 3.0}},
-        {"a file at 44.1 kHz on a 48 kHz card", "clicks44.flac", 0.5, 0.0, 0.0,
+        {"a file at 44.1 kHz on a 48 kHz card",
+         "clicks44.flac",
+         0.5,
+         0.0,
+         0.0,
          {0.5, 1.0, 1.5, 2.0, 2.5}},
     };
     for (const Case& c : cases) {
@@ -195,8 +218,8 @@ TEST(SongPlayer, MutesTheDrumStemsAndGlidesTheVolume) {
                          testing::tone(300.0, 6.0, RATE, 0.3f));
     testing::write_sound(dir.path() / "drums.wav", testing::WAV, RATE, 1,
                          testing::tone(500.0, 6.0, RATE, 0.3f));
-    const AudioSet set{{{dir.path() / "song.wav", "song", false},
-                        {dir.path() / "drums.wav", "drums", true}}};
+    const AudioSet set{
+        {{dir.path() / "song.wav", "song", false}, {dir.path() / "drums.wav", "drums", true}}};
     // The power of a frequency over the last half second rendered: Goertzel over windows of
     // 0.1 s, wide enough for the slight wobble a stretch leaves on a pure tone.
     auto power = [](const std::vector<float>& s, double hz) {
@@ -238,6 +261,36 @@ TEST(SongPlayer, MutesTheDrumStemsAndGlidesTheVolume) {
         }
         EXPECT_LT(step, 0.06f) << speed;
     }
+}
+
+// The reader on its own thread and a real clock: the audio comes, and the position follows it.
+TEST(SongPlayer, ReadsAheadOnItsOwnThread) {
+    testing::TempDir dir;
+    testing::write_sound(dir.path() / "tone.wav", testing::WAV, RATE, 1,
+                         testing::tone(220.0, 2.0, RATE));
+    SteadyClock clock;
+    SongAudio audio(one_file(dir.path() / "tone.wav"), RATE, clock);
+    PlayTiming timing;
+    timing.start_ts = clock.now();
+    audio.play(timing);
+    OfflineCard card;
+    card.t0 = clock.now();
+    // However long the machine takes, at most ten seconds of card time.
+    float loudest = 0.0f;
+    while (loudest < 0.1f && card.frames() < 10 * RATE) {
+        const std::int64_t at = card.frames();
+        card.render(audio.source());
+        for (std::int64_t i = at; i < card.frames(); ++i) {
+            loudest = std::max(loudest, std::abs(card.left[i]));
+        }
+        if (loudest < 0.1f) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_GT(loudest, 0.1f);
+    EXPECT_EQ(audio.status().state, SongStreamStatus::State::ready);
+    audio.position(timing, clock.now());
+    EXPECT_TRUE(audio.following());
 }
 
 } // namespace

@@ -12,9 +12,9 @@ struct StreamBlock {
     std::uint64_t stream = 0; // which stream the frames belong to
     std::int64_t first = 0;   // the stream's frame index of the block's first frame
     int frames = 0;
-    int channels = 2;         // 2: the whole mix; 4: the drums' left and right, then the rest's
-    bool last = false;        // the stream holds only silence after this block
-    std::vector<float> data;  // frames x channels, interleaved; sized once
+    int channels = 2;        // 2: the whole mix; 4: the drums' left and right, then the rest's
+    bool last = false;       // the stream holds only silence after this block
+    std::vector<float> data; // frames x channels, interleaved; sized once
 };
 
 // A fixed ring of blocks between one writer thread and one reader thread, without locks: the
@@ -37,7 +37,9 @@ class BlockRing {
         return &blocks_[head % blocks_.size()];
     }
     // Writer: hands the block from writable() over to the reader.
-    void publish() { head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void publish() {
+        head_.store(head_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     // Reader: the oldest block not yet released, or nullptr while the ring is empty.
     const StreamBlock* readable() const {
@@ -48,7 +50,9 @@ class BlockRing {
         return &blocks_[tail % blocks_.size()];
     }
     // Reader: gives the block from readable() back to the writer.
-    void release() { tail_.store(tail_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
+    void release() {
+        tail_.store(tail_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
 
     std::size_t capacity() const { return blocks_.size(); }
 

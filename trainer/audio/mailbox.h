@@ -33,9 +33,9 @@ template <typename T> class Mailbox {
     static constexpr unsigned INDEX = 3;
     static constexpr unsigned FRESH = 4;
     T slots_[3]{};
-    unsigned back_ = 0;                // the writer's slot
-    std::atomic<unsigned> middle_{1};  // the slot in passing, with FRESH while it holds news
-    unsigned front_ = 2;               // the reader's slot
+    unsigned back_ = 0;               // the writer's slot
+    std::atomic<unsigned> middle_{1}; // the slot in passing, with FRESH while it holds news
+    unsigned front_ = 2;              // the reader's slot
 };
 
 } // namespace tarvelo

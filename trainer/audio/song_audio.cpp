@@ -18,7 +18,8 @@ SongAudio::SongAudio(AudioSet set, double device_rate, const Clock& clock, SongS
       player_(stream_.ring(), device_rate) {}
 
 void SongAudio::play(const PlayTiming& timing) {
-    if (!timing.start_ts || !(timing.speed >= SLOWEST && timing.speed <= FASTEST)) {
+    if (!timing.start_ts || !(timing.speed >= SLOWEST && timing.speed <= FASTEST) ||
+        status().state == SongStreamStatus::State::failed) {
         stop();
         return;
     }
@@ -55,7 +56,11 @@ double SongAudio::position(const PlayTiming& timing, double now) {
     if (player_.take_anchor(anchor)) {
         sync_.add(anchor);
     }
-    return sync_.following() ? sync_.position(now) : timing.position(now);
+    return following() ? sync_.position(now) : timing.position(now);
+}
+
+bool SongAudio::following() const {
+    return sync_.following() && status().state == SongStreamStatus::State::ready;
 }
 
 } // namespace tarvelo

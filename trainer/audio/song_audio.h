@@ -47,8 +47,8 @@ class SongAudio {
     // The play position at clock reading `now` (the tick's, or a stroke's time stamp): where
     // the audio is while it plays, the timing's own where it does not.
     double position(const PlayTiming& timing, double now);
-    // Whether position() follows the audio.
-    bool following() const { return sync_.following(); }
+    // Whether position() follows the audio: it plays, and the files opened well.
+    bool following() const;
 
     // Pumped mode: the reader's work, done now.
     void pump() { stream_.pump(); }

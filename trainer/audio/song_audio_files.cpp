@@ -19,9 +19,9 @@ struct Part {
 // In the order they are mixed; the order only matters for telling which stems differ from
 // the first one.
 constexpr Part PARTS[] = {
-    {"song", false},     {"drums", true},     {"drums_1", true},  {"drums_2", true},
-    {"drums_3", true},   {"drums_4", true},   {"guitar", false},  {"rhythm", false},
-    {"bass", false},     {"keys", false},     {"vocals", false},  {"vocals_1", false},
+    {"song", false},     {"drums", true},     {"drums_1", true}, {"drums_2", true},
+    {"drums_3", true},   {"drums_4", true},   {"guitar", false}, {"rhythm", false},
+    {"bass", false},     {"keys", false},     {"vocals", false}, {"vocals_1", false},
     {"vocals_2", false}, {"vocals_3", false}, {"crowd", false},
 };
 

@@ -24,10 +24,9 @@ SongPlayer::SongPlayer(BlockRing& ring, double device_rate)
 void SongPlayer::glide(int frames) {
     const float per_frame = static_cast<float>(1.0 / (GLIDE_SECONDS * device_rate_));
     const float most = per_frame * static_cast<float>(frames);
-    const float volume =
-        move_towards(volume_now_, volume_.load(std::memory_order_relaxed), most);
-    const float drums = move_towards(
-        drums_now_, drums_muted_.load(std::memory_order_relaxed) ? 0.0f : 1.0f, most);
+    const float volume = move_towards(volume_now_, volume_.load(std::memory_order_relaxed), most);
+    const float drums =
+        move_towards(drums_now_, drums_muted_.load(std::memory_order_relaxed) ? 0.0f : 1.0f, most);
     volume_step_ = (volume - volume_now_) / static_cast<float>(frames);
     drums_step_ = (drums - drums_now_) / static_cast<float>(frames);
 }

@@ -15,9 +15,9 @@ namespace tarvelo {
 struct PlayCue {
     std::uint64_t id = 0;
     bool playing = false;
-    PlayTiming timing;            // the play position for a clock reading
-    double stream_start = 0.0;    // chart time of the stream's first frame
-    double speed = 1.0;           // chart seconds per second of the stream
+    PlayTiming timing;         // the play position for a clock reading
+    double stream_start = 0.0; // chart time of the stream's first frame
+    double speed = 1.0;        // chart seconds per second of the stream
 };
 
 // Plays a song's recording from the blocks of its stream, as one of the sources the audio
@@ -51,8 +51,8 @@ class SongPlayer final : public AudioSource {
     };
     // Adds frames [first, first + count) of stream `stream` into the output, faded; drops the
     // blocks of older streams and of frames already past. Gives the frames that were there.
-    int add_stream(std::uint64_t stream, std::int64_t first, float* left, float* right,
-                   int count, Fade fade);
+    int add_stream(std::uint64_t stream, std::int64_t first, float* left, float* right, int count,
+                   Fade fade);
     // The volume and the drums' gain for this call, gliding towards what the event thread
     // last set.
     void glide(int frames);

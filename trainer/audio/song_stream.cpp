@@ -17,8 +17,7 @@ constexpr auto POLL_WAITING = std::chrono::milliseconds(2);
 } // namespace
 
 SongStream::SongStream(AudioSet set, double device_rate, Mode mode)
-    : set_(std::move(set)), device_rate_(device_rate),
-      ring_(BLOCKS, BLOCK_FRAMES, MOST_CHANNELS) {
+    : set_(std::move(set)), device_rate_(device_rate), ring_(BLOCKS, BLOCK_FRAMES, MOST_CHANNELS) {
     if (mode == Mode::own_thread) {
         thread_ = std::thread([this] { run(); });
     }

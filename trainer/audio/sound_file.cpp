@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include <sndfile.h>
 
@@ -21,6 +23,23 @@ constexpr std::int64_t SCRATCH_FRAMES = 4096;
 
 SNDFILE* as_sndfile(void* file) {
     return static_cast<SNDFILE*>(file);
+}
+
+// Whether libsndfile's account of opening the file says the data chunk is shorter than its
+// header gives ("data : 192000 (should be 64000)"), as in a WAV or AIFF file cut short: the
+// library then plays what there is without a word.
+bool data_cut_short(SNDFILE* file) {
+    std::string log(4096, '\0');
+    log.resize(static_cast<std::size_t>(
+        sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()))));
+    for (std::size_t at = log.find("data"); at != std::string::npos;
+         at = log.find("data", at + 1)) {
+        long long claimed = 0, real = 0;
+        if (std::sscanf(log.c_str() + at, "data : %lld (should be %lld)", &claimed, &real) == 2) {
+            return real < claimed;
+        }
+    }
+    return false;
 }
 
 std::runtime_error problem(const std::filesystem::path& path, const std::string& reason) {
@@ -56,6 +75,7 @@ SoundFile::SoundFile(const std::filesystem::path& path) : path_(path) {
     if (static_cast<double>(info.frames) / info.samplerate > LONGEST_SECONDS) {
         throw problem(path, "damaged header");
     }
+    cut_short_ = data_cut_short(file);
     sample_rate_ = info.samplerate;
     channels_ = info.channels;
     frames_ = info.frames;

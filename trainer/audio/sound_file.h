@@ -30,6 +30,8 @@ class SoundFile {
     // file on both sides, a file of more channels by its first two. Gives the frames read: fewer
     // than asked at the end, or where the data is damaged (failed() then tells).
     std::int64_t read_stereo(float* stereo, std::int64_t count);
+    // The file's data ends before the length its header gives: it plays what it holds.
+    bool cut_short() const { return cut_short_; }
     // The file broke while reading: its data ends before the length its header promised, or
     // decoding failed.
     bool failed() const { return failed_; }
@@ -45,6 +47,7 @@ class SoundFile {
     std::int64_t frames_ = 0;
     std::int64_t position_ = 0;
     bool failed_ = false;
+    bool cut_short_ = false;
     std::vector<float> scratch_; // the file's own channels
 };
 

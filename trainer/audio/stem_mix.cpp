@@ -66,6 +66,9 @@ StemMix::StemMix(const AudioSet& set) {
         } else if (std::abs(file.seconds() - reference.seconds()) > LENGTH_TOLERANCE_SECONDS) {
             problems_.push_back(file_name(file) + ": another length than " + file_name(reference));
         } else {
+            if (file.cut_short()) {
+                problems_.push_back(file_name(file) + ": damaged, ends early");
+            }
             frames_ = std::max(frames_, file.frames());
             stems_.push_back({std::move(files[i]), drums[i], false});
         }

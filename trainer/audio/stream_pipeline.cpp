@@ -112,8 +112,8 @@ bool StreamPipeline::produce(float* out, int count) {
                 have += got;
                 continue;
             }
-            const int need = std::clamp(static_cast<int>(stretcher_->getSamplesRequired()), 256,
-                                        MOST_FRAMES);
+            const int need =
+                std::clamp(static_cast<int>(stretcher_->getSamplesRequired()), 256, MOST_FRAMES);
             pull_resampled(interleaved_.data(), need);
             for (int i = 0; i < need; ++i) {
                 for (int c = 0; c < channels_; ++c) {
