@@ -2,6 +2,8 @@
 #include <iterator>
 #include <random>
 
+#include <sys/stat.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,8 @@ TEST(DamagedAudio, TellsBadFilesFromGoodOnes) {
                          dir.path() / "full.wav"));
     wav.resize(wav.size() / 2);
     write_bytes(dir.path() / "half.wav", wav);
+    std::filesystem::create_directory(dir.path() / "folder.ogg");
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.ogg").c_str(), 0600), 0);
 
     struct Case {
         const char* file;
@@ -90,6 +94,8 @@ TEST(DamagedAudio, TellsBadFilesFromGoodOnes) {
         {"empty.wav", State::failed, "empty.wav: "},
         {"silent.wav", State::failed, "silent.wav: holds no sound"},
         {"missing.mp3", State::failed, "missing.mp3: missing"},
+        {"folder.ogg", State::failed, "folder.ogg: not a sound file we can read"},
+        {"pipe.ogg", State::failed, "pipe.ogg: not a sound file we can read"},
         // A file cut short plays what it holds, and says so.
         {"half.wav", State::ready, "half.wav: damaged, ends early"},
     };

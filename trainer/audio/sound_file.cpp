@@ -53,14 +53,18 @@ void SoundFile::Closer::operator()(void* file) const {
 }
 
 SoundFile::SoundFile(const std::filesystem::path& path) : path_(path) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        throw problem(path, "missing");
+    }
+    // Not a pipe or a device, which could keep the reader waiting for ever.
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        throw problem(path, "not a sound file we can read");
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         const int code = sf_error(nullptr);
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) {
-            throw problem(path, "missing");
-        }
         throw problem(path, code == SF_ERR_UNRECOGNISED_FORMAT ? "not a sound file we can read"
                                                                : "damaged or unreadable");
     }
@@ -91,6 +95,8 @@ bool SoundFile::seek(std::int64_t frame) {
         return false;
     }
     position_ = frame;
+    // A break further on may not be reached this time (a loop pass before it).
+    failed_ = false;
     return true;
 }
 

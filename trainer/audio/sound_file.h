@@ -24,7 +24,8 @@ class SoundFile {
     std::int64_t frames() const { return frames_; }
     double seconds() const { return static_cast<double>(frames_) / sample_rate_; }
 
-    // Moves to frame `frame` (0 to frames()); false where the file cannot go there.
+    // Moves to frame `frame` (0 to frames()); false where the file cannot go there. A file that
+    // broke while reading reads again from a place it can go to.
     bool seek(std::int64_t frame);
     // Reads up to `count` frames as interleaved stereo into `stereo` (2 x count floats): a mono
     // file on both sides, a file of more channels by its first two. Gives the frames read: fewer
