@@ -45,36 +45,44 @@ TEST(AudioSync, TheChartStaysWithTheAudioOfALongSong) {
         audio.play(timing);
 
         // The frame tick every 16 ms on the monotonic clock, between the card's periods.
-        std::vector<std::pair<double, double>> ticks; // clock reading, play position
+        struct Tick {
+            double now, position;
+            PlayTiming followed; // what the MIDI output's scheduler would be handed
+        };
+        std::vector<Tick> ticks;
         double next_tick = clock.t;
         while (card.frames() < static_cast<std::int64_t>((LENGTH + 1.5) * RATE)) {
             clock.t = card.next_clock();
             audio.pump();
             card.render(audio.source());
             for (; next_tick <= clock.t; next_tick += 0.016) {
-                ticks.emplace_back(next_tick, audio.position(timing, next_tick));
+                ticks.push_back(
+                    {next_tick, audio.position(timing, next_tick), audio.timing(timing)});
             }
         }
         ASSERT_TRUE(audio.following());
 
         double worst = 0.0;
+        double worst_midi = 0.0;
         double unfollowed = 0.0; // the timing's own position, as without the audio's clock
         auto tick = ticks.begin();
         const auto heard = testing::onsets(card.left, 0.3f, 100);
         ASSERT_EQ(heard.size(), times.size()) << drift;
         for (std::size_t i = 0; i < heard.size(); ++i) {
             const double at = card.heard_at(heard[i]);
-            while (std::next(tick) != ticks.end() && std::next(tick)->first <= at) {
+            while (std::next(tick) != ticks.end() && std::next(tick)->now <= at) {
                 ++tick;
             }
-            const double position = tick->second + (at - tick->first) * timing.speed;
+            const double position = tick->position + (at - tick->now) * timing.speed;
             worst = std::max(worst, std::abs(position - times[i]));
+            worst_midi = std::max(worst_midi, std::abs(tick->followed.position(at) - times[i]));
             unfollowed = std::max(unfollowed, std::abs(timing.position(at) - times[i]));
         }
         std::cout << "card " << drift * 100.0 << " %: chart against audio at most "
                   << worst * 1000.0 << " ms (without following the audio " << unfollowed * 1000.0
-                  << " ms)\n";
+                  << " ms), the MIDI output's timing at most " << worst_midi * 1000.0 << " ms\n";
         EXPECT_LT(worst, 0.001) << drift;
+        EXPECT_LT(worst_midi, 0.001) << drift;
         EXPECT_GT(unfollowed, 0.025) << drift; // the drift the following takes away
         EXPECT_EQ(audio.player().missed_frames(), 0);
     }
@@ -114,6 +122,10 @@ TEST(AudioSync, SmoothsJitterAndFollowsAStep) {
     EXPECT_LT(worst_late, 0.0005);
     // A past clock reading (a stroke's time stamp) gets the fitted position of its own time.
     EXPECT_NEAR(sync.position(39.0), (39.0 - 10.0) * rate - 0.050, 0.0005);
+    // The same line as a timing, for the MIDI output.
+    for (double t : {35.0, 39.0, 45.0}) {
+        EXPECT_NEAR(sync.timing().position(t), (t - 10.0) * rate - 0.050, 0.0005) << t;
+    }
 }
 
 } // namespace

@@ -49,18 +49,34 @@ void AudioSync::add(const AudioAnchor& anchor) {
     last_clock_ = std::max(last_clock_, anchor.clock);
 }
 
-double AudioSync::fitted(double now) const {
-    const double nominal = timing_.position(now);
+AudioSync::Line AudioSync::line() const {
     if (weight_ == 0.0) {
-        return nominal;
+        return {};
     }
     const double denominator = weight_ * sxx_ - sx_ * sx_;
     double slope = 0.0;
     if (span_ >= RATE_SPAN_SECONDS && denominator > 1e-12 * weight_ * sxx_) {
         slope = (weight_ * sxy_ - sx_ * sy_) / denominator;
     }
-    const double intercept = (sy_ - slope * sx_) / weight_;
-    return nominal + intercept + slope * (now - first_clock_);
+    return {(sy_ - slope * sx_) / weight_, slope};
+}
+
+double AudioSync::fitted(double now) const {
+    const Line l = line();
+    return timing_.position(now) + l.intercept + l.slope * (now - first_clock_);
+}
+
+PlayTiming AudioSync::timing() const {
+    const Line l = line();
+    if (!timing_.start_ts || (l.intercept == 0.0 && l.slope == 0.0)) {
+        return timing_;
+    }
+    // The same origin and offset; speed and start time such that the position is the line's.
+    PlayTiming followed = timing_;
+    followed.speed = timing_.speed + l.slope;
+    followed.start_ts =
+        (*timing_.start_ts * timing_.speed - l.intercept + l.slope * first_clock_) / followed.speed;
+    return followed;
 }
 
 double AudioSync::position(double now) {

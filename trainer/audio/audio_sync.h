@@ -31,8 +31,17 @@ class AudioSync {
     bool following() const { return cue_ != 0 && weight_ > 0.0; }
     // The play position at clock reading `now`.
     double position(double now);
+    // The fitted line as a timing of its own, for what goes by the timing alone (the MIDI
+    // output's scheduler): its position is the followed one, without the guard against going
+    // back.
+    PlayTiming timing() const;
 
   private:
+    struct Line {
+        double intercept = 0.0; // offset from the timing's position at the first anchor
+        double slope = 0.0;     // chart seconds per second beyond the timing's speed
+    };
+    Line line() const;
     double fitted(double now) const;
 
     std::uint64_t cue_ = 0;

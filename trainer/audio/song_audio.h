@@ -49,6 +49,11 @@ class SongAudio {
     double position(const PlayTiming& timing, double now);
     // Whether position() follows the audio: it plays, and the files opened well.
     bool following() const;
+    // The timing whose position follows the audio, for what goes by the timing alone (the
+    // output scheduler's plan); the given one where the audio is not followed.
+    PlayTiming timing(const PlayTiming& timing) const {
+        return following() ? sync_.timing() : timing;
+    }
 
     // Pumped mode: the reader's work, done now.
     void pump() { stream_.pump(); }
