@@ -263,6 +263,37 @@ TEST(SongPlayer, MutesTheDrumStemsAndGlidesTheVolume) {
     }
 }
 
+TEST(SongPlayer, StopFadesOutAndStartPlaysFromTheBeginning) {
+    testing::TempDir dir;
+    testing::write_sound(dir.path() / "tone.wav", testing::WAV, RATE, 1,
+                         testing::tone(220.0, 4.0, RATE));
+    Rig rig(one_file(dir.path() / "tone.wav"));
+    auto loudest = [&](std::int64_t from, std::int64_t to) {
+        float m = 0.0f;
+        for (std::int64_t i = from; i < to; ++i) {
+            m = std::max(m, std::abs(rig.card.left[i]));
+        }
+        return m;
+    };
+    rig.audio.play(rig.timing(0.0));
+    rig.run(1.0);
+    rig.audio.stop();
+    const std::int64_t stopped = rig.card.frames();
+    rig.run(0.5);
+    EXPECT_FALSE(rig.audio.following());
+    EXPECT_GT(loudest(stopped - RATE / 10, stopped), 0.4f);
+    EXPECT_EQ(loudest(stopped + RATE / 100, rig.card.frames()), 0.0f); // after the fade
+    // Start after Stop: the pre-roll's silence, then the song from its start.
+    const PlayTiming again = rig.timing(0.5);
+    rig.audio.play(again);
+    const std::int64_t started = rig.card.frames();
+    rig.run(1.0);
+    const auto [first, last] =
+        extent(std::vector<float>(rig.card.left.begin() + started, rig.card.left.end()), 0.05f);
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(again.position(rig.card.heard_at(started + first)), 0.0, 0.002);
+}
+
 // The reader on its own thread and a real clock: the audio comes, and the position follows it.
 TEST(SongPlayer, ReadsAheadOnItsOwnThread) {
     testing::TempDir dir;
