@@ -1,5 +1,6 @@
 #include "trainer/audio/song_audio.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -322,6 +323,64 @@ TEST(SongPlayer, ReadsAheadOnItsOwnThread) {
     EXPECT_EQ(audio.status().state, SongStreamStatus::State::ready);
     audio.position(timing, clock.now());
     EXPECT_TRUE(audio.following());
+}
+
+// Three threads as in the program: the event thread changing everything it may while the
+// audio thread renders and the reader reads ahead (run under ThreadSanitizer too).
+TEST(SongPlayer, TakesEveryChangeWhileTheAudioThreadRenders) {
+    testing::TempDir dir;
+    testing::write_sound(dir.path() / "song.ogg", testing::OGG, 44100, 1,
+                         testing::tone(220.0, 6.0, 44100));
+    testing::write_sound(dir.path() / "drums.ogg", testing::OGG, 44100, 1,
+                         testing::tone(550.0, 6.0, 44100));
+    SteadyClock clock;
+    SongAudio audio(AudioSet{{{dir.path() / "song.ogg", "song", false},
+                              {dir.path() / "drums.ogg", "drums", true}}},
+                    RATE, clock);
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> rendered{0};
+    std::thread audio_thread([&] {
+        OfflineCard card;
+        card.t0 = clock.now();
+        while (!done.load()) {
+            card.render(audio.source());
+            rendered += card.period;
+            card.left.clear();
+            card.right.clear();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    PlayTiming timing;
+    for (int change = 0; change < 40; ++change) {
+        switch (change % 5) {
+        case 0:
+            timing.start_ts = clock.now() + 0.05;
+            timing.speed = 0.7 + 0.1 * (change % 7);
+            audio.play(timing);
+            break;
+        case 1:
+            audio.set_drums_muted(change % 2 == 1);
+            audio.set_volume(0.5);
+            break;
+        case 2:
+            audio.set_audio_offset(0.01 * change);
+            break;
+        case 3:
+            timing.origin = 2.0;
+            audio.play(timing);
+            break;
+        default:
+            audio.stop();
+        }
+        for (int tick = 0; tick < 3; ++tick) {
+            EXPECT_TRUE(std::isfinite(audio.position(timing, clock.now())));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    done = true;
+    audio_thread.join();
+    EXPECT_GT(rendered.load(), 0);
+    EXPECT_EQ(audio.status().state, SongStreamStatus::State::ready);
 }
 
 } // namespace
