@@ -8,3 +8,6 @@ if(TARVELO_MIDI_PORTS)
   target_include_directories(output_latency PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(output_latency PRIVATE trainer_rtmidi Threads::Threads tarvelo::options)
 endif()
+
+# The kit map's work per message on the MIDI In thread.
+tarvelo_add_bench(bench_kit SOURCE kit_processor.cpp LIBS trainer_core)
