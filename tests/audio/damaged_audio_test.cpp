@@ -35,11 +35,12 @@ struct Outcome {
     SongStreamStatus status;
     std::vector<std::string> problems;
     bool following = false;
+    float loudest = 0.0f;
 };
 
 // Opens the set, plays two seconds of it and says how that went; the chart's play position
 // never waits for the audio.
-Outcome play(const AudioSet& set) {
+Outcome play(const AudioSet& set, double speed = 1.0) {
     testing::FakeClock clock;
     SongAudio audio(set, RATE, clock, SongStream::Mode::pumped);
     testing::OfflineCard card;
@@ -47,6 +48,7 @@ Outcome play(const AudioSet& set) {
     audio.pump();
     PlayTiming timing;
     timing.start_ts = clock.t;
+    timing.speed = speed;
     audio.play(timing);
     Outcome out;
     while (card.frames() < 2 * RATE) {
@@ -59,6 +61,7 @@ Outcome play(const AudioSet& set) {
     }
     for (float s : card.left) {
         EXPECT_TRUE(std::isfinite(s));
+        out.loudest = std::max(out.loudest, std::abs(s));
     }
     out.status = audio.status();
     out.following = audio.following();
@@ -108,6 +111,22 @@ TEST(DamagedAudio, TellsBadFilesFromGoodOnes) {
         } else {
             EXPECT_THAT(out.problems, ::testing::IsEmpty()) << c.file;
         }
+    }
+}
+
+// A float file holding what no sound holds: it plays, loud but finite, also stretched.
+TEST(DamagedAudio, KeepsAbsurdSamplesFinite) {
+    testing::TempDir dir;
+    std::vector<float> absurd(RATE);
+    for (std::size_t i = 0; i < absurd.size(); ++i) {
+        const float values[] = {3e38f, -3e38f, NAN, INFINITY, 0.5f};
+        absurd[i] = values[i % 5];
+    }
+    testing::write_sound(dir.path() / "absurd.wav", testing::WAV_FLOAT, RATE, 1, absurd);
+    for (double speed : {1.0, 0.7}) {
+        const Outcome out = play(one(dir.path() / "absurd.wav"), speed);
+        EXPECT_EQ(out.status.state, State::ready);
+        EXPECT_LE(out.loudest, 100.0f) << speed;
     }
 }
 

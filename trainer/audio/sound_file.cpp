@@ -21,6 +21,13 @@ constexpr int LOWEST_RATE = 8000;
 constexpr int MOST_CHANNELS = 64;
 constexpr std::int64_t SCRATCH_FRAMES = 4096;
 
+// A damaged float file may hold NaN, infinities or numbers so large that the stretch
+// overflows: any of them would spoil the whole mix.
+constexpr float LOUDEST = 8.0f;
+float sane(float sample) {
+    return std::isfinite(sample) ? std::clamp(sample, -LOUDEST, LOUDEST) : 0.0f;
+}
+
 SNDFILE* as_sndfile(void* file) {
     return static_cast<SNDFILE*>(file);
 }
@@ -113,11 +120,8 @@ std::int64_t SoundFile::read_stereo(float* stereo, std::int64_t count) {
         for (sf_count_t i = 0; i < got; ++i) {
             const float* in = &scratch_[static_cast<std::size_t>(i * channels_)];
             float* out = stereo + 2 * (done + i);
-            // A damaged float file may hold NaN or infinities, which would spoil the whole mix.
-            const float l = in[0];
-            const float r = channels_ > 1 ? in[1] : in[0];
-            out[0] = std::isfinite(l) ? l : 0.0f;
-            out[1] = std::isfinite(r) ? r : 0.0f;
+            out[0] = sane(in[0]);
+            out[1] = sane(channels_ > 1 ? in[1] : in[0]);
         }
         done += got;
         position_ += got;
