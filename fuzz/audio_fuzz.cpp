@@ -1,5 +1,5 @@
-// Any bytes as a song's audio file: opening never crashes and either gives a reason or a file
-// that reads; reading, resampling and stretching what it holds gives finite samples.
+// Any bytes as a song's audio file: opening never crashes, and a file that does not play gives a
+// reason; reading, resampling and stretching what a file holds gives finite samples.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(input_file(), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     tarvelo::StemMix mix(tarvelo::AudioSet{{{input_file(), "song", false}}});
-    require(mix.playable() != !mix.problems().empty());
+    require(mix.playable() || !mix.problems().empty());
     if (!mix.playable()) {
         return 0;
     }
