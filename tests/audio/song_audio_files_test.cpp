@@ -93,6 +93,14 @@ TEST(SongAudioFiles, ListsTheSongsFolder) {
     ASSERT_EQ(set.stems.size(), 1u);
     EXPECT_EQ(set.stems[0].path, dir.path() / "Groove.wav");
     EXPECT_TRUE(find_song_audio(dir.path() / "missing" / "Groove.mid").empty());
+    // A song folder named by itself, as the song list names it.
+    std::filesystem::create_directory(dir.path() / "Band - Title");
+    testing::touch(dir.path() / "Band - Title" / "notes.chart");
+    testing::touch(dir.path() / "Band - Title" / "Drums.OGG");
+    const AudioSet folder = find_song_audio(dir.path() / "Band - Title");
+    ASSERT_EQ(folder.stems.size(), 1u);
+    EXPECT_EQ(folder.stems[0].path, dir.path() / "Band - Title" / "Drums.OGG");
+    EXPECT_TRUE(folder.has_drum_stem());
 }
 
 } // namespace

@@ -38,7 +38,9 @@ class SongAudio {
     void stop();
     // Chart time at which the audio file's first frame sounds: positive when the audio starts
     // after the MIDI's zero (its first beat comes later than the chart's), negative when its
-    // first seconds are skipped. Takes effect at once while playing.
+    // first seconds are skipped. Takes effect at once while playing. A song folder's delay (the
+    // audio running delay_ms ahead of the chart) is an offset of -delay_ms / 1000, to which
+    // the user's own offset for the song adds.
     void set_audio_offset(double seconds);
     double audio_offset() const { return audio_offset_; }
     void set_volume(double volume);

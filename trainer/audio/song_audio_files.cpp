@@ -70,21 +70,33 @@ AudioSet find_song_audio(const std::filesystem::path& song,
     const bool song_folder = std::find(std::begin(SONG_FOLDER_CHARTS), std::end(SONG_FOLDER_CHARTS),
                                        file_name) != std::end(SONG_FOLDER_CHARTS);
     if (song_folder) {
-        return find_parts(folder, folder_names, "", std::nullopt);
+        return find_folder_audio(folder, folder_names);
     }
     const std::string name = path_to_utf8(song.stem());
     return find_parts(folder, folder_names, name + ".", name);
 }
 
+AudioSet find_folder_audio(const std::filesystem::path& folder,
+                           const std::vector<std::string>& folder_names) {
+    return find_parts(folder, folder_names, "", std::nullopt);
+}
+
 AudioSet find_song_audio(const std::filesystem::path& song) {
-    std::vector<std::string> names;
     std::error_code ec;
-    const std::filesystem::path folder = song.parent_path();
-    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec);
+    const bool is_folder = std::filesystem::is_directory(song, ec);
+    std::filesystem::path folder = is_folder ? song : song.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    std::vector<std::string> names;
+    std::filesystem::directory_iterator it(folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         names.push_back(path_to_utf8(it->path().filename()));
     }
-    return ec ? AudioSet{} : find_song_audio(song, names);
+    if (ec) {
+        return {};
+    }
+    return is_folder ? find_folder_audio(song, names) : find_song_audio(song, names);
 }
 
 } // namespace tarvelo
