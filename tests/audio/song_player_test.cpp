@@ -155,6 +155,32 @@ std::pair<std::int64_t, std::int64_t> extent(const std::vector<float>& s, float 
     return {first, last};
 }
 
+// The lossy formats songs come in: their encoders' delay and padding are taken off by the
+// decoder, so the beats stand where they stand in the lossless file.
+TEST(SongPlayer, LossyFilesKeepTheirBeatsInPlace) {
+    testing::TempDir dir;
+    std::vector<float> samples(static_cast<std::size_t>(4 * RATE), 0.0f);
+    const auto burst = testing::tone(1000.0, 0.02, RATE, 0.8f);
+    for (int b = 1; b < 8; ++b) {
+        std::copy(burst.begin(), burst.end(), samples.begin() + b * RATE / 2);
+    }
+    for (const auto& [name, format] :
+         {std::pair{"beats.ogg", testing::OGG}, std::pair{"beats.opus", testing::OPUS},
+          std::pair{"beats.mp3", testing::MP3}}) {
+        testing::write_sound(dir.path() / name, format, RATE, 1, samples);
+        Rig rig(one_file(dir.path() / name));
+        ASSERT_EQ(rig.audio.status().state, SongStreamStatus::State::ready) << name;
+        const PlayTiming timing = rig.timing(0.2);
+        rig.audio.play(timing);
+        rig.run(3.0);
+        const auto heard = testing::onsets(rig.card.left, 0.3f, RATE / 10);
+        ASSERT_EQ(heard.size(), 5u) << name;
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_NEAR(timing.position(rig.card.heard_at(heard[i])), 0.5 * (i + 1), 0.002) << name;
+        }
+    }
+}
+
 TEST(SongPlayer, StretchesInTimeAtTheSamePitch) {
     testing::TempDir dir;
     // One second of silence, then a 440 Hz tone of 2 s.

@@ -14,6 +14,8 @@ inline constexpr int WAV = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 inline constexpr int WAV_FLOAT = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
 inline constexpr int FLAC = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
 inline constexpr int OGG = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+inline constexpr int OPUS = SF_FORMAT_OGG | SF_FORMAT_OPUS;
+inline constexpr int MP3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 
 // Writes interleaved samples (channels per frame) to a new file.
 inline void write_sound(const std::filesystem::path& path, int format, int rate, int channels,
