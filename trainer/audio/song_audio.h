@@ -25,7 +25,9 @@ class SongAudio {
     SongAudio(AudioSet set, double device_rate, const Clock& clock,
               SongStream::Mode mode = SongStream::Mode::own_thread);
 
-    // What the audio output mixes in; it lives as long as this object.
+    // What the audio output mixes in. It lives as long as this object: the output must have
+    // let go of it (no render() running or to come) before this object goes. Its frames are
+    // at the device rate given here; an output reopened at another rate needs a new object.
     AudioSource& source() { return player_; }
 
     SongStreamStatus status() const { return stream_.status(); }
