@@ -13,10 +13,12 @@ else
     librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
     nlohmann-json3-dev
     libsqlitecpp-dev libsqlite3-dev
+    libsndfile1-dev librubberband-dev libsamplerate0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang
     fonts-dejavu-core fonts-noto-color-emoji
     appstream desktop-file-utils dpkg-dev
+    time
   )
 fi
 
