@@ -4,6 +4,8 @@
 
 #include <jack/jack.h>
 
+#include "trainer/base/clock.h"
+
 namespace tarvelo {
 
 namespace {
@@ -73,8 +75,13 @@ class JackAudioOutput final : public AudioOutput {
         float period_usecs = 0.0f;
         jack_get_cycle_times(self->client_, &current_frames, &current_usecs, &next_usecs,
                              &period_usecs);
-        const BlockTime when{static_cast<double>(current_usecs) / 1e6, self->format_.output_latency,
-                             self->format_.sample_rate};
+        // JACK keeps its times on a clock of its own (Debian's JACK 2 reads the raw monotonic
+        // clock, which runs apart from the trainer's steady clock by the time corrections
+        // since boot): the two are read together to carry the period's start across.
+        const double steady_now = SteadyClock().now();
+        const double jack_now = static_cast<double>(jack_get_time()) / 1e6;
+        const BlockTime when{static_cast<double>(current_usecs) / 1e6 + (steady_now - jack_now),
+                             self->format_.output_latency, self->format_.sample_rate};
         auto* left = static_cast<float*>(jack_port_get_buffer(self->left_, frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(self->right_, frames));
         self->mixer_.mix(left, right, static_cast<int>(frames), when);
