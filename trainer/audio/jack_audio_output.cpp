@@ -1,5 +1,6 @@
 #include "trainer/audio/jack_audio_output.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <jack/jack.h>
@@ -80,8 +81,12 @@ class JackAudioOutput final : public AudioOutput {
         // since boot): the two are read together to carry the period's start across.
         const double steady_now = SteadyClock().now();
         const double jack_now = static_cast<double>(jack_get_time()) / 1e6;
-        const BlockTime when{static_cast<double>(current_usecs) / 1e6 + (steady_now - jack_now),
-                             self->format_.output_latency, self->format_.sample_rate};
+        const double start = static_cast<double>(current_usecs) / 1e6 + (steady_now - jack_now);
+        // The period began before its callback runs. A server just started estimates its
+        // periods ahead of the clock for some seconds (by tens of milliseconds with the dummy
+        // driver); taken as they are, every message handed over on time would come too late.
+        const BlockTime when{std::min(start, steady_now), self->format_.output_latency,
+                             self->format_.sample_rate};
         auto* left = static_cast<float*>(jack_port_get_buffer(self->left_, frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(self->right_, frames));
         self->mixer_.mix(left, right, static_cast<int>(frames), when);
