@@ -250,30 +250,47 @@ int measure_song() {
     const std::vector<float> samples = recorder.samples();
     const auto cycles = recorder.cycles();
     const auto found = onsets(samples, recorder.rate());
-    std::vector<double> late;
-    for (std::size_t i = 0; i < found.size() && i < song.size(); ++i) {
-        const auto& c = cycles[cycle_of(cycles, found[i])];
-        const double heard =
-            c.clock + (static_cast<double>(found[i] - c.offset) - attack) / recorder.rate();
-        late.push_back(heard - (start + song[i].t));
-    }
-    // The constant latency is the one the synthesizer reports, its scheduling delay: what is
-    // left is where the notes sound around it.
+    // The constant latency is the one the synthesizer reports, its scheduling delay: each note
+    // is paired with the onset nearest to its time plus that delay (within a third of the
+    // notes' spacing; a note without one was lost), and what is left is where it sounds.
     const double latency = rig.engine.synth()->scheduling_delay();
-    std::vector<double> sorted = late;
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<double> deviation;
-    for (double l : late) {
-        deviation.push_back(std::abs(l - latency) * 1000.0);
+    // Each frame on the clock reading of its period's start, as the synthesizer placed it.
+    std::vector<double> heard;
+    for (std::size_t i : found) {
+        const auto& c = cycles[cycle_of(cycles, i)];
+        heard.push_back(c.clock + (static_cast<double>(i - c.offset) - attack) / recorder.rate());
     }
-    std::printf("%zu notes, %zu onsets (attack of %d frames taken off); constant latency %.3f ms "
-                "(the median note came after %.3f ms), heard %.3f ms later through the output\n",
-                song.size(), found.size(), attack, latency * 1000.0,
-                sorted.empty() ? 0.0 : sorted[sorted.size() / 2] * 1000.0,
+    // Periods that began over half a period late, by the clock reading of their start.
+    const double period = format.period_frames / format.sample_rate;
+    std::vector<double> stalls;
+    for (std::size_t c = 1; c < cycles.size(); ++c) {
+        if (cycles[c].clock - cycles[c - 1].clock > 1.5 * period) {
+            stalls.push_back(cycles[c].clock);
+        }
+    }
+    std::vector<double> deviation;
+    std::vector<double> undisturbed; // no stalled period between the hand-over and the onset
+    for (const TimedMessage& note : song) {
+        const double expected = start + note.t + latency;
+        const auto it = std::lower_bound(heard.begin(), heard.end(), expected - SIXTEENTH / 3);
+        if (it == heard.end() || *it > expected + SIXTEENTH / 3) {
+            continue;
+        }
+        const double ms = std::abs(*it - expected) * 1000.0;
+        deviation.push_back(ms);
+        const auto stall = std::lower_bound(stalls.begin(), stalls.end(), start + note.t - period);
+        if (stall == stalls.end() || *stall > *it + period) {
+            undisturbed.push_back(ms);
+        }
+    }
+    std::printf("%zu notes, %zu heard (attack of %d frames taken off); constant latency %.3f ms, "
+                "heard %.3f ms later through the output\n",
+                song.size(), deviation.size(), attack, latency * 1000.0,
                 format.output_latency * 1000.0);
     print_figures("onset deviation from the note times after the latency", deviation);
+    print_figures("the same, notes whose periods all began on time", undisturbed);
     report_late_periods(cycles, format);
-    return found.size() == song.size() ? 0 : 1;
+    return deviation.size() == song.size() ? 0 : 1;
 }
 
 // A drum kit on JACK: strikes the wood block about every 150 ms at a random frame of a period,

@@ -6,11 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-BUILD=${TARVELO_BENCH_BUILD:-build-bench}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DTARVELO_GUI=OFF -DTARVELO_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target output_latency >/dev/null
+BUILD=$(scripts/build-bench.sh output_latency)
 
 RUNS=${1:-1}
 export JACK_DEFAULT_SERVER="tarvelo-latency-$$"

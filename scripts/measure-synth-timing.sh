@@ -10,11 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-BUILD=${TARVELO_BENCH_BUILD:-build-bench}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DTARVELO_GUI=OFF -DTARVELO_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target synth_timing output_latency >/dev/null
+BUILD=$(scripts/build-bench.sh synth_timing output_latency)
 
 export JACK_NO_AUDIO_RESERVATION=1
 JACKD=
@@ -34,6 +30,11 @@ stop_busy() {
 }
 trap 'stop_busy; stop_server' EXIT
 
+# A measurement that lost notes says so and the others still run.
+measure() {
+  "$@" || echo "(not every note was heard: $*)"
+}
+
 start_server() { # PERIOD
   stop_server
   export JACK_DEFAULT_SERVER="tarvelo-synth-timing-$$-$1"
@@ -45,12 +46,12 @@ start_server() { # PERIOD
 for period in 256 1024; do
   echo "== song through Tarvelo Synth, $period frames per period at 48 kHz"
   start_server "$period"
-  "$BUILD/bin/synth_timing" song
+  measure "$BUILD/bin/synth_timing" song
 done
 
 echo "== hear the kit, 64 frames per period at 48 kHz"
 start_server 64
-"$BUILD/bin/synth_timing" kit
+measure "$BUILD/bin/synth_timing" kit
 
 echo "== under load: two busy processes, 64 frames per period at 48 kHz"
 for _ in 1 2; do
@@ -59,7 +60,7 @@ for _ in 1 2; do
 done
 start_server 64
 echo "-- output scheduler (real-time priority asked for) beside a plain sender"
-"$BUILD/bin/output_latency" --realtime
+measure "$BUILD/bin/output_latency" --realtime
 echo "-- song through Tarvelo Synth"
-"$BUILD/bin/synth_timing" song
+measure "$BUILD/bin/synth_timing" song
 stop_busy

@@ -4,11 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "common/midi/gm_drums.h"
 #include "tests/audio/audio_helpers.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
 #include "trainer/audio/synth_ports.h"
+#include "trainer/audio/synth_prefs.h"
 #include "trainer/midi_io/port_names.h"
 
 namespace tarvelo::testing {
@@ -178,6 +181,30 @@ TEST(HearTheKit, StrokesSoundOnTheDrumChannel) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(heard_stroke(c.in), c.out);
+    }
+}
+
+TEST(SynthPrefs, TheSoundFontAndAPeriodInRangeElseTheDefaults) {
+    const struct {
+        const char* prefs;
+        std::string soundfont;
+        int period;
+    } cases[] = {
+        {"{}", "", 256},
+        {R"({"synth_soundfont": "/home/me/kit.sf2", "synth_period_frames": 128})",
+         "/home/me/kit.sf2", 128},
+        {R"({"synth_period_frames": 8})", "", 256},
+        {R"({"synth_period_frames": 100000})", "", 256},
+        {R"({"synth_period_frames": "64", "synth_soundfont": 3})", "", 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefs);
+        TempDir dir;
+        std::ofstream(preferences_path(dir.path())) << c.prefs;
+        const JsonStore prefs(preferences_path(dir.path()), [](const std::string&) {});
+        const SynthSettings settings = synth_settings(prefs);
+        EXPECT_EQ(settings.soundfont, std::filesystem::path(c.soundfont));
+        EXPECT_EQ(settings.period_frames, c.period);
     }
 }
 
