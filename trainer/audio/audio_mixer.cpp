@@ -1,6 +1,7 @@
 #include "trainer/audio/audio_mixer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 namespace tarvelo {
@@ -20,10 +21,13 @@ void AudioMixer::remove(AudioSource* source) {
         AudioSource* expected = source;
         place.compare_exchange_strong(expected, nullptr);
     }
-    // A mix that began before the removal may still hold the source: wait until it ends.
+    // A mix that began before the removal may still hold the source: wait until it ends. An
+    // audio thread that died inside one (its server killed) never ends it; after a second no
+    // mix can still be running.
     const std::uint64_t seen = mixing_.load();
     if (seen % 2 == 1) {
-        while (mixing_.load() == seen) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (mixing_.load() == seen && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::yield();
         }
     }

@@ -62,6 +62,14 @@ std::string ask_realtime_kit(int priority) {
 } // namespace
 
 bool RealtimePriority::raise_this_thread(const std::string& who, int priority) {
+    // A thread that already runs in real time (a JACK server's client thread) keeps the
+    // priority its server gave it.
+    int policy = 0;
+    sched_param current{};
+    if (pthread_getschedparam(pthread_self(), &policy, &current) == 0 &&
+        (policy == SCHED_FIFO || policy == SCHED_RR)) {
+        return true;
+    }
     rlimit limit{};
     int allowed = priority;
     if (getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
