@@ -37,6 +37,8 @@ class JackAudioOutput final : public AudioOutput {
             throw AudioError("the JACK server did not start the trainer's client");
         }
         connect_to_playback();
+        // The new connections' latencies are worked out now, not at the server's leisure.
+        jack_recompute_total_latencies(client_);
         jack_latency_range_t range{};
         jack_port_get_latency_range(left_, JackPlaybackLatency, &range);
         format_.output_latency = range.max / format_.sample_rate;
