@@ -80,49 +80,14 @@ void Synth::drop_unheard() {
 }
 
 void Synth::hand_over(const midi::Message& msg, Command command, double at) {
-    Event event{at, command};
-    const int ch = msg.channel();
-    switch (msg.kind()) {
-    case midi::Kind::note_off:
-        event.status = 0x80;
-        event.data1 = static_cast<std::uint8_t>(msg.note());
-        event.data2 = static_cast<std::uint8_t>(msg.velocity());
-        break;
-    case midi::Kind::note_on:
-        event.status = 0x90;
-        event.data1 = static_cast<std::uint8_t>(msg.note());
-        event.data2 = static_cast<std::uint8_t>(msg.velocity());
-        break;
-    case midi::Kind::polytouch:
-        event.status = 0xA0;
-        event.data1 = static_cast<std::uint8_t>(msg.note());
-        event.data2 = static_cast<std::uint8_t>(msg.value());
-        break;
-    case midi::Kind::control_change:
-        event.status = 0xB0;
-        event.data1 = static_cast<std::uint8_t>(msg.control());
-        event.data2 = static_cast<std::uint8_t>(msg.value());
-        break;
-    case midi::Kind::program_change:
-        event.status = 0xC0;
-        event.data1 = static_cast<std::uint8_t>(msg.program());
-        break;
-    case midi::Kind::aftertouch:
-        event.status = 0xD0;
-        event.data1 = static_cast<std::uint8_t>(msg.value());
-        break;
-    case midi::Kind::pitchwheel: {
-        const int value = msg.pitch() + 8192;
-        event.status = 0xE0;
-        event.data1 = static_cast<std::uint8_t>(value & 0x7F);
-        event.data2 = static_cast<std::uint8_t>(value >> 7);
-        break;
+    // The wire bytes of a channel message; meta, SysEx and system messages mean nothing to a
+    // synthesizer here. (Made on the handing-over thread, never on the audio thread.)
+    const std::vector<std::uint8_t> bytes = msg.to_bytes();
+    if (bytes.empty()) {
+        return;
     }
-    default:
-        return; // meta, SysEx and system messages mean nothing to a synthesizer here
-    }
-    event.status = static_cast<std::uint8_t>(event.status | ch);
-    handed_over_.push(event);
+    handed_over_.push(Event{at, command, bytes[0], bytes.size() > 1 ? bytes[1] : std::uint8_t{0},
+                            bytes.size() > 2 ? bytes[2] : std::uint8_t{0}});
 }
 
 void Synth::take_handed_over() {
