@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -260,6 +261,17 @@ TEST(OutputScheduler, EachEventAndClickGoesWithTheClockReadingItIsDueAt) {
     using Got = std::pair<int, std::optional<double>>;
     EXPECT_THAT(port.got, ElementsAre(Got{37, 1000.0}, Got{37, 1000.0}, Got{37, 1000.5},
                                       Got{37, 1000.5}, Got{36, 1001.2}, Got{38, 1001.6}));
+}
+
+TEST(OutputScheduler, TheThreadStartHookRunsOnTheSchedulersOwnThread) {
+    SteadyClock clock;
+    std::promise<std::thread::id> ran_on;
+    {
+        OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread,
+                                  [&] { ran_on.set_value(std::this_thread::get_id()); });
+        const auto id = ran_on.get_future().get();
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
 }
 
 } // namespace
