@@ -7,6 +7,10 @@ if(TARVELO_MIDI_PORTS)
   add_executable(output_latency ${CMAKE_CURRENT_SOURCE_DIR}/output_latency.cpp)
   target_include_directories(output_latency PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(output_latency PRIVATE trainer_rtmidi Threads::Threads tarvelo::options)
+  if(TARVELO_AUDIO)
+    target_link_libraries(output_latency PRIVATE trainer_audio)
+    target_compile_definitions(output_latency PRIVATE TARVELO_HAVE_AUDIO)
+  endif()
 endif()
 
 # The kit map's work per message on the MIDI In thread.

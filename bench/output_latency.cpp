@@ -4,11 +4,13 @@
 //   tick       the same router driven from a 16 ms frame loop, as songs were sent before;
 //   plain      a bare thread that sleeps until each event and sends it on its own RtMidi port.
 // Each receiver stamps arrivals on the steady clock; lateness is arrival minus due time.
-// Run it through scripts/measure-output-latency.sh, which starts the JACK server.
+// Run it through scripts/measure-output-latency.sh, which starts the JACK server. With
+// --realtime, the scheduler's thread asks for a real-time priority as the trainer's does.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +19,9 @@
 
 #include <rtmidi/RtMidi.h>
 
+#ifdef TARVELO_HAVE_AUDIO
+#include "trainer/audio/realtime_priority.h"
+#endif
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/rtmidi_ports.h"
@@ -119,7 +124,7 @@ void report(const char* who, const std::vector<TimedMessage>& song, const std::v
         late.size(), song.size() - late.size(), at(0.5), at(0.99), late.back(), late.front());
 }
 
-int run() {
+int run(bool realtime) {
     const std::vector<TimedMessage> song = dense_song();
     Receiver by_scheduler("Receiver Scheduler");
     Receiver by_tick("Receiver Tick");
@@ -153,7 +158,19 @@ int run() {
     RouteFilters all;
     all.mode = PlayMode::all_instruments;
 
-    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread);
+    std::function<void()> on_thread_start;
+#ifdef TARVELO_HAVE_AUDIO
+    RealtimePriority rt([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    if (realtime) {
+        on_thread_start = rt.hook("output scheduler", SCHEDULER_THREAD_PRIORITY);
+    }
+#else
+    if (realtime) {
+        std::fprintf(stderr, "--realtime needs the build's audio part (TARVELO_AUDIO)\n");
+        return 1;
+    }
+#endif
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread, on_thread_start);
     {
         auto held = scheduler.hold();
         scheduler.router().restart();
@@ -202,6 +219,6 @@ int run() {
 } // namespace
 } // namespace tarvelo
 
-int main() {
-    return tarvelo::run();
+int main(int argc, char** argv) {
+    return tarvelo::run(argc > 1 && std::string(argv[1]) == "--realtime");
 }

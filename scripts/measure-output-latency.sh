@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD=$(scripts/bench-build.sh output_latency)
+BUILD=$(scripts/build-bench.sh output_latency)
 
 RUNS=${1:-1}
 export JACK_DEFAULT_SERVER="tarvelo-latency-$$"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-BUILD=$(scripts/bench-build.sh song_stream_memory)
+BUILD=$(scripts/build-bench.sh song_stream_memory)
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT

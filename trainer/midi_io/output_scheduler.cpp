@@ -20,9 +20,16 @@ std::chrono::steady_clock::time_point steady_time(double seconds) {
 
 } // namespace
 
-OutputScheduler::OutputScheduler(const Clock& clock, Mode mode) : clock_(clock) {
+OutputScheduler::OutputScheduler(const Clock& clock, Mode mode,
+                                 std::function<void()> on_thread_start)
+    : clock_(clock) {
     if (mode == Mode::own_thread) {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this, start = std::move(on_thread_start)] {
+            if (start) {
+                start();
+            }
+            run();
+        });
     }
 }
 
@@ -68,8 +75,11 @@ std::optional<double> OutputScheduler::send_due(double now) {
     const std::vector<double>& clicks = plan_.clicks;
     for (; click_ < clicks.size() && clicks[click_] <= now; ++click_) {
         if (plan_.audio != nullptr && plan_.timing.start_ts) {
-            send_quietly(*plan_.audio, midi::Message::note_on(9, gm::SIDE_STICK, 100));
-            send_quietly(*plan_.audio, midi::Message::note_off(9, gm::SIDE_STICK, 0));
+            const double due = clicks[click_];
+            send_quietly(*plan_.audio,
+                         midi::Message::note_on(gm::DRUM_CHANNEL, gm::SIDE_STICK, 100), due);
+            send_quietly(*plan_.audio, midi::Message::note_off(gm::DRUM_CHANNEL, gm::SIDE_STICK, 0),
+                         due);
         }
     }
     std::optional<double> next_click;
@@ -92,7 +102,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
         // Events at the section's end belong to the next pass.
         cur = std::min(cur, std::nextafter(*plan_.until, -INFINITY));
     }
-    router_.route(events, cur, plan_.filters, plan_.audio, plan_.led);
+    router_.route(events, cur, plan_.filters, plan_.audio, plan_.led, &plan_.timing);
     std::optional<double> next_event;
     if (const auto next = router_.next_event_time(events);
         next && (!plan_.until || *next < *plan_.until)) {

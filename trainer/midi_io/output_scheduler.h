@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -50,7 +51,9 @@ class OutputScheduler {
         pumped,     // no thread: pump() sends what is due (tests over a settable clock)
     };
 
-    OutputScheduler(const Clock& clock, Mode mode);
+    // on_thread_start runs first thing on the scheduler's own thread: the place to ask for a
+    // real-time priority, so that the song keeps its time while the machine is busy.
+    OutputScheduler(const Clock& clock, Mode mode, std::function<void()> on_thread_start = {});
     ~OutputScheduler();
     OutputScheduler(const OutputScheduler&) = delete;
     OutputScheduler& operator=(const OutputScheduler&) = delete;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "trainer/base/bound.h"
@@ -33,7 +34,8 @@ class OutputSlot {
     void all_notes_off();
 };
 
-// One message; a failure loses it on this port only.
-void send_quietly(OutputPort& port, const midi::Message& msg);
+// One message, due now or at the clock reading `due`; a failure loses it on this port only.
+void send_quietly(OutputPort& port, const midi::Message& msg,
+                  std::optional<double> due = std::nullopt);
 
 } // namespace tarvelo

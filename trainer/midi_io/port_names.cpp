@@ -73,9 +73,15 @@ PortChoice choose_port_names(const std::vector<std::string>& ins,
     if (outs.empty()) {
         return chosen;
     }
-    chosen.out = listed(outs, saved.out)
-                     ? saved.out
-                     : first_containing(outs, {"Microsoft GS Wavetable"}).value_or(outs.front());
+    if (listed(outs, saved.out)) {
+        chosen.out = saved.out;
+    } else if (auto wavetable = first_containing(outs, {"Microsoft GS Wavetable"})) {
+        chosen.out = *wavetable;
+    } else {
+        // Without a synthesizer of the system's, the first port is often one that sounds
+        // nowhere (a MIDI through port): the trainer's own synthesizer is heard.
+        chosen.out = listed(outs, BUILT_IN_SYNTH_NAME) ? BUILT_IN_SYNTH_NAME : outs.front();
+    }
     chosen.led = listed(outs, saved.led)
                      ? saved.led
                      : first_containing(outs, {"Teensy", "LEDOut", "All The Things"}).value_or("");

@@ -12,6 +12,9 @@ inline constexpr const char* MIDI_UNAVAILABLE_TEXT =
     "system.\nInstall RtMidi with ALSA or JACK support (or start a JACK server) and restart "
     "the trainer.";
 
+// The trainer's own synthesizer as the output lists show it.
+inline constexpr const char* BUILT_IN_SYNTH_NAME = "Tarvelo Synth";
+
 // The three port names chosen at start-up.
 struct PortChoice {
     std::string in;  // MIDI In; empty: none
@@ -21,7 +24,8 @@ struct PortChoice {
 
 // The start-up choice from the listed names and the saved ones: a saved name that is listed
 // stays; otherwise MIDI In takes the first name with "Roland" or "TD" (else the first input),
-// Audio Out the first with "Microsoft GS Wavetable" (else the first output), and LED Out the
+// Audio Out the first with "Microsoft GS Wavetable" (else the built-in synthesizer where it is
+// listed, else the first output), and LED Out the
 // first with "Teensy", "LEDOut" or "All The Things" (else none: a light controller is never
 // guessed). All tests are case-sensitive.
 PortChoice choose_port_names(const std::vector<std::string>& ins,

@@ -112,7 +112,8 @@ std::size_t OutputRouter::find_cursor(const std::vector<TimedMessage>& events) {
 }
 
 void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
-                         const RouteFilters& filters, OutputPort* audio, OutputPort* led) {
+                         const RouteFilters& filters, OutputPort* audio, OutputPort* led,
+                         const PlayTiming* timing) {
     if (cur < last_cur) {
         // Tempo lowered or offset reduced: wait until the position passes what went out.
         return;
@@ -120,13 +121,16 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
     std::size_t i = find_cursor(events);
     for (; i < events.size() && events[i].t <= cur; ++i) {
         const TimedMessage& entry = events[i];
+        const std::optional<double> due = timing ? timing->clock_at(entry.t) : std::nullopt;
         if (audio != nullptr && should_send(entry.msg, entry.track, filters)) {
-            send_quietly(*audio, map_outgoing_drum_note(normalize_msg(entry.msg), entry.track,
-                                                        filters.drum_tracks));
+            send_quietly(
+                *audio,
+                map_outgoing_drum_note(normalize_msg(entry.msg), entry.track, filters.drum_tracks),
+                due);
         }
         if (led != nullptr) {
             if (const auto m = led_message(entry.msg, entry.track, filters)) {
-                send_quietly(*led, *m);
+                send_quietly(*led, *m, due);
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/midi/message.h"
+#include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/play_mode.h"
@@ -50,9 +51,10 @@ class OutputRouter {
 
     // Sends the events between last_cur and cur to the given ports (nullptr: that output is not
     // usable) and moves last_cur on; a position that went back sends nothing until it passes
-    // last_cur again.
+    // last_cur again. With the play-through's timing, each event goes with the clock reading
+    // at which it falls due.
     void route(const std::vector<TimedMessage>& events, double cur, const RouteFilters& filters,
-               OutputPort* audio, OutputPort* led);
+               OutputPort* audio, OutputPort* led, const PlayTiming* timing = nullptr);
 
     // The time of the first event after last_cur: the next one due; nothing when all are past.
     std::optional<double> next_event_time(const std::vector<TimedMessage>& events);

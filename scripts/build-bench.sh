@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds measuring programs in the Release build of the benchmarks (TARVELO_BENCH_BUILD, by
-# default build-bench) and prints that build's folder.
-#   scripts/bench-build.sh TARGET...
+# Builds the named targets in the Release build of the measuring programs (build-bench, or
+# $TARVELO_BENCH_BUILD) and prints that folder: what the measuring scripts share.
+#   BUILD=$(scripts/build-bench.sh TARGET...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
