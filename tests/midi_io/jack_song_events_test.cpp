@@ -205,7 +205,15 @@ TEST(JackSongEvents, ABurstWhileTheServerIsHeldUpArrivesWholeAfterIt) {
     ASSERT_NE(app.out_port, nullptr);
     server.pause();
     app._start();
-    auto stopped = std::async(std::launch::async, [&] { app._stop(); });
+    auto stopped = std::async(std::launch::async, [&] {
+        // Once the output thread has handed the whole song to the port, Stop.
+        for (bool sent = false; !sent;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            auto held = app.output_scheduler.hold();
+            sent = app._last_cur > 11.0;
+        }
+        app._stop();
+    });
     // Only a guard against hanging: Stop either returns or waits for the server for good.
     const bool stop_returned =
         stopped.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
