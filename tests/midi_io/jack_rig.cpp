@@ -63,14 +63,13 @@ bool JackServer::installed() {
     return !jackd_path().empty();
 }
 
-JackServer::JackServer(int period_frames) : name_(unique_server_name("jack")) {
+JackServer::JackServer() : name_(unique_server_name("jack")) {
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     std::string exe = jackd_path();
-    std::vector<std::string> args = {exe,  "--no-realtime",
-                                     "-n", name_,
-                                     "-d", "dummy",
-                                     "-r", "48000",
-                                     "-p", std::to_string(period_frames)};
+    // A long period (about 43 ms) keeps the server calm on a busy machine: a client that misses
+    // a cycle loses the MIDI events of that cycle.
+    std::vector<std::string> args = {exe,  "--no-realtime", "-n", name_, "-d", "dummy",
+                                     "-r", "48000",         "-p", "2048"};
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());

@@ -31,12 +31,8 @@ class JackServer {
   public:
     // Whether jackd can be found on the PATH.
     static bool installed();
-    // A long period (about 43 ms) keeps the server calm on a busy machine: a client that misses
-    // a cycle loses the MIDI events of that cycle.
-    static constexpr int DEFAULT_PERIOD = 2048;
-    // Starts the server and waits until it accepts clients (a few seconds at most). The period
-    // is in frames at 48 kHz.
-    explicit JackServer(int period_frames = DEFAULT_PERIOD);
+    // Starts the server and waits until it accepts clients (a few seconds at most).
+    JackServer();
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
