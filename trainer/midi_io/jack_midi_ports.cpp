@@ -20,7 +20,8 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-// Messages an output holds while they wait for a cycle: twenty cycles' worth of full buffers.
+// Messages an output holds while they wait for a cycle: some twenty-four cycles' worth of full
+// buffers.
 constexpr std::size_t QUEUE_CAPACITY = 1 << 16;
 constexpr auto QUEUE_POLL = std::chrono::microseconds(500);
 // A send into a full queue waits while the cycles take messages out; when no cycle has run for
@@ -29,8 +30,8 @@ constexpr auto STALLED_AFTER = std::chrono::seconds(1);
 // Closing waits this long at most for what was sent to go out.
 constexpr auto DRAIN_LIMIT = std::chrono::seconds(1);
 
-// The messages the trainer's input leaves out, as before: SysEx, MIDI time code, clock and
-// active sensing.
+// Strokes are short messages: the input leaves out SysEx, MIDI time code, clock and active
+// sensing, as the trainer's input over RtMidi does.
 bool wanted(std::uint8_t status) {
     switch (status) {
     case 0xF0:
