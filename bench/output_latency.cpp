@@ -1,6 +1,8 @@
-// How late the song reaches the synthesizer, measured through a running JACK server. Three
+// How late the song reaches the synthesizer, measured through a running JACK server. Four
 // senders play the same dense song side by side, each into a receiving port of its own:
-//   scheduler  the trainer's output path: the output scheduler's thread over RtMidi ports;
+//   jack       the trainer's output path over JACK: the output scheduler's thread over the
+//              program's own JACK ports;
+//   scheduler  the same scheduler over RtMidi's JACK ports;
 //   tick       the same router driven from a 16 ms frame loop, as songs were sent before;
 //   plain      a bare thread that sleeps until each event and sends it on its own RtMidi port.
 // Each receiver stamps arrivals on the steady clock; lateness is arrival minus due time.
@@ -23,6 +25,7 @@
 #include "trainer/audio/realtime_priority.h"
 #endif
 #include "trainer/base/clock.h"
+#include "trainer/midi_io/jack_midi_ports.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 
@@ -126,6 +129,7 @@ void report(const char* who, const std::vector<TimedMessage>& song, const std::v
 
 int run(bool realtime) {
     const std::vector<TimedMessage> song = dense_song();
+    Receiver by_jack("Receiver Jack");
     Receiver by_scheduler("Receiver Scheduler");
     Receiver by_tick("Receiver Tick");
     Receiver by_plain("Receiver Plain");
@@ -134,6 +138,8 @@ int run(bool realtime) {
         std::fprintf(stderr, "no JACK server\n");
         return 1;
     }
+    std::unique_ptr<JackMidiPorts> own_ports = JackMidiPorts::create("latency-jack");
+    auto jack_port = own_ports->open_output(listed_name(*own_ports, "Receiver Jack"));
     auto scheduler_port = ports->open_output(listed_name(*ports, "Receiver Scheduler"));
     auto tick_port = ports->open_output(listed_name(*ports, "Receiver Tick"));
     // The plain sender's own client and port, connected to its receiver.
@@ -170,19 +176,18 @@ int run(bool realtime) {
         return 1;
     }
 #endif
-    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread, on_thread_start);
-    {
+    // The output scheduler sends the song to one port from its own thread.
+    auto start_scheduler = [&](OutputScheduler& scheduler, OutputPort* port) {
         auto held = scheduler.hold();
         scheduler.router().restart();
-        scheduler.set_plan(OutputPlan{&song,
-                                      PlayTiming{start, 1.0, 0.0},
-                                      all,
-                                      scheduler_port.get(),
-                                      nullptr,
-                                      std::nullopt,
-                                      {}},
-                           held);
-    }
+        scheduler.set_plan(
+            OutputPlan{&song, PlayTiming{start, 1.0, 0.0}, all, port, nullptr, std::nullopt, {}},
+            held);
+    };
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread, on_thread_start);
+    start_scheduler(scheduler, scheduler_port.get());
+    OutputScheduler jack_scheduler(clock, OutputScheduler::Mode::own_thread, on_thread_start);
+    start_scheduler(jack_scheduler, jack_port.get());
 
     std::atomic<bool> done{false};
     std::thread tick([&] {
@@ -208,8 +213,10 @@ int run(bool realtime) {
     done = true;
     tick.join();
     scheduler.shut_down();
+    jack_scheduler.shut_down();
 
     std::printf("%zu messages over %.0f s\n", song.size(), SONG_SECONDS);
+    report("jack", song, due, by_jack);
     report("scheduler", song, due, by_scheduler);
     report("tick", song, due, by_tick);
     report("plain", song, due, by_plain);

@@ -76,8 +76,9 @@ ordered_json result_json(const PlayResult& r) {
 
 } // namespace
 
-// Prints the recorded results as one JSON array, newest first. The history file is only read:
-// a missing one prints an empty array, a damaged one is reported and left where it is.
+// Prints the recorded results as one JSON array, newest first. Nothing is written: the history
+// file is only read (a missing one prints an empty array, a damaged one is reported and left
+// where it is), and no missing folder is made on the way to it.
 int history_command(const std::vector<std::string>& args) {
     const auto options = parse_options(args, {"--song", "--db"}, {});
     if (!options) {
@@ -86,7 +87,7 @@ int history_command(const std::vector<std::string>& args) {
     }
     const std::filesystem::path path = options->count("--db") != 0
                                            ? path_from_utf8(options->at("--db"))
-                                           : history_path(app_dirs());
+                                           : history_path(find_app_dirs());
     std::optional<std::string> song;
     if (options->count("--song") != 0) {
         song = options->at("--song");

@@ -135,6 +135,37 @@ TEST_F(HistoryCli, ReadsTheHistoryBesideTheProgramAndCreatesNothing) {
               (std::vector<std::string>{"Tarvelo-history.sqlite", "tarvelo-cli"}));
 }
 
+// An installed copy reads the history in the user's folders and, while there is none, makes
+// none of those folders: a command that only reads writes nothing.
+TEST_F(HistoryCli, AnInstalledCopyReadsTheUserFoldersAndCreatesNone) {
+    const fs::path prefix = dir.path() / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "tarvelo");
+    const fs::path cli = prefix / "bin" / "tarvelo-cli";
+    fs::copy_file(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli", cli);
+    fs::permissions(cli, fs::perms::owner_exec, fs::perm_options::add);
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home);
+    const std::string as_user =
+        "env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME='" + path_to_utf8(home) + "' ";
+    auto run_history = [&] {
+        return run_captured(as_user + "TZ=UTC0 '" + path_to_utf8(cli) + "' history", dir.path());
+    };
+
+    CliRun run = run_history();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[]\n");
+    EXPECT_TRUE(names_in(home).empty());
+    EXPECT_EQ(names_in(prefix / "share" / "tarvelo"), std::vector<std::string>{});
+
+    fs::create_directories(home / ".config" / "tarvelo");
+    write_history(home / ".config" / "tarvelo" / "Tarvelo-history.sqlite");
+    run = run_history();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).size(), 3u);
+    EXPECT_EQ(names_in(home), std::vector<std::string>{".config"});
+}
+
 TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {
     std::ofstream(db_file(), std::ios::binary) << std::string(3000, 'x');
     const CliRun run = history(db_arg());

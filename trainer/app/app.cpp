@@ -4,6 +4,7 @@
 
 #include "common/file_io.h"
 #include "trainer/settings/config.h"
+#include "trainer/settings/settings_seed.h"
 
 namespace tarvelo {
 
@@ -23,6 +24,9 @@ App::App(AppEnv env) : env_(env) {
     app_icon = path_to_utf8(icon);
 
     sim = false;
+    if (const auto line = adopt_program_settings(env_.dirs, path_to_utf8(cfg_path().filename()))) {
+        env_.host.console(*line);
+    }
     // A save cut short by a crash leaves its temporary file; nothing else will remove it.
     remove_stray_temp_files(cfg_path());
     _cfg = _load_config();
