@@ -1,9 +1,12 @@
 // Loading a large song: 16 tracks, 1,000,000 channel messages, tempo and time signature
 // changes. Reports the time per load and the peak memory the load adds, per channel message.
+// Then the readers of rhythm-game drum parts on a long chart, as text and as notes.mid.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,6 +14,8 @@
 #include "common/file_io.h"
 #include "common/midi/smf.h"
 #include "trainer/chart/chart.h"
+#include "trainer/chart/notes_chart.h"
+#include "trainer/chart/notes_mid.h"
 
 namespace {
 
@@ -136,5 +141,106 @@ void BM_LoadFromFile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFromFile)->Unit(benchmark::kMillisecond)->Repetitions(5)->Iterations(2);
+
+// A long rhythm-game drum part: 20 minutes of sixteenth notes at 150 beats per minute with a
+// tempo change every bar, kick, snare, cymbals and toms with their markers, at all four
+// difficulties (Expert holds every sixteenth, the others fewer).
+constexpr int CHART_TPB = 192;
+constexpr int CHART_SIXTEENTHS = 20 * 150 * 4;
+constexpr int CHART_STEP = CHART_TPB / 4;
+
+std::string make_text_chart() {
+    Lcg rng;
+    std::string sync = "[SyncTrack]\n{\n  0 = TS 4\n";
+    for (int bar = 0; bar * 16 < CHART_SIXTEENTHS; ++bar) {
+        sync += "  " + std::to_string(bar * 16 * CHART_STEP) + " = B " +
+                std::to_string(140000 + rng.next(20000)) + "\n";
+    }
+    std::string text = "[Song]\n{\n  Name = \"Bench\"\n  Resolution = 192\n}\n" + sync + "}\n";
+    const char* sections[] = {"ExpertDrums", "HardDrums", "MediumDrums", "EasyDrums"};
+    for (int d = 0; d < 4; ++d) {
+        text += std::string("[") + sections[d] + "]\n{\n";
+        for (int i = 0; i < CHART_SIXTEENTHS; i += 1 << d) {
+            const std::string at = "  " + std::to_string(i * CHART_STEP) + " = N ";
+            text += at + (i % 4 == 0 ? "0 0\n" : "1 0\n");
+            const int colour = 2 + rng.next(3);
+            text += at + std::to_string(colour) + " 0\n";
+            if (rng.next(2) == 0) {
+                text += at + std::to_string(64 + colour) + " 0\n"; // its cymbal marker
+            }
+            if (rng.next(8) == 0) {
+                text += at + "34 0\n"; // an accent
+            }
+        }
+        text += "}\n";
+    }
+    return text;
+}
+
+// The same part as a notes.mid: a conductor track and PART DRUMS with tom markers.
+std::vector<std::uint8_t> make_notes_mid() {
+    Lcg rng;
+    tarvelo::midi::MidiFile file;
+    file.division.ticks_per_quarter = CHART_TPB;
+    auto& conductor = file.tracks.emplace_back();
+    conductor.push_back(Message::track_name("conductor"));
+    for (int bar = 0; bar * 16 < CHART_SIXTEENTHS; ++bar) {
+        conductor.push_back(
+            Message::set_tempo(static_cast<std::uint32_t>(380'000 + rng.next(50'000)),
+                               bar == 0 ? 0 : 16 * CHART_STEP));
+    }
+    auto& drums = file.tracks.emplace_back();
+    drums.push_back(Message::track_name("PART DRUMS"));
+    drums.push_back(Message::meta(
+        0x01, {'[', 'm', 'i', 'x', ' ', '3', ' ', 'd', 'r', 'u', 'm', 's', '0', ']'}));
+    const int kicks[] = {96, 84, 72, 60};
+    for (int i = 0; i < CHART_SIXTEENTHS; ++i) {
+        const auto gap = static_cast<std::uint32_t>(i == 0 ? 0 : CHART_STEP - 10);
+        const bool tom = rng.next(4) == 0;
+        if (tom) {
+            drums.push_back(Message::note_on(0, 110, 100, gap));
+        }
+        int first = 0;
+        for (int d = 0; d < 4; ++d) {
+            if (i % (1 << d) == 0) {
+                const int lane = i % 4 == 0 ? 0 : 1;
+                drums.push_back(
+                    Message::note_on(0, kicks[d] + lane, 100, tom || first++ ? 0 : gap));
+                drums.push_back(Message::note_on(0, kicks[d] + 2, 100));
+            }
+        }
+        drums.push_back(Message::note_off(0, 96, 0, 10));
+        if (tom) {
+            drums.push_back(Message::note_off(0, 110, 0));
+        }
+    }
+    return tarvelo::midi::write_smf(file);
+}
+
+// Loads a drum part again and again with a loader from bytes to chart.
+template <typename Load>
+void run_loads(benchmark::State& state, std::span<const std::uint8_t> bytes, Load load) {
+    std::size_t notes = 0;
+    for (auto _ : state) {
+        const tarvelo::MidiChart chart = load(bytes, tarvelo::DrumOptions{});
+        notes = chart.events.size();
+        benchmark::DoNotOptimize(chart.events.data());
+    }
+    state.counters["notes"] = static_cast<double>(notes);
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_LoadLongTextChart(benchmark::State& state) {
+    static const std::string text = make_text_chart();
+    run_loads(state, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+              tarvelo::load_notes_chart);
+}
+BENCHMARK(BM_LoadLongTextChart)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+void BM_LoadLongNotesMid(benchmark::State& state) {
+    static const std::vector<std::uint8_t> bytes = make_notes_mid();
+    run_loads(state, bytes, tarvelo::load_notes_mid);
+}
+BENCHMARK(BM_LoadLongNotesMid)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace

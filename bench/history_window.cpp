@@ -45,9 +45,9 @@ class HistoryFile {
             r.score = 100000 + 37L * i;
             r.max_combo = 120 + i % 90;
             r.accuracy = 80.0 + (i % 17);
-            r.lanes = {{"Kick", {120, 3.5, 8.0}},
-                       {"Snare", {90, -6.0, 11.0}},
-                       {"Hi-Hat", {150, 1.0, 5.5}},
+            r.lanes = {{"Kick", {120, 3.5, 8.0, {}}},
+                       {"Snare", {90, -6.0, 11.0, {}}},
+                       {"Hi-Hat", {150, 1.0, 5.5, {}}},
                        {"Crash", {8, 12.0, 9.0}}};
             r.pass = i % 3 == 0 ? 0 : 1 + i % 10;
             if (r.pass > 0) {

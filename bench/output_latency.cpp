@@ -1,14 +1,18 @@
-// How late the song reaches the synthesizer, measured through a running JACK server. Three
+// How late the song reaches the synthesizer, measured through a running JACK server. Four
 // senders play the same dense song side by side, each into a receiving port of its own:
-//   scheduler  the trainer's output path: the output scheduler's thread over RtMidi ports;
+//   jack       the trainer's output path over JACK: the output scheduler's thread over the
+//              program's own JACK ports;
+//   scheduler  the same scheduler over RtMidi's JACK ports;
 //   tick       the same router driven from a 16 ms frame loop, as songs were sent before;
 //   plain      a bare thread that sleeps until each event and sends it on its own RtMidi port.
 // Each receiver stamps arrivals on the steady clock; lateness is arrival minus due time.
-// Run it through scripts/measure-output-latency.sh, which starts the JACK server.
+// Run it through scripts/measure-output-latency.sh, which starts the JACK server. With
+// --realtime, the scheduler's thread asks for a real-time priority as the trainer's does.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,7 +21,11 @@
 
 #include <rtmidi/RtMidi.h>
 
+#ifdef TARVELO_HAVE_AUDIO
+#include "trainer/audio/realtime_priority.h"
+#endif
 #include "trainer/base/clock.h"
+#include "trainer/midi_io/jack_midi_ports.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/rtmidi_ports.h"
@@ -120,8 +128,9 @@ void report(const char* who, const std::vector<TimedMessage>& song, const std::v
         late.size(), song.size() - late.size(), at(0.5), at(0.99), late.back(), late.front());
 }
 
-int run() {
+int run(bool realtime) {
     const std::vector<TimedMessage> song = dense_song();
+    Receiver by_jack("Receiver Jack");
     Receiver by_scheduler("Receiver Scheduler");
     Receiver by_tick("Receiver Tick");
     Receiver by_plain("Receiver Plain");
@@ -130,6 +139,8 @@ int run() {
         std::fprintf(stderr, "no JACK server\n");
         return 1;
     }
+    std::unique_ptr<JackMidiPorts> own_ports = JackMidiPorts::create("latency-jack");
+    auto jack_port = own_ports->open_output(listed_name(*own_ports, "Receiver Jack"));
     auto scheduler_port = ports->open_output(listed_name(*ports, "Receiver Scheduler"));
     auto tick_port = ports->open_output(listed_name(*ports, "Receiver Tick"));
     // The plain sender's own client and port, connected to its receiver.
@@ -155,18 +166,34 @@ int run() {
     all.mode = PlayMode::all_instruments;
     const OutputRole& audio = output_role(PortRole::audio_out);
 
-    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread);
-    {
+    std::function<void()> on_thread_start;
+#ifdef TARVELO_HAVE_AUDIO
+    RealtimePriority rt([](const std::string& line) { std::printf("%s\n", line.c_str()); });
+    if (realtime) {
+        on_thread_start = rt.hook("output scheduler", SCHEDULER_THREAD_PRIORITY);
+    }
+#else
+    if (realtime) {
+        std::fprintf(stderr, "--realtime needs the build's audio part (TARVELO_AUDIO)\n");
+        return 1;
+    }
+#endif
+    // The output scheduler sends the song to one port from its own thread.
+    auto start_scheduler = [&](OutputScheduler& scheduler, OutputPort* port) {
         auto held = scheduler.hold();
         scheduler.router().restart();
         scheduler.set_plan(OutputPlan{&song,
                                       PlayTiming{start, 1.0, 0.0},
                                       all,
-                                      {destination(audio, *scheduler_port)},
+                                      {destination(audio, *port)},
                                       std::nullopt,
                                       {}},
                            held);
-    }
+    };
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread, on_thread_start);
+    start_scheduler(scheduler, scheduler_port.get());
+    OutputScheduler jack_scheduler(clock, OutputScheduler::Mode::own_thread, on_thread_start);
+    start_scheduler(jack_scheduler, jack_port.get());
 
     std::atomic<bool> done{false};
     std::thread tick([&] {
@@ -193,8 +220,10 @@ int run() {
     done = true;
     tick.join();
     scheduler.shut_down();
+    jack_scheduler.shut_down();
 
     std::printf("%zu messages over %.0f s\n", song.size(), SONG_SECONDS);
+    report("jack", song, due, by_jack);
     report("scheduler", song, due, by_scheduler);
     report("tick", song, due, by_tick);
     report("plain", song, due, by_plain);
@@ -204,6 +233,6 @@ int run() {
 } // namespace
 } // namespace tarvelo
 
-int main() {
-    return tarvelo::run();
+int main(int argc, char** argv) {
+    return tarvelo::run(argc > 1 && std::string(argv[1]) == "--realtime");
 }

@@ -182,8 +182,12 @@ fs::path executable_dir() {
     return resolved.parent_path();
 }
 
+AppDirs find_app_dirs() {
+    return app_dirs_for(executable_dir(), process_env, can_create_files_in);
+}
+
 AppDirs app_dirs() {
-    AppDirs dirs = app_dirs_for(executable_dir(), process_env, can_create_files_in);
+    AppDirs dirs = find_app_dirs();
     if (dirs.user_folders) {
         create_user_folder(dirs.mid_dir);
         create_user_folder(dirs.config_dir);

@@ -48,8 +48,12 @@ std::optional<std::string> process_env(const std::string& name);
 // The folder of the running executable, resolved through symbolic links.
 std::filesystem::path executable_dir();
 
-// app_dirs_for(executable_dir(), process_env, can_create_files_in), with the user's song and
-// settings folders created when they are used (a failure shows later, where they are written).
+// app_dirs_for(executable_dir(), process_env, can_create_files_in): the folders as they are,
+// none created, for what only reads.
+AppDirs find_app_dirs();
+
+// find_app_dirs(), with the user's song and settings folders created when they are used (a
+// failure shows later, where they are written).
 AppDirs app_dirs();
 
 } // namespace tarvelo

@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(trainer.enabled());
         tarvelo::PlayResult r;
         r.song = "fuzz.mid";
-        r.lanes = {{"Kick", {1, 2.0, 3.0}}};
+        r.lanes = {{"Kick", {1, 2.0, 3.0, {}}}};
         trainer.record(r);
         trainer.results();
         trainer.set_preference("correction_ms", "40");

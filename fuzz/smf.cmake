@@ -1,7 +1,6 @@
-# The SMF reader and the chart loader on arbitrary bytes. The code under test is compiled into
-# the target, so that it carries the fuzzer's coverage instrumentation and the sanitizers.
-add_executable(smf_fuzz
-  ${CMAKE_CURRENT_SOURCE_DIR}/smf_fuzz.cpp
+# The SMF reader and the chart loader on arbitrary bytes.
+tarvelo_add_fuzz(smf_fuzz
+  ${CMAKE_CURRENT_LIST_DIR}/smf_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/common/file_io.cpp
   ${PROJECT_SOURCE_DIR}/common/midi/message.cpp
   ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
@@ -10,7 +9,3 @@ add_executable(smf_fuzz
   ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/drum_tracks.cpp
 )
-target_include_directories(smf_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(smf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined
-                                        -fno-sanitize-recover=undefined -g -O1 -fno-omit-frame-pointer)
-target_link_options(smf_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -18,8 +18,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends comes from the shared libraries the programs link (dpkg-shlibdeps).
+# Depends comes from the shared libraries the programs link (dpkg-shlibdeps: libfluidsynth
+# among them), merged with what no library says: the built-in synthesizer's General MIDI
+# SoundFont.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARVELO_AUDIO)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm | timgm6mb-soundfont")
+endif()
 # The song list's refresh button is an emoji.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-noto-color-emoji)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -21,6 +21,12 @@ CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 seeds_for() {
   case "$1" in
     smf) echo "$CORPUS_DIR" "$CORPUS_DIR/bad" "$ROOT/tests/fixtures/chart" ;;
+    audio)
+      # Sound files are made, not shipped.
+      mkdir -p "$BUILD/fuzz-seeds/audio"
+      cmake --build "$BUILD" --target audio_fuzz_seeds >/dev/null
+      "$BUILD/bin/audio_fuzz_seeds" "$BUILD/fuzz-seeds/audio"
+      echo "$BUILD/fuzz-seeds/audio" ;;
     *) echo "$ROOT/tests/fixtures/$1" ;;
   esac
 }

@@ -11,12 +11,15 @@ else
     qt6-base-dev libgl-dev
     qt6-charts-dev libqt6opengl6-dev
     librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
+    libfluidsynth-dev libsystemd-dev timgm6mb-soundfont
     nlohmann-json3-dev
     libsqlitecpp-dev libsqlite3-dev
+    libsndfile1-dev librubberband-dev libsamplerate0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang
     fonts-dejavu-core fonts-noto-color-emoji
     appstream desktop-file-utils dpkg-dev
+    time
   )
 fi
 

@@ -1,16 +1,14 @@
 #!/usr/bin/env bash
 # Measures how late the song reaches the synthesizer: starts a private JACK server with the dummy
 # driver (64 frames at 48 kHz), builds the measuring program in a Release build and runs the
-# trainer's output scheduler, the old 16 ms frame-loop sending and a plain sender side by side.
+# trainer's output scheduler (over its own JACK ports and over RtMidi's), the old 16 ms
+# frame-loop sending and a plain sender side by side; then what arrives of bursts larger than a
+# JACK cycle's MIDI buffer, through either kind of port.
 #   scripts/measure-output-latency.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-BUILD=${TARVELO_BENCH_BUILD:-build-bench}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-  -DTARVELO_GUI=OFF -DTARVELO_BENCH=ON >/dev/null
-cmake --build "$BUILD" --target output_latency >/dev/null
+BUILD=$(scripts/build-bench.sh output_latency output_burst)
 
 RUNS=${1:-1}
 export JACK_DEFAULT_SERVER="tarvelo-latency-$$"
@@ -22,4 +20,5 @@ sleep 1.5
 for ((run = 1; run <= RUNS; run++)); do
   echo "== run $run (jackd dummy, 64 frames at 48 kHz = 1.33 ms per period)"
   "$BUILD/bin/output_latency"
+  "$BUILD/bin/output_burst"
 done

@@ -4,7 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "tools/commands.h"
+#include "tools/options.h"
+#include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
 
 namespace tarvelo::cli {
@@ -74,18 +77,45 @@ ordered_json chart_json(const MidiChart& chart) {
     return out;
 }
 
+// A folder is read as a rhythm-game song folder, a file named notes.mid or ending in .chart as
+// its chart (with the song.ini beside it), anything else as a MIDI song.
+MidiChart load_any(const std::filesystem::path& path, Difficulty difficulty) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return load_chart_folder(path, difficulty).chart;
+    }
+    const std::string name = ascii_lower(path_to_utf8(path.filename()));
+    if (name == "notes.mid" || name.ends_with(".chart")) {
+        return load_chart_file(path, difficulty).chart;
+    }
+    return MidiChart::load_from_file(path);
+}
+
 } // namespace
 
-// Prints the chart of one file as a JSON object; a file that does not load prints the
+// Prints the chart of one song as a JSON object; a song that does not load prints the
 // loader's text on stderr and nothing on stdout.
 int chart_command(const std::vector<std::string>& args) {
-    if (args.size() != 1) {
-        std::cerr << "usage: tarvelo-cli chart FILE\n";
+    const auto options = args.empty()
+                             ? std::nullopt
+                             : parse_options({args.begin() + 1, args.end()}, {"--difficulty"}, {});
+    if (!options || args[0].starts_with("--")) {
+        std::cerr << "usage: tarvelo-cli chart FILE|FOLDER [--difficulty D]\n";
         return 2;
+    }
+    Difficulty difficulty = Difficulty::expert;
+    if (const auto it = options->find("--difficulty"); it != options->end()) {
+        const auto chosen = difficulty_from_name(it->second);
+        if (!chosen) {
+            std::cerr << "unknown difficulty: " << it->second
+                      << " (Expert, Hard, Medium or Easy)\n";
+            return 1;
+        }
+        difficulty = *chosen;
     }
     std::string text;
     try {
-        const MidiChart chart = MidiChart::load_from_file(path_from_utf8(args[0]));
+        const MidiChart chart = load_any(path_from_utf8(args[0]), difficulty);
         // Invalid UTF-8 in a track name (none is produced today) is replaced, not fatal.
         text = chart_json(chart).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     } catch (const std::exception& e) {

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: tarvelo-cli chart FILE\n"
+    "usage: tarvelo-cli chart FILE|FOLDER [--difficulty D]\n"
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
     "[--out FILE]\n"
 #if defined(TARVELO_HAVE_HISTORY)

@@ -25,6 +25,14 @@ double one_decimal_number(double v) {
     return std::round(v * 10.0) / 10.0;
 }
 
+ordered_json dynamics_json(const DynamicsResult& d) {
+    return {{"judged", d.judged},
+            {"accuracy", one_decimal_number(d.accuracy)},
+            {"evenness", one_decimal_number(d.evenness)},
+            {"too_soft", d.too_soft},
+            {"too_loud", d.too_loud}};
+}
+
 ordered_json result_json(const PlayResult& r) {
     ordered_json out;
     out["time"] = iso_local_time(r.unix_time);
@@ -46,8 +54,15 @@ ordered_json result_json(const PlayResult& r) {
     for (const auto& [label, timing] : r.lanes) {
         lanes[label] = {
             {"count", timing.count}, {"mean_ms", timing.mean_ms}, {"spread_ms", timing.spread_ms}};
+        if (timing.dynamics) {
+            lanes[label]["dynamics"] = dynamics_json(*timing.dynamics);
+        }
     }
     out["lanes"] = std::move(lanes);
+    // Only results of songs with dynamics, played with velocities, have them.
+    if (r.dynamics) {
+        out["dynamics"] = dynamics_json(*r.dynamics);
+    }
     if (r.pass > 0) {
         out["pass"] = r.pass;
         if (r.section) {
@@ -61,8 +76,9 @@ ordered_json result_json(const PlayResult& r) {
 
 } // namespace
 
-// Prints the recorded results as one JSON array, newest first. The history file is only read:
-// a missing one prints an empty array, a damaged one is reported and left where it is.
+// Prints the recorded results as one JSON array, newest first. Nothing is written: the history
+// file is only read (a missing one prints an empty array, a damaged one is reported and left
+// where it is), and no missing folder is made on the way to it.
 int history_command(const std::vector<std::string>& args) {
     const auto options = parse_options(args, {"--song", "--db"}, {});
     if (!options) {
@@ -71,7 +87,7 @@ int history_command(const std::vector<std::string>& args) {
     }
     const std::filesystem::path path = options->count("--db") != 0
                                            ? path_from_utf8(options->at("--db"))
-                                           : history_path(app_dirs());
+                                           : history_path(find_app_dirs());
     std::optional<std::string> song;
     if (options->count("--song") != 0) {
         song = options->at("--song");

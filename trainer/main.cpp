@@ -6,7 +6,7 @@
 #include "common/file_io.h"
 #include "trainer/base/clock.h"
 #include "trainer/gui/main_window.h"
-#include "trainer/midi_io/rtmidi_ports.h"
+#include "trainer/midi_io/midi_system.h"
 #include "trainer/practice/history_db.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     }
     tarvelo::SteadyClock clock;
     // Whether MIDI can be used is settled once, here.
-    std::unique_ptr<tarvelo::MidiPorts> ports = tarvelo::RtMidiPorts::create();
+    std::unique_ptr<tarvelo::MidiPorts> ports = tarvelo::open_midi_ports();
     // The practice history beside the settings; it never stops the trainer.
     tarvelo::HistoryDb history(tarvelo::history_path(dirs),
                                [](const std::string& line) { std::cout << line << std::endl; });

@@ -3,6 +3,9 @@
 // General MIDI percussion key numbers (channel 9), the drum notes both programs speak.
 namespace tarvelo::gm {
 
+// The channel whose notes are percussion (channel 10 as musicians count).
+inline constexpr int DRUM_CHANNEL = 9;
+
 inline constexpr int ACOUSTIC_BASS_DRUM = 35;
 inline constexpr int BASS_DRUM_1 = 36;
 inline constexpr int SIDE_STICK = 37;

@@ -155,12 +155,12 @@ TEST(ChartLoader, ChartOrderIsTickThenTrackThenFileOrder) {
 
 TEST(ChartLoader, OnlyLaneNotesBecomeNoteEventsButEveryChannelMessageIsKept) {
     const MidiChart c = SongBuilder(480, 3)
-                            .note(0, 40, 9, 0)    // -> 38, lane 1
-                            .note(0, 35, 9, 0)    // -> 36, lane 0
-                            .note(0, 57, 9, 0)    // no lane
-                            .note(0, 59, 9, 0)    // no lane
-                            .note(0, 42, 9, 0, 0) // velocity 0: playback only
-                            .note(0, 36, 0, 1)    // kick on a melodic channel still counts
+                            .note(0, 40, 9, 0)     // -> 38, lane 1
+                            .note(0, 35, 9, 0, 37) // -> 36, lane 0, a soft stroke
+                            .note(0, 57, 9, 0)     // no lane
+                            .note(0, 59, 9, 0)     // no lane
+                            .note(0, 42, 9, 0, 0)  // velocity 0: playback only
+                            .note(0, 36, 0, 1)     // kick on a melodic channel still counts
                             .at(0, Message::program_change(3, 5), 2)
                             .note(0, 60, 3, 2)
                             .at(0, Message::sysex(0xF0, {0x7E, 0xF7}), 2)
@@ -170,6 +170,8 @@ TEST(ChartLoader, OnlyLaneNotesBecomeNoteEventsButEveryChannelMessageIsKept) {
     EXPECT_EQ(c.events[0].lane, 1);
     EXPECT_EQ(c.events[1].note, 36);
     EXPECT_EQ(c.events[1].lane, 0);
+    EXPECT_EQ(c.events[1].velocity, 37); // how hard the note is meant
+    EXPECT_EQ(c.events[0].velocity, 100);
     EXPECT_EQ(c.events[2].channel, 0);
     EXPECT_EQ(c.events[2].track, 1);
     EXPECT_FALSE(c.events[0].judged);

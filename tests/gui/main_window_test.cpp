@@ -251,5 +251,31 @@ TEST(MainWindow, PracticeMenuOpensItsWindowsAndTheLoopPanelAppliesAtOnce) {
     EXPECT_EQ(panel.to_box()->value(), 4);
 }
 
+// The practice windows are windows of their own to assistive technology, named by their
+// titles: dialogs beside the main window (the accessibility bus reports "dialog", not the
+// "filler" of a plain container), which do not block it.
+TEST(MainWindow, PracticeWindowsAreDialogsNamedByTheirTitles) {
+    Window w;
+    w.start();
+    MainWindow& mw = *w.window;
+    for (QAction* a : mw.practice_menu()->actions()) {
+        a->trigger();
+    }
+    const std::vector<std::pair<QWidget*, QString>> windows = {{mw.timing_window(), "Timing"},
+                                                               {mw.history_window(), "History"},
+                                                               {mw.loop_panel(), "Loop"}};
+    for (const auto& [window, title] : windows) {
+        SCOPED_TRACE(title.toStdString());
+        ASSERT_NE(window, nullptr);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Dialog);
+        EXPECT_EQ(iface->text(QAccessible::Name), title);
+        EXPECT_TRUE(window->isWindow());
+        EXPECT_FALSE(window->isModal());
+        EXPECT_EQ(window->parentWidget(), &mw);
+    }
+}
+
 } // namespace
 } // namespace tarvelo::testing

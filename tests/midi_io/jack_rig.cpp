@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
 namespace tarvelo::testing {
@@ -124,6 +127,38 @@ JackServer::~JackServer() {
     }
 }
 
+void JackServer::pause() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGSTOP);
+    }
+}
+
+void JackServer::resume() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGCONT);
+    }
+}
+
+XrunCounter::XrunCounter() {
+    jack_client_t* client = jack_client_open("xruns", JackNoStartServer, nullptr);
+    if (client != nullptr) {
+        jack_set_xrun_callback(client, &XrunCounter::on_xrun, this);
+        jack_activate(client);
+    }
+    client_ = client;
+}
+
+XrunCounter::~XrunCounter() {
+    if (client_ != nullptr) {
+        jack_client_close(static_cast<jack_client_t*>(client_));
+    }
+}
+
+int XrunCounter::on_xrun(void* self) {
+    ++static_cast<XrunCounter*>(self)->count_;
+    return 0;
+}
+
 std::string point_jack_at_nowhere() {
     std::string name = unique_server_name("none");
     ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
@@ -131,52 +166,72 @@ std::string point_jack_at_nowhere() {
 }
 
 ReceivingDevice::ReceivingDevice(const std::string& client, const std::string& port)
-    : port_(std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, client)) {
-    port_->setErrorCallback(&quiet, nullptr);
-    port_->ignoreTypes(false, false, false);
-    port_->setCallback(&ReceivingDevice::on_message, this);
-    port_->openVirtualPort(port);
+    : slots_(std::make_unique<Slot[]>(CAPACITY)) {
+    jack_client_t* c = jack_client_open(client.c_str(), JackNoStartServer, nullptr);
+    if (c == nullptr) {
+        return;
+    }
+    client_ = c;
+    port_ = jack_port_register(c, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(c, &ReceivingDevice::on_cycle, this);
+    jack_activate(c);
 }
 
 ReceivingDevice::~ReceivingDevice() {
     unplug();
 }
 
-void ReceivingDevice::on_message(double, std::vector<unsigned char>* msg, void* user) {
-    auto* self = static_cast<ReceivingDevice*>(user);
-    std::lock_guard lock(self->mutex_);
-    self->received_.push_back(
-        {std::vector<std::uint8_t>(msg->begin(), msg->end()), steady_seconds()});
+int ReceivingDevice::on_cycle(std::uint32_t nframes, void* self) {
+    auto* d = static_cast<ReceivingDevice*>(self);
+    void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(d->port_), nframes);
+    const double now = steady_seconds();
+    std::size_t n = d->count_.load(std::memory_order_relaxed);
+    const std::uint32_t events = jack_midi_get_event_count(buffer);
+    for (std::uint32_t i = 0; i < events && n < CAPACITY; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0) {
+            continue;
+        }
+        Slot& slot = d->slots_[n++];
+        slot.size = static_cast<std::uint8_t>(std::min<std::size_t>(event.size, 3));
+        std::copy(event.buffer, event.buffer + slot.size, slot.bytes);
+        slot.at = now;
+    }
+    d->count_.store(n, std::memory_order_release);
+    return 0;
+}
+
+std::vector<Received> ReceivingDevice::received() const {
+    const std::size_t n = count_.load(std::memory_order_acquire);
+    std::vector<Received> out;
+    for (std::size_t i = from_; i < n; ++i) {
+        const Slot& slot = slots_[i];
+        out.push_back({std::vector<std::uint8_t>(slot.bytes, slot.bytes + slot.size), slot.at});
+    }
+    return out;
 }
 
 std::vector<Received> ReceivingDevice::wait_for(std::size_t n, double timeout_s) {
     const double deadline = steady_seconds() + timeout_s;
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (received_.size() >= n || steady_seconds() > deadline) {
-                return received_;
-            }
-        }
+    while (count_.load() - from_ < n && steady_seconds() <= deadline) {
         sleep_s(0.002);
     }
+    return received();
 }
 
 std::vector<Received> ReceivingDevice::settle(double quiet_s) {
     sleep_s(quiet_s);
-    std::lock_guard lock(mutex_);
-    return received_;
+    return received();
 }
 
 void ReceivingDevice::clear() {
-    std::lock_guard lock(mutex_);
-    received_.clear();
+    from_ = count_.load();
 }
 
 void ReceivingDevice::unplug() {
-    if (port_) {
-        port_->cancelCallback();
-        port_.reset();
+    if (client_ != nullptr) {
+        jack_client_close(static_cast<jack_client_t*>(client_));
+        client_ = nullptr;
     }
 }
 
@@ -194,14 +249,14 @@ void SendingDevice::send(const std::vector<std::uint8_t>& bytes) {
 
 App& JackTrainer::start(const std::string& settings) {
     std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
-    ports = RtMidiPorts::create(MidiSystem::jack);
+    ports = JackMidiPorts::create();
     app = std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, *ports, host, &output});
     return *app;
 }
 
 App& JackTrainer::start_on_time(const std::string& settings) {
     std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
-    ports = RtMidiPorts::create(MidiSystem::jack);
+    ports = JackMidiPorts::create();
     app = std::make_unique<App>(AppEnv{dir.dirs(), steady, scheduler, *ports, host});
     return *app;
 }

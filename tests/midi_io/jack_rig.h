@@ -6,15 +6,22 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "tests/support/harness.h"
+#include "trainer/midi_io/jack_midi_ports.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 
-class RtMidiIn;
 class RtMidiOut;
+
+// Starts a private JACK server for the test, or skips the test where jackd is missing.
+#define REQUIRE_JACK(server)                                                                       \
+    if (!JackServer::installed()) {                                                                \
+        GTEST_SKIP() << "jackd not found: install jackd2 to run the MIDI integration tests";       \
+    }                                                                                              \
+    JackServer server;                                                                             \
+    ASSERT_TRUE(server.ready()) << "the JACK server " << server.name() << " did not start"
 
 namespace tarvelo::testing {
 
@@ -32,11 +39,30 @@ class JackServer {
 
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
+    // Holds the server still (no cycle runs) and lets it go on, as a machine too busy for it
+    // would; calls that ask the server anything wait meanwhile.
+    void pause();
+    void resume();
 
   private:
     std::string name_;
     pid_t pid_ = -1;
     bool ready_ = false;
+};
+
+// Counts the server's xruns: cycles in which some client did not finish in time.
+class XrunCounter {
+  public:
+    XrunCounter();
+    ~XrunCounter();
+    XrunCounter(const XrunCounter&) = delete;
+    XrunCounter& operator=(const XrunCounter&) = delete;
+    int count() const { return count_.load(); }
+
+  private:
+    static int on_xrun(void* self);
+    std::atomic<int> count_{0};
+    void* client_ = nullptr;
 };
 
 // A server name that no server uses, set as the test process's JACK server.
@@ -48,24 +74,40 @@ struct Received {
     double at = 0.0;
 };
 
-// A synthesizer or light controller: a virtual MIDI input port that records what arrives.
+// A synthesizer or light controller: a MIDI input port of a JACK client of its own that records
+// what arrives. Its cycle only copies the messages into room set aside beforehand, so that even
+// thousands of messages in one cycle cannot make it late: a late client makes the server lose
+// a cycle's messages, which would be the receiver's fault, not the sender's.
 class ReceivingDevice {
   public:
     ReceivingDevice(const std::string& client, const std::string& port);
     ~ReceivingDevice();
+    ReceivingDevice(const ReceivingDevice&) = delete;
+    ReceivingDevice& operator=(const ReceivingDevice&) = delete;
     // Waits until at least n messages have arrived or the timeout has passed; returns all.
     std::vector<Received> wait_for(std::size_t n, double timeout_s = 2.0);
     // What has arrived after a short settling time in which nothing more is expected.
     std::vector<Received> settle(double quiet_s = 0.15);
+    // Forgets what has arrived so far.
     void clear();
     // The device's client leaves the server, as when the device is unplugged.
     void unplug();
 
   private:
-    static void on_message(double, std::vector<unsigned char>* msg, void* user);
-    std::mutex mutex_;
-    std::vector<Received> received_;
-    std::unique_ptr<RtMidiIn> port_;
+    struct Slot {
+        std::uint8_t size = 0;
+        std::uint8_t bytes[3] = {};
+        double at = 0.0;
+    };
+    static constexpr std::size_t CAPACITY = 1 << 18;
+    static int on_cycle(std::uint32_t nframes, void* self);
+    std::vector<Received> received() const;
+
+    std::unique_ptr<Slot[]> slots_;
+    std::atomic<std::size_t> count_{0}; // slots filled by the cycle
+    std::size_t from_ = 0;              // the first slot not cleared
+    void* client_ = nullptr;
+    void* port_ = nullptr;
 };
 
 // A drum kit: a virtual MIDI output port.
@@ -89,7 +131,7 @@ class SharedClock final : public Clock {
 // The trainer over real ports on the test's JACK server. The test moves the clock by hand, so
 // the song events go out when the test pumps them after a tick.
 struct JackTrainer {
-    // Writes the settings, creates the ports over JACK and builds the App.
+    // Writes the settings, creates the ports over JACK as the program does and builds the App.
     App& start(const std::string& settings = "{}");
     // The same on the steady clock, with song events sent by the output thread at their due
     // times as in the program.
@@ -104,7 +146,7 @@ struct JackTrainer {
     ManualScheduler scheduler;
     RecordingHost host;
     OutputPump output;
-    std::unique_ptr<RtMidiPorts> ports;
+    std::unique_ptr<MidiPorts> ports; // the program's own JACK ports
     std::unique_ptr<App> app;
 };
 

@@ -9,6 +9,7 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/midi_io/jack_rig.h"
+#include "trainer/midi_io/midi_system.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -19,13 +20,6 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Bytes = std::vector<std::uint8_t>;
-
-#define REQUIRE_JACK(server)                                                                       \
-    if (!JackServer::installed()) {                                                                \
-        GTEST_SKIP() << "jackd not found: install jackd2 to run the MIDI integration tests";       \
-    }                                                                                              \
-    JackServer server;                                                                             \
-    ASSERT_TRUE(server.ready()) << "the JACK server " << server.name() << " did not start"
 
 Bytes bytes(const Message& m) {
     return m.to_bytes();
@@ -101,7 +95,6 @@ TEST(JackPorts, PreferencesOpenTheKitTheSynthAndTheLights) {
     JackTrainer t;
     App& app = t.start(R"({"sound_on": true})");
     ASSERT_TRUE(t.ports->available());
-    EXPECT_EQ(t.ports->system_name(), "jack");
     // JACK lists ports as "client:port"; the preferences look for words inside the names.
     EXPECT_THAT(app.rig().kit.in_port_name, HasSubstr("Roland TD-17 MIDI 1"));
     EXPECT_THAT(app.rig().output(PortRole::audio_out).name.get(),
@@ -314,7 +307,7 @@ TEST(JackPorts, WithoutAnyMidiSystemTheTrainerStillRuns) {
     const bool alsa = std::filesystem::exists("/dev/snd/seq");
     JackTrainer t;
     std::ofstream(t.dir.path() / "Tarvelo.json") << R"({"sound_on": true, "in_port": "Kit"})";
-    t.ports = RtMidiPorts::create(alsa ? MidiSystem::jack : MidiSystem::automatic);
+    t.ports = alsa ? JackMidiPorts::create() : open_midi_ports();
     ASSERT_FALSE(t.ports->available());
     EXPECT_THAT(t.ports->input_names(), IsEmpty());
     EXPECT_THROW(t.ports->open_output("Synth"), PortError);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -227,6 +228,55 @@ TEST(OutputSchedulerThread, EndsAtOnceWhileWaitingForAFarEvent) {
     scheduler.reset();
     EXPECT_LT(clock.now() - t0, 0.2);
     EXPECT_THAT(port.got, IsEmpty());
+}
+
+// A port that places messages in time (the built-in synthesizer): it keeps each due time.
+class TimedPort final : public OutputPort {
+  public:
+    std::string description() const override { return "timed"; }
+    void send(const Message& msg) override { got.emplace_back(msg.note(), std::nullopt); }
+    void send_at(const Message& msg, double due) override { got.emplace_back(msg.note(), due); }
+    void close() override {}
+    std::vector<std::pair<int, std::optional<double>>> got;
+};
+
+TEST(OutputScheduler, EachEventAndClickGoesWithTheClockReadingItIsDueAt) {
+    FakeClock clock;
+    TimedPort port;
+    TimedPort lights;
+    const std::vector<TimedMessage> song = {{0.1, on(36), 0}, {0.3, on(38), 0}};
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::pumped);
+    OutputPlan plan;
+    plan.events = &song;
+    plan.timing = PlayTiming{1001.0, 0.5, 0.0}; // half speed, a second of count-in
+    plan.filters.mode = PlayMode::all_instruments;
+    plan.destinations = {destination(output_role(PortRole::audio_out), port),
+                         destination(output_role(PortRole::led_out), lights)};
+    plan.clicks = {1000.0, 1000.5};
+    {
+        auto held = scheduler.hold();
+        scheduler.router().restart();
+        scheduler.set_plan(plan, held);
+    }
+    // Woken late for all of them: the due times stay those of the song.
+    clock.t = 1002.0;
+    scheduler.pump();
+    using Got = std::pair<int, std::optional<double>>;
+    EXPECT_THAT(port.got, ElementsAre(Got{37, 1000.0}, Got{37, 1000.0}, Got{37, 1000.5},
+                                      Got{37, 1000.5}, Got{36, 1001.2}, Got{38, 1001.6}));
+    // Every destination gets the song's due times; the clicks only where they sound.
+    EXPECT_THAT(lights.got, ElementsAre(Got{36, 1001.2}, Got{38, 1001.6}));
+}
+
+TEST(OutputScheduler, TheThreadStartHookRunsOnTheSchedulersOwnThread) {
+    SteadyClock clock;
+    std::promise<std::thread::id> ran_on;
+    {
+        OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread,
+                                  [&] { ran_on.set_value(std::this_thread::get_id()); });
+        const auto id = ran_on.get_future().get();
+        EXPECT_NE(id, std::this_thread::get_id());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "tests/midi_io/jack_rig.h"
+#include "trainer/midi_io/midi_system.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -53,6 +54,16 @@ TEST(QuietProbe, WithoutAMidiServerNothingIsPrinted) {
             EXPECT_FALSE(available);
         }
     }
+    // The program's own JACK client, and the choice the trainer makes at start-up.
+    bool available = true;
+    EXPECT_EQ(console_output_of([&] {
+                  const auto ports = JackMidiPorts::create();
+                  available = ports->available();
+                  ports->output_names();
+              }),
+              "");
+    EXPECT_FALSE(available);
+    EXPECT_EQ(console_output_of([] { open_midi_ports()->input_names(); }), "");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/practice/history_fixture.h"
+#include "trainer/practice/history_schema.h"
 
 namespace tarvelo::practice_test {
 namespace {
@@ -41,7 +42,7 @@ TEST_F(History, NewFileHasTheCurrentSchemaInWalMode) {
         EXPECT_TRUE(db.enabled());
     }
     SQLite::Database raw(nested, SQLite::OPEN_READONLY);
-    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 1);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), history::SCHEMA_VERSION);
     EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
     EXPECT_EQ(table_names(raw),
               (std::vector<std::string>{"lane_timing", "preferences", "results", "song_settings"}));
@@ -54,6 +55,7 @@ TEST_F(History, EveryFieldComesBackAsRecorded) {
     pass.section = LoopSection{false, 12.5, 20.75};
     PlayResult no_lanes = sample_result(3);
     no_lanes.lanes.clear();
+    no_lanes.dynamics.reset(); // a song without dynamics
     std::vector<std::int64_t> ids;
     {
         HistoryDb db = open();
@@ -199,7 +201,7 @@ TEST_F(History, FirstLayoutIsMigratedOnOpenKeepingItsRows) {
     want.score = 41234;
     want.max_combo = 88;
     want.accuracy = 92.5;
-    want.lanes = {{"Kick", {40, 1.5, 6.25}}, {"Snare", {30, 40.0, 8.5}}};
+    want.lanes = {{"Kick", {40, 1.5, 6.25, {}}}, {"Snare", {30, 40.0, 8.5, {}}}};
     expect_same_result(old[1], want); // correction 0, a whole play-through, no section
     EXPECT_EQ(old[0].song, "fill.mid");
     ASSERT_EQ(old[0].lanes.size(), 1u);
@@ -214,7 +216,7 @@ TEST_F(History, FirstLayoutIsMigratedOnOpenKeepingItsRows) {
     EXPECT_EQ(db.preference("correction_ms"), "40");
 
     SQLite::Database raw(file(), SQLite::OPEN_READONLY);
-    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 1);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), history::SCHEMA_VERSION);
 }
 
 } // namespace

@@ -32,9 +32,10 @@ inline PlayResult sample_result(int n, const std::string& song = "groove.mid") {
     r.score = 5'000'000'000LL + n; // beyond 32 bits
     r.max_combo = 90 + n;
     r.accuracy = 93.4567 + n / 100.0;
-    r.lanes = {{"Kick", {40 + n, 1.5, 6.25}},
-               {"Snare", {30, 40.0 + n, 8.5}},
-               {"Hi-Hat", {55, -12.75, 4.0}}};
+    r.lanes = {{"Kick", {40 + n, 1.5, 6.25, {}}},
+               {"Snare", {30, 40.0 + n, 8.5, DynamicsResult{20, 75.0, 6.5 + n, 3, 2}}},
+               {"Hi-Hat", {55, -12.75, 4.0, {}}}};
+    r.dynamics = DynamicsResult{60 + n, 81.25, 9.75, 5 + n, 6};
     return r;
 }
 
@@ -68,7 +69,9 @@ inline void expect_same_result(const PlayResult& got, const PlayResult& want) {
         EXPECT_EQ(got.lanes[i].second.count, want.lanes[i].second.count);
         EXPECT_DOUBLE_EQ(got.lanes[i].second.mean_ms, want.lanes[i].second.mean_ms);
         EXPECT_DOUBLE_EQ(got.lanes[i].second.spread_ms, want.lanes[i].second.spread_ms);
+        EXPECT_EQ(got.lanes[i].second.dynamics, want.lanes[i].second.dynamics);
     }
+    EXPECT_EQ(got.dynamics, want.dynamics);
     EXPECT_EQ(got.pass, want.pass);
     ASSERT_EQ(got.section.has_value(), want.section.has_value());
     if (want.section) {

@@ -24,7 +24,7 @@ PlayResult numbered_result(int i) {
     const int lanes = 1 + i % 12;
     r.lanes.clear();
     for (int k = 0; k < lanes; ++k) {
-        r.lanes.push_back({"Lane " + std::to_string(k), {k + 1, k * 1.5, 2.0}});
+        r.lanes.push_back({"Lane " + std::to_string(k), {k + 1, k * 1.5, 2.0, {}}});
     }
     r.unplayed = lanes;
     return r;
@@ -50,7 +50,9 @@ TEST(HistoryKill, KilledWriterLeavesOnlyWholeResults) {
     std::uniform_int_distribution<int> pause_ms(5, 80);
 
     std::size_t seen = 0;
-    for (int round = 0; round < 15; ++round) {
+    // On a busy machine a writer may be killed before it got to write at all: rounds go on
+    // until results were seen.
+    for (int round = 0; round < 15 || (seen == 0 && round < 400); ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

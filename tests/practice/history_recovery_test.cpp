@@ -55,9 +55,9 @@ const std::vector<Damage>& damages() {
         {"newer schema",
          [](const fs::path& p) {
              make_history(p, 3);
-             run_sql(p, "PRAGMA user_version = 2");
+             run_sql(p, "PRAGMA user_version = 3");
          },
-         "written by a newer Tarvelo (schema 2, this one knows 1)"},
+         "written by a newer Tarvelo (schema 3, this one knows 2)"},
         {"foreign tables",
          [](const fs::path& p) { run_sql(p, "CREATE TABLE results (x); PRAGMA user_version = 1"); },
          "its tables are not the history's"},
@@ -170,9 +170,9 @@ TEST_F(Recovery, ReaderRefusesWhatItCannotUseAndLeavesItAlone) {
         {"newer schema",
          [](const fs::path& p) {
              make_history(p, 3);
-             run_sql(p, "PRAGMA user_version = 2");
+             run_sql(p, "PRAGMA user_version = 3");
          },
-         "cannot be read: it was written by a newer Tarvelo (schema 2, this one knows 1)."},
+         "cannot be read: it was written by a newer Tarvelo (schema 3, this one knows 2)."},
         {"first layout",
          [](const fs::path& p) {
              run_sql(p, "CREATE TABLE results (id INTEGER PRIMARY KEY, song TEXT)");

@@ -129,6 +129,41 @@ TEST(PracticeSession, ResultIsTakenOnceAndNeedsAGradedStroke) {
     Practised silent({{1.0, SNARE}});
     silent.sweep(10.0);
     EXPECT_FALSE(silent.session.take_result({})) << "nothing graded, nothing recorded";
+    EXPECT_FALSE(result->dynamics) << "no stroke came with dynamics";
+}
+
+TEST(PracticeSession, DynamicsPerLaneAndInTotalWithTheEvennessOfTheNormalNotes) {
+    using D = Dynamics;
+    using V = DynamicsVerdict;
+    Practised p({{1.0, SNARE}, {1.5, SNARE}, {2.0, SNARE}, {2.5, KICK}, {3.0, KICK}});
+    const std::optional<StrokeDynamics> strokes[] = {
+        StrokeDynamics{D::normal, 90, V::right},
+        StrokeDynamics{D::ghost, 100, V::too_loud},
+        StrokeDynamics{D::normal, 110, V::right},
+        StrokeDynamics{D::accent, 80, V::too_soft},
+        std::nullopt, // a key press: no velocity, no verdict
+    };
+    const int notes[] = {SNARE, SNARE, SNARE, KICK, KICK};
+    const double times[] = {1.0, 1.5, 2.0, 2.5, 3.0};
+    for (int i = 0; i < 5; ++i) {
+        p.session.judged(p.hit(notes[i], times[i]), strokes[i]);
+    }
+    const LaneDynamicsFigures& snare = p.session.dynamics().lane(1);
+    EXPECT_EQ(snare.judged, 3);
+    EXPECT_EQ(snare.too_loud, 1);
+    EXPECT_NEAR(snare.accuracy(), 200.0 / 3, 1e-9);
+    EXPECT_NEAR(snare.evenness(), 10.0, 1e-9) << "velocities 90 and 110 on normal notes";
+    EXPECT_EQ(p.session.dynamics().total().judged, 4);
+    EXPECT_EQ(p.session.dynamics().total().too_soft, 1);
+
+    const auto result = p.session.take_result({"song.mid", 5.0, 100, 0, 0});
+    ASSERT_TRUE(result && result->dynamics);
+    EXPECT_EQ(result->dynamics->judged, 4);
+    EXPECT_DOUBLE_EQ(result->dynamics->accuracy, 50.0);
+    ASSERT_EQ(result->lanes.size(), 2u);
+    EXPECT_EQ(result->lanes[0].first, "Kick");
+    EXPECT_EQ(result->lanes[0].second.dynamics->too_soft, 1);
+    EXPECT_EQ(result->lanes[1].second.dynamics->judged, 3);
 }
 
 TEST(CorrectionSuggestion, MedianOfSixteenOrMoreGradedStrokes) {

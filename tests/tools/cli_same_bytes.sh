@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # tarvelo-cli.exe under Wine against the Linux tarvelo-cli, byte for byte:
-# - `chart` on every corpus file: the same standard output, error output and exit status;
+# - `chart` on every corpus file and on the text-form rhythm-game chart fixtures: the same
+#   standard output, error output and exit status;
 # - seeded grooves written by an .exe that stands in a folder whose path is not ASCII, into the
 #   song folder beside it (the folder rule on Windows): the same file, the same tempo, the path
 #   reported in UTF-8; and the chart of that file, named by its non-ASCII path;
@@ -51,6 +52,13 @@ both() {
 ln -s "$SOURCE_DIR/tests/midi-corpus" corpus
 for song in corpus/*.mid corpus/bad/*; do
   both "chart $song" chart "$song"
+done
+
+# chart on the rhythm-game charts in their text form, at two difficulties.
+ln -s "$SOURCE_DIR/tests/fixtures/notes_chart" charts
+for song in charts/*.chart; do
+  both "chart $song" chart "$song"
+  both "chart $song --difficulty easy" chart "$song" --difficulty easy
 done
 
 # Grooves written beside a copy of the .exe in a folder whose name the ANSI code page can't hold.

@@ -54,7 +54,9 @@ PlayResult whole_play() {
     r.score = 41234;
     r.max_combo = 88;
     r.accuracy = 92.94117647;
-    r.lanes = {{"Kick", {40, 1.5, 6.25}}, {"Snare", {30, 40.0, 8.5}}};
+    r.lanes = {{"Kick", {40, 1.5, 6.25, {}}},
+               {"Snare", {30, 40.0, 8.5, DynamicsResult{30, 80.0, 6.04, 4, 2}}}};
+    r.dynamics = DynamicsResult{40, 87.54, 7.25, 3, 2};
     return r;
 }
 
@@ -64,7 +66,8 @@ PlayResult loop_pass(int pass, std::int64_t unix_time, const std::string& song, 
     r.song = song;
     r.tempo = 75;
     r.accuracy = 66.66666;
-    r.lanes = {{"Snare", {12, -3.25, 2.0}}};
+    r.lanes = {{"Snare", {12, -3.25, 2.0, {}}}};
+    r.dynamics.reset(); // a song without dynamics
     r.pass = pass;
     r.section = in_bars ? LoopSection{true, 5, 8} : LoopSection{false, 12.5, 20.25};
     return r;
@@ -92,7 +95,10 @@ TEST_F(HistoryCli, PrintsTheResultsNewestFirstAsOneJsonArray) {
               R"("tempo":90,"offset_ms":-12,"correction_ms":40,"perfect":100,"great":20,)"
               R"("good":5,"miss":3,"extra":7,"unplayed":2,"score":41234,"max_combo":88,)"
               R"("accuracy":92.9,"lanes":{"Kick":{"count":40,"mean_ms":1.5,"spread_ms":6.25},)"
-              R"("Snare":{"count":30,"mean_ms":40.0,"spread_ms":8.5}}}])"
+              R"("Snare":{"count":30,"mean_ms":40.0,"spread_ms":8.5,"dynamics":{"judged":30,)"
+              R"("accuracy":80.0,"evenness":6.0,"too_soft":4,"too_loud":2}}},)"
+              R"("dynamics":{"judged":40,"accuracy":87.5,"evenness":7.3,"too_soft":3,)"
+              R"("too_loud":2}}])"
               "\n");
 
     const CliRun all = history(db_arg());
@@ -127,6 +133,37 @@ TEST_F(HistoryCli, ReadsTheHistoryBesideTheProgramAndCreatesNothing) {
     // The reader leaves the folder as the trainer left it: no log or index files.
     EXPECT_EQ(names_in(dir.path()),
               (std::vector<std::string>{"Tarvelo-history.sqlite", "tarvelo-cli"}));
+}
+
+// An installed copy reads the history in the user's folders and, while there is none, makes
+// none of those folders: a command that only reads writes nothing.
+TEST_F(HistoryCli, AnInstalledCopyReadsTheUserFoldersAndCreatesNone) {
+    const fs::path prefix = dir.path() / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "tarvelo");
+    const fs::path cli = prefix / "bin" / "tarvelo-cli";
+    fs::copy_file(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli", cli);
+    fs::permissions(cli, fs::perms::owner_exec, fs::perm_options::add);
+    const fs::path home = dir.path() / "home";
+    fs::create_directories(home);
+    const std::string as_user =
+        "env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME='" + path_to_utf8(home) + "' ";
+    auto run_history = [&] {
+        return run_captured(as_user + "TZ=UTC0 '" + path_to_utf8(cli) + "' history", dir.path());
+    };
+
+    CliRun run = run_history();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "[]\n");
+    EXPECT_TRUE(names_in(home).empty());
+    EXPECT_EQ(names_in(prefix / "share" / "tarvelo"), std::vector<std::string>{});
+
+    fs::create_directories(home / ".config" / "tarvelo");
+    write_history(home / ".config" / "tarvelo" / "Tarvelo-history.sqlite");
+    run = run_history();
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out).size(), 3u);
+    EXPECT_EQ(names_in(home), std::vector<std::string>{".config"});
 }
 
 TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {

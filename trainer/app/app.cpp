@@ -4,6 +4,7 @@
 
 #include "common/file_io.h"
 #include "trainer/settings/config.h"
+#include "trainer/settings/settings_seed.h"
 
 namespace tarvelo {
 
@@ -24,6 +25,9 @@ App::App(AppEnv env)
     fields_.app_icon = path_to_utf8(icon);
 
     rig_.simulator.running = false;
+    if (const auto line = adopt_program_settings(env_.dirs, path_to_utf8(cfg_path().filename()))) {
+        env_.host.console(*line);
+    }
     // A save cut short by a crash leaves its temporary file; nothing else will remove it.
     remove_stray_temp_files(cfg_path());
     _cfg = _load_config();

@@ -22,6 +22,7 @@ struct NoteEvent {
     int lane = 0;    // index in LANE_ORDER
     int channel = 0; // 0-15
     int track = 0;   // index of the file track
+    int velocity = 100; // the note-on's velocity, 1-127: how hard the note is meant
     // Judging state, written by the judging and cleared by the play reset.
     bool judged = false;
     std::string result;

@@ -196,6 +196,7 @@ class ChartBuilder {
                 ev.lane = lane;
                 ev.channel = msg.channel();
                 ev.track = track;
+                ev.velocity = msg.velocity();
             }
         }
     }

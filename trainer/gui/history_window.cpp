@@ -47,7 +47,7 @@ QString summary_text(const std::string& song, const std::vector<PlayResult>& new
 } // namespace
 
 HistoryWindow::HistoryWindow(HistoryDb& db, const std::string& song, QWidget* parent)
-    : QWidget(parent, Qt::Window), db_(db), wanted_(song), song_box_(new QComboBox(this)),
+    : QDialog(parent), db_(db), wanted_(song), song_box_(new QComboBox(this)),
       summary_(new QLabel(this)), chart_(new HistoryChartView(this)), point_(new QLabel(this)),
       model_(new HistoryTableModel(this)), table_(new QTableView(this)) {
     setWindowTitle("History");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 #include <string>
 
 class QComboBox;
@@ -15,7 +15,7 @@ class HistoryTableModel;
 
 // The "History" window: one song's results as a chart over its play-throughs and as a table,
 // newest first. Top-level and non-modal; it reads the database when built and at refresh().
-class HistoryWindow final : public QWidget {
+class HistoryWindow final : public QDialog {
     Q_OBJECT
   public:
     // song: the one to show first (the loaded song), also while it has no results yet; empty

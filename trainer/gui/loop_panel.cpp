@@ -28,7 +28,7 @@ QSpinBox* percent_box(int low, int high, QWidget* parent) {
 
 } // namespace
 
-LoopPanel::LoopPanel(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
+LoopPanel::LoopPanel(App& app, QWidget* parent) : QDialog(parent), app_(app) {
     setWindowTitle(QStringLiteral("Loop"));
     apply_icon(this, app.fields().app_icon);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include "trainer/practice/loop.h"
 
@@ -17,7 +17,7 @@ class App;
 // "Loop on", and the speed trainer's start tempo, step, target tempo and required accuracy.
 // Every change takes effect at once and is kept for the song; a section dragged across the
 // highway shows here too.
-class LoopPanel final : public QWidget {
+class LoopPanel final : public QDialog {
     Q_OBJECT
   public:
     explicit LoopPanel(App& app, QWidget* parent = nullptr);

@@ -45,7 +45,7 @@ QLabel* figure_label(QWidget* parent, const QColor& color) {
 
 } // namespace
 
-TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Window), app_(app) {
+TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(app) {
     setWindowTitle(QStringLiteral("Timing"));
     apply_icon(this, app.fields().app_icon);
     QFont big = font();
@@ -103,6 +103,10 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QWidget(parent, Qt::Wind
     suggest_ = new QPushButton(QStringLiteral("Suggest correction"), this);
     apply_ = new QPushButton(QStringLiteral("Apply"), this);
     reset_ = new QPushButton(QStringLiteral("Reset"), this);
+    // No button of this window is the dialog's default: Enter presses none of them.
+    for (QPushButton* b : {suggest_, apply_, reset_}) {
+        b->setAutoDefault(false);
+    }
     apply_->setEnabled(false);
     connect(suggest_, &QPushButton::clicked, this, [this] {
         suggested_ = app_.suggest_correction();

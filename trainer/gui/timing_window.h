@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include <QWidget>
+#include <QDialog>
 
 #include "trainer/chart/vocabulary.h"
 #include "trainer/practice/timing_figures.h"
@@ -20,7 +20,7 @@ class OffsetBar;
 // signed error as a bar left (early) or right (late) of the centre, spread and accuracy; a
 // histogram of all signed errors; and the stroke latency correction: suggested from the graded
 // strokes, applied, reset. Large text in the lanes' colours, to be read from the kit.
-class TimingWindow final : public QWidget {
+class TimingWindow final : public QDialog {
     Q_OBJECT
   public:
     explicit TimingWindow(App& app, QWidget* parent = nullptr);

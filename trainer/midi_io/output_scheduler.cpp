@@ -21,9 +21,16 @@ std::chrono::steady_clock::time_point steady_time(double seconds) {
 
 } // namespace
 
-OutputScheduler::OutputScheduler(const Clock& clock, Mode mode) : clock_(clock) {
+OutputScheduler::OutputScheduler(const Clock& clock, Mode mode,
+                                 std::function<void()> on_thread_start)
+    : clock_(clock) {
     if (mode == Mode::own_thread) {
-        thread_ = std::thread([this] { run(); });
+        thread_ = std::thread([this, start = std::move(on_thread_start)] {
+            if (start) {
+                start();
+            }
+            run();
+        });
     }
 }
 
@@ -71,10 +78,13 @@ std::optional<double> OutputScheduler::send_due(double now) {
         if (!plan_.timing.start_ts) {
             continue;
         }
+        const double due = clicks[click_];
         for (const OutputDestination& to : plan_.destinations) {
             if (to.clicks) {
-                send_quietly(*to.port, midi::Message::note_on(9, gm::SIDE_STICK, 100));
-                send_quietly(*to.port, midi::Message::note_off(9, gm::SIDE_STICK, 0));
+                send_quietly(*to.port,
+                             midi::Message::note_on(gm::DRUM_CHANNEL, gm::SIDE_STICK, 100), due);
+                send_quietly(*to.port,
+                             midi::Message::note_off(gm::DRUM_CHANNEL, gm::SIDE_STICK, 0), due);
             }
         }
     }
@@ -98,7 +108,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
         // Events at the section's end belong to the next pass.
         cur = std::min(cur, std::nextafter(*plan_.until, -INFINITY));
     }
-    router_.route(events, cur, plan_.filters, plan_.destinations);
+    router_.route(events, cur, plan_.filters, plan_.destinations, &plan_.timing);
     std::optional<double> next_event;
     if (const auto next = router_.next_event_time(events);
         next && (!plan_.until || *next < *plan_.until)) {

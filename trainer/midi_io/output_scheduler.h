@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -48,7 +49,9 @@ class OutputScheduler {
         pumped,     // no thread: pump() sends what is due (tests over a settable clock)
     };
 
-    OutputScheduler(const Clock& clock, Mode mode);
+    // on_thread_start runs first thing on the scheduler's own thread: the place to ask for a
+    // real-time priority, so that the song keeps its time while the machine is busy.
+    OutputScheduler(const Clock& clock, Mode mode, std::function<void()> on_thread_start = {});
     ~OutputScheduler();
     OutputScheduler(const OutputScheduler&) = delete;
     OutputScheduler& operator=(const OutputScheduler&) = delete;
@@ -63,6 +66,11 @@ class OutputScheduler {
     // or, in pumped mode, on the event thread.
     OutputRouter& router() { return router_; }
     const OutputRouter& router() const { return router_; }
+    // The play position up to which song events have gone out; safe from any thread.
+    double sent_up_to() const {
+        std::lock_guard lock(mutex_);
+        return router_.last_cur;
+    }
 
     // Pumped mode: sends everything due at the clock's reading now, and gives the clock
     // reading at which the next event falls due.
@@ -77,7 +85,7 @@ class OutputScheduler {
     std::optional<double> send_due(double now);
 
     const Clock& clock_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     OutputPlan plan_;
     OutputRouter router_;

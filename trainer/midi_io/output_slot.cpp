@@ -54,9 +54,13 @@ void OutputSlot::all_notes_off() {
     }
 }
 
-void send_quietly(OutputPort& port, const midi::Message& msg) {
+void send_quietly(OutputPort& port, const midi::Message& msg, std::optional<double> due) {
     try {
-        port.send(msg);
+        if (due) {
+            port.send_at(msg, *due);
+        } else {
+            port.send(msg);
+        }
     } catch (const std::exception&) {
         // Lost on this port only; the song goes on.
     }

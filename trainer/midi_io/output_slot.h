@@ -63,7 +63,8 @@ class OutputSlot {
     void all_notes_off();
 };
 
-// One message; a failure loses it on this port only.
-void send_quietly(OutputPort& port, const midi::Message& msg);
+// One message, due now or at the clock reading `due`; a failure loses it on this port only.
+void send_quietly(OutputPort& port, const midi::Message& msg,
+                  std::optional<double> due = std::nullopt);
 
 } // namespace tarvelo

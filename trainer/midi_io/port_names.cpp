@@ -72,6 +72,8 @@ PortChoice choose_port_names(const std::vector<std::string>& ins,
             name = it->second;
         } else if (auto preferred = first_containing(names, role.preferred)) {
             name = *preferred;
+        } else if (!role.built_in.empty() && listed(names, std::string(role.built_in))) {
+            name = role.built_in;
         } else if (role.first_as_fallback && !names.empty()) {
             name = names.front();
         }

@@ -16,7 +16,8 @@ inline constexpr const char* MIDI_UNAVAILABLE_TEXT =
 
 // The start-up choice from the listed names and the names kept in the settings, role by role:
 // a kept name that is listed stays; otherwise the first listed name with one of the role's
-// preferred parts, else the first listed name where the role takes it (MIDI In, Audio Out),
+// preferred parts, else the role's built-in port where it is listed (Audio Out: the trainer's
+// own synthesizer), else the first listed name where the role takes it (MIDI In, Audio Out),
 // else none. All tests are case-sensitive.
 PortChoice choose_port_names(const std::vector<std::string>& ins,
                              const std::vector<std::string>& outs, const PortChoice& kept);

@@ -12,6 +12,9 @@ namespace tarvelo {
 // on LED Out.
 enum class PortRole { midi_in, audio_out, led_out };
 
+// The trainer's own synthesizer as the output lists show it.
+inline constexpr const char* BUILT_IN_SYNTH_NAME = "Tarvelo Synth";
+
 // How the port of a role is named and chosen.
 struct PortRoleInfo {
     PortRole role;
@@ -21,15 +24,21 @@ struct PortRoleInfo {
     // Parts of a name preferred at start-up when the kept name is not listed (case-sensitive;
     // empty entries are unused).
     std::array<std::string_view, 3> preferred;
+    // Without a preferred name, this whole name where it is listed (empty: none): the first
+    // output is often one that sounds nowhere (a MIDI through port), the trainer's own
+    // synthesizer is heard.
+    std::string_view built_in;
     // Without a preferred name, the first listed one; a light controller is never guessed.
     bool first_as_fallback;
 };
 
 // Every role, in the order the MIDI-Ports dialog shows them.
 inline constexpr std::array<PortRoleInfo, 3> PORT_ROLES = {{
-    {PortRole::midi_in, "MIDI In", false, "in_port", {"Roland", "TD", ""}, true},
-    {PortRole::audio_out, "Audio Out", true, "out_port", {"Microsoft GS Wavetable", "", ""}, true},
-    {PortRole::led_out, "LED Out", true, "led_port", {"Teensy", "LEDOut", "All The Things"}, false},
+    {PortRole::midi_in, "MIDI In", false, "in_port", {"Roland", "TD", ""}, "", true},
+    {PortRole::audio_out, "Audio Out", true, "out_port", {"Microsoft GS Wavetable", "", ""},
+     BUILT_IN_SYNTH_NAME, true},
+    {PortRole::led_out, "LED Out", true, "led_port", {"Teensy", "LEDOut", "All The Things"},
+     "", false},
 }};
 
 const PortRoleInfo& port_role(PortRole role);

@@ -33,6 +33,12 @@ class OutputPort {
     virtual std::string description() const = 0;
     // Sends one short message; throws PortError on failure.
     virtual void send(const midi::Message& msg) = 0;
+    // Sends a message that falls due at the clock reading `due`. A port that can place it in
+    // time (the built-in synthesizer renders it at that audio frame) does; the others send now.
+    virtual void send_at(const midi::Message& msg, double due) {
+        (void)due;
+        send(msg);
+    }
     virtual void close() = 0;
 };
 

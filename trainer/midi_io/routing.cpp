@@ -122,7 +122,8 @@ std::size_t OutputRouter::find_cursor(const std::vector<TimedMessage>& events) {
 
 void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
                          const RouteFilters& filters,
-                         std::span<const OutputDestination> destinations) {
+                         std::span<const OutputDestination> destinations,
+                         const PlayTiming* timing) {
     if (cur < last_cur) {
         // Tempo lowered or offset reduced: wait until the position passes what went out.
         return;
@@ -130,9 +131,10 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
     std::size_t i = find_cursor(events);
     for (; i < events.size() && events[i].t <= cur; ++i) {
         const TimedMessage& entry = events[i];
+        const std::optional<double> due = timing ? timing->clock_at(entry.t) : std::nullopt;
         for (const OutputDestination& to : destinations) {
             if (const auto m = to.route(entry.msg, entry.track, filters)) {
-                send_quietly(*to.port, *m);
+                send_quietly(*to.port, *m, due);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/midi/message.h"
+#include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
 #include "trainer/midi_io/play_mode.h"
 #include "trainer/midi_io/ports.h"
@@ -66,9 +67,11 @@ class OutputRouter {
     void restart_at(double t);
 
     // Sends the events between last_cur and cur to the usable outputs and moves last_cur on; a
-    // position that went back sends nothing until it passes last_cur again.
+    // position that went back sends nothing until it passes last_cur again. With the
+    // play-through's timing, each event goes with the clock reading at which it falls due.
     void route(const std::vector<TimedMessage>& events, double cur, const RouteFilters& filters,
-               std::span<const OutputDestination> destinations);
+               std::span<const OutputDestination> destinations,
+               const PlayTiming* timing = nullptr);
 
     // The time of the first event after last_cur: the next one due; nothing when all are past.
     std::optional<double> next_event_time(const std::vector<TimedMessage>& events);

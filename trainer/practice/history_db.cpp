@@ -238,6 +238,7 @@ std::int64_t HistoryDb::record(const PlayResult& result) {
             lane.bind(4, timing.count);
             lane.bind(5, timing.mean_ms);
             lane.bind(6, timing.spread_ms);
+            history::bind_dynamics(lane, 7, timing.dynamics);
             lane.exec();
             lane.reset();
         }
@@ -278,10 +279,11 @@ std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& son
         while (lane_rows.executeStep()) {
             const auto it = index.find(lane_rows.getColumn(0).getInt64());
             if (it != index.end()) {
-                out[it->second].lanes.emplace_back(lane_rows.getColumn(1).getString(),
-                                                   LaneTiming{lane_rows.getColumn(2).getInt(),
-                                                              lane_rows.getColumn(3).getDouble(),
-                                                              lane_rows.getColumn(4).getDouble()});
+                out[it->second].lanes.emplace_back(
+                    lane_rows.getColumn(1).getString(),
+                    LaneTiming{lane_rows.getColumn(2).getInt(), lane_rows.getColumn(3).getDouble(),
+                               lane_rows.getColumn(4).getDouble(),
+                               history::read_dynamics(lane_rows, 5)});
             }
         }
         return out;

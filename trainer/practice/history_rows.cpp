@@ -39,6 +39,31 @@ void bind_result(SQLite::Statement& insert, const PlayResult& r) {
         insert.bind(18);
         insert.bind(19);
     }
+    bind_dynamics(insert, 20, r.dynamics);
+}
+
+void bind_dynamics(SQLite::Statement& statement, int first,
+                   const std::optional<DynamicsResult>& d) {
+    if (d) {
+        statement.bind(first, d->judged);
+        statement.bind(first + 1, d->accuracy);
+        statement.bind(first + 2, d->evenness);
+        statement.bind(first + 3, d->too_soft);
+        statement.bind(first + 4, d->too_loud);
+    } else {
+        for (int c = first; c < first + 5; ++c) {
+            statement.bind(c);
+        }
+    }
+}
+
+std::optional<DynamicsResult> read_dynamics(const SQLite::Statement& q, int first) {
+    if (q.getColumn(first).isNull()) {
+        return std::nullopt;
+    }
+    return DynamicsResult{q.getColumn(first).getInt(), q.getColumn(first + 1).getDouble(),
+                          q.getColumn(first + 2).getDouble(), q.getColumn(first + 3).getInt(),
+                          q.getColumn(first + 4).getInt()};
 }
 
 PlayResult read_result(const SQLite::Statement& q) {
@@ -61,6 +86,7 @@ PlayResult read_result(const SQLite::Statement& q) {
         r.section = LoopSection{q.getColumn(17).getString() == "bars", q.getColumn(18).getDouble(),
                                 q.getColumn(19).getDouble()};
     }
+    r.dynamics = read_dynamics(q, 20);
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -39,7 +40,12 @@ CREATE TABLE IF NOT EXISTS results (
     pass INTEGER NOT NULL DEFAULT 0,
     section_unit TEXT CHECK (section_unit IN ('bars', 'seconds')),
     section_from REAL,
-    section_to REAL
+    section_to REAL,
+    dyn_judged INTEGER,
+    dyn_accuracy REAL,
+    evenness REAL,
+    too_soft INTEGER,
+    too_loud INTEGER
 );
 CREATE TABLE IF NOT EXISTS lane_timing (
     result_id INTEGER NOT NULL REFERENCES results (id) ON DELETE CASCADE,
@@ -48,6 +54,11 @@ CREATE TABLE IF NOT EXISTS lane_timing (
     count INTEGER NOT NULL,
     mean_ms REAL NOT NULL,
     spread_ms REAL NOT NULL,
+    dyn_judged INTEGER,
+    dyn_accuracy REAL,
+    evenness REAL,
+    too_soft INTEGER,
+    too_loud INTEGER,
     PRIMARY KEY (result_id, position)
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS preferences (
@@ -79,6 +90,13 @@ constexpr AddedColumn ADDED_TO_FIRST_LAYOUT[] = {
     {"section_to", "REAL"},
 };
 
+// What results and their lanes gained in the second layout: the dynamics, NULL where none were
+// judged.
+constexpr AddedColumn DYNAMICS_COLUMNS[] = {
+    {"dyn_judged", "INTEGER"}, {"dyn_accuracy", "REAL"}, {"evenness", "REAL"},
+    {"too_soft", "INTEGER"},   {"too_loud", "INTEGER"},
+};
+
 std::set<std::string> columns_of(SQLite::Database& db, const std::string& table) {
     std::set<std::string> names;
     SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?)");
@@ -89,23 +107,32 @@ std::set<std::string> columns_of(SQLite::Database& db, const std::string& table)
     return names;
 }
 
+void add_missing_columns(SQLite::Database& db, const std::string& table,
+                         std::span<const AddedColumn> columns) {
+    const std::set<std::string> have = columns_of(db, table);
+    for (const AddedColumn& c : columns) {
+        if (have.count(c.name) == 0) {
+            db.exec("ALTER TABLE " + table + " ADD COLUMN " + c.name + " " + c.declaration);
+        }
+    }
+}
+
 // Version 0 is a new, empty file or the first layout.
 void upgrade_from_0(SQLite::Database& db) {
     if (db.tableExists("results")) {
-        const std::set<std::string> have = columns_of(db, "results");
-        for (const AddedColumn& c : ADDED_TO_FIRST_LAYOUT) {
-            if (have.count(c.name) == 0) {
-                db.exec(std::string("ALTER TABLE results ADD COLUMN ") + c.name + " " +
-                        c.declaration);
-            }
-        }
+        add_missing_columns(db, "results", ADDED_TO_FIRST_LAYOUT);
     }
     db.exec(CREATE_TABLES);
 }
 
+void upgrade_from_1(SQLite::Database& db) {
+    add_missing_columns(db, "results", DYNAMICS_COLUMNS);
+    add_missing_columns(db, "lane_timing", DYNAMICS_COLUMNS);
+}
+
 using Step = void (*)(SQLite::Database&);
 // STEPS[v] takes a file from version v to v + 1.
-constexpr Step STEPS[] = {upgrade_from_0};
+constexpr Step STEPS[] = {upgrade_from_0, upgrade_from_1};
 static_assert(std::size(STEPS) == SCHEMA_VERSION);
 
 // Failures that come from around the file (locks, memory, the disk, permissions) rather than

@@ -9,13 +9,16 @@ class Database;
 namespace tarvelo::history {
 
 // The layout this program writes; PRAGMA user_version holds it in the file.
-inline constexpr int SCHEMA_VERSION = 1;
+inline constexpr int SCHEMA_VERSION = 2;
 
 // The columns the history reads, in the order its queries list them.
 inline constexpr const char* RESULT_COLUMNS =
     "id, unix_time, song, length, tempo, offset_ms, correction_ms, perfect, great, good, miss, "
-    "extra, unplayed, score, max_combo, accuracy, pass, section_unit, section_from, section_to";
-inline constexpr const char* LANE_COLUMNS = "result_id, lane, count, mean_ms, spread_ms";
+    "extra, unplayed, score, max_combo, accuracy, pass, section_unit, section_from, section_to, "
+    "dyn_judged, dyn_accuracy, evenness, too_soft, too_loud";
+inline constexpr const char* LANE_COLUMNS = "result_id, lane, count, mean_ms, spread_ms, "
+                                            "dyn_judged, dyn_accuracy, evenness, too_soft, "
+                                            "too_loud";
 
 // A file whose content cannot be used: damaged pages, a layout that is not ours, a schema
 // newer than this program knows.

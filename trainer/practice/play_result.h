@@ -8,11 +8,23 @@
 
 namespace tarvelo {
 
+// How hard the strokes came against how hard their notes were meant, where the song has
+// dynamics and the strokes a velocity.
+struct DynamicsResult {
+    int judged = 0;        // strokes with a dynamics verdict
+    double accuracy = 0.0; // percent of them with the right dynamics
+    double evenness = 0.0; // spread of the velocity over the normal notes; 0 = perfectly even
+    int too_soft = 0;
+    int too_loud = 0;
+    friend bool operator==(const DynamicsResult&, const DynamicsResult&) = default;
+};
+
 // Timing of the graded strokes on one lane.
 struct LaneTiming {
     int count = 0;          // graded strokes on this lane ("Perfect" to "Miss")
     double mean_ms = 0.0;   // mean signed timing error; negative = early, positive = late
     double spread_ms = 0.0; // standard deviation of the signed error
+    std::optional<DynamicsResult> dynamics; // absent: no dynamics judged on this lane
 };
 
 // The looped part of a song.
@@ -40,6 +52,8 @@ struct PlayResult {
     // Per lane, keyed by the lane label ("Kick", "Snare", ...), in lane order; lanes
     // without graded strokes may be left out.
     std::vector<std::pair<std::string, LaneTiming>> lanes;
+    // Absent: the song has no dynamics, or no stroke came with a velocity.
+    std::optional<DynamicsResult> dynamics;
     int pass = 0;                       // 0: a whole play-through; 1, 2, ...: a pass of the loop
     std::optional<LoopSection> section; // the loop section of a pass
 };

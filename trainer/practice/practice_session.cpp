@@ -7,6 +7,7 @@ namespace tarvelo {
 void PracticeSession::begin(const MidiChart& chart, std::optional<TimeSpan> section) {
     active_ = true;
     figures_ = TimingFigures{};
+    dynamics_ = DynamicsFigures{};
     section_ = section;
     swept_ = 0;
     if (section_) {
@@ -17,11 +18,15 @@ void PracticeSession::begin(const MidiChart& chart, std::optional<TimeSpan> sect
     unplayed_.assign(chart.events.size(), 0);
 }
 
-void PracticeSession::judged(const Judgement& judgement) {
+void PracticeSession::judged(const Judgement& judgement,
+                             const std::optional<StrokeDynamics>& dynamics) {
     if (!active_) {
         return;
     }
     figures_.count(judgement);
+    if (dynamics && judgement.kind == Judgement::Kind::graded) {
+        dynamics_.count(judgement.lane, *dynamics);
+    }
     // A stroke stamped in time but judged a tick later may grade a note the sweep had just
     // given up on.
     if (judgement.kind == Judgement::Kind::graded && judgement.event < unplayed_.size() &&
@@ -64,10 +69,22 @@ std::optional<PlayResult> PracticeSession::take_result(const ResultContext& cont
     if (figures_.total().graded() == 0) {
         return std::nullopt;
     }
-    return result_of(figures_, context);
+    return result_of(figures_, dynamics_, context);
 }
 
-PlayResult result_of(const TimingFigures& figures, const ResultContext& context) {
+namespace {
+
+std::optional<DynamicsResult> dynamics_result(const LaneDynamicsFigures& f) {
+    if (f.judged == 0) {
+        return std::nullopt;
+    }
+    return DynamicsResult{f.judged, f.accuracy(), f.evenness(), f.too_soft, f.too_loud};
+}
+
+} // namespace
+
+PlayResult result_of(const TimingFigures& figures, const DynamicsFigures& dynamics,
+                     const ResultContext& context) {
     PlayResult r;
     r.song = context.song;
     r.length = context.length;
@@ -84,11 +101,13 @@ PlayResult result_of(const TimingFigures& figures, const ResultContext& context)
     r.score = figures.counters().score;
     r.max_combo = figures.counters().max_combo;
     r.accuracy = total.accuracy();
+    r.dynamics = dynamics_result(dynamics.total());
     for (std::size_t i = 0; i < LANE_ORDER.size(); ++i) {
         const LaneFigures& lane = figures.lane(static_cast<int>(i));
         if (lane.graded() > 0) {
             r.lanes.emplace_back(note_label(LANE_ORDER[i]),
-                                 LaneTiming{lane.graded(), lane.mean_ms(), lane.spread_ms()});
+                                 LaneTiming{lane.graded(), lane.mean_ms(), lane.spread_ms(),
+                                            dynamics_result(dynamics.lane(static_cast<int>(i)))});
         }
     }
     return r;

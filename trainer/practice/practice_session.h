@@ -8,6 +8,7 @@
 
 #include "trainer/chart/chart.h"
 #include "trainer/play/scoreboard.h"
+#include "trainer/practice/dynamics_figures.h"
 #include "trainer/practice/play_result.h"
 #include "trainer/practice/timing_figures.h"
 
@@ -39,8 +40,10 @@ class PracticeSession {
     void abandon() { active_ = false; }
     bool active() const { return active_; }
 
-    // A stroke as the scoreboard judged it.
-    void judged(const Judgement& judgement);
+    // A stroke as the scoreboard judged it; with its dynamics where the song has dynamics and
+    // the stroke a velocity (a graded stroke only).
+    void judged(const Judgement& judgement,
+                const std::optional<StrokeDynamics>& dynamics = std::nullopt);
     // Counts the notes of the chart that the position `cur` has left behind unstruck; notes of
     // other tracks than the drum tracks and of muted lanes are nobody's to play.
     void sweep(const MidiChart& chart, const JudgeScope& scope, double cur);
@@ -52,16 +55,19 @@ class PracticeSession {
     std::optional<PlayResult> take_result(const ResultContext& context);
 
     const TimingFigures& figures() const { return figures_; }
+    const DynamicsFigures& dynamics() const { return dynamics_; }
 
   private:
     bool active_ = false;
     TimingFigures figures_;
+    DynamicsFigures dynamics_;
     std::optional<TimeSpan> section_; // the looped section of a pass
     std::size_t swept_ = 0;           // notes before this index have been looked at
     std::vector<char> unplayed_;      // per note: counted as unplayed in this play-through
 };
 
-// The figures as a result: counts, score, accuracy and the lanes' timing.
-PlayResult result_of(const TimingFigures& figures, const ResultContext& context);
+// The figures as a result: counts, score, accuracy and the lanes' timing and dynamics.
+PlayResult result_of(const TimingFigures& figures, const DynamicsFigures& dynamics,
+                     const ResultContext& context);
 
 } // namespace tarvelo

@@ -1,0 +1,428 @@
+// When the built-in synthesizer's notes are heard, measured from its own audio output through a
+// running JACK server (scripts/measure-synth-timing.sh starts it):
+//   song  sixteenths of the wood block at 120 BPM go through the output scheduler into
+//         "Tarvelo Synth"; each onset's deviation from its note's time, after the constant
+//         latency;
+//   kit   a virtual drum kit strikes into the trainer's MIDI In, which plays each stroke on the
+//         synthesizer at once; stroke to onset.
+// A recording JACK client stamps every frame of the synthesizer's output with JACK's frame
+// counter and the period's clock reading; onsets are found in what it recorded.
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/midi/gm_drums.h"
+#include "trainer/audio/offline_audio_output.h"
+#include "trainer/audio/realtime_priority.h"
+#include "trainer/audio/soundfont_finder.h"
+#include "trainer/audio/synth_ports.h"
+#include "trainer/base/clock.h"
+#include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/port_names.h"
+#include "trainer/midi_io/rtmidi_ports.h"
+
+namespace tarvelo {
+namespace {
+
+constexpr int WOOD_BLOCK = 76;
+constexpr double SONG_SECONDS = 24.0;
+constexpr double SIXTEENTH = 0.125; // at 120 BPM
+constexpr double MAX_SECONDS = 40.0;
+constexpr double ONSET_SHARE = 0.25; // of the loudest frame: where a note is heard
+constexpr double REFRACTORY = 0.06;  // seconds after an onset in which no other begins
+
+void sleep_s(double s) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(s));
+}
+
+// The period's start on the trainer's clock, as the synthesizer's output takes it.
+double cycle_clock(jack_client_t* client, jack_nframes_t* frame) {
+    jack_time_t usecs = 0;
+    jack_time_t next = 0;
+    float period = 0.0f;
+    jack_get_cycle_times(client, frame, &usecs, &next, &period);
+    const double steady_now = SteadyClock().now();
+    return std::min(usecs / 1e6 + (steady_now - jack_get_time() / 1e6), steady_now);
+}
+
+// Records the synthesizer's left channel with each period's first frame and clock reading.
+class Recorder {
+  public:
+    struct Cycle {
+        std::size_t offset; // index of the period's first frame in samples
+        jack_nframes_t frame;
+        double clock;
+    };
+
+    Recorder() {
+        client_ = jack_client_open("synth-timing-recorder", JackNoStartServer, nullptr);
+        if (client_ == nullptr) {
+            throw std::runtime_error("no JACK server");
+        }
+        rate_ = jack_get_sample_rate(client_);
+        samples_.resize(static_cast<std::size_t>(MAX_SECONDS * rate_));
+        cycles_.resize(samples_.size() / 16);
+        in_ = jack_port_register(client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client_, &Recorder::process, this);
+        jack_activate(client_);
+        if (jack_connect(client_, "Tarvelo Synth:left", jack_port_name(in_)) != 0) {
+            throw std::runtime_error("cannot connect to Tarvelo Synth:left");
+        }
+    }
+    ~Recorder() { jack_client_close(client_); }
+
+    void start() { recording_ = true; }
+    void stop() { recording_ = false; }
+    double rate() const { return rate_; }
+    std::vector<float> samples() const {
+        return {samples_.begin(), samples_.begin() + static_cast<long>(n_.load())};
+    }
+    std::vector<Cycle> cycles() const {
+        return {cycles_.begin(), cycles_.begin() + static_cast<long>(cycle_count_.load())};
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<Recorder*>(arg);
+        if (!self->recording_) {
+            return 0;
+        }
+        const std::size_t n = self->n_.load();
+        const std::size_t c = self->cycle_count_.load();
+        if (n + frames > self->samples_.size() || c == self->cycles_.size()) {
+            return 0;
+        }
+        jack_nframes_t frame = 0;
+        const double clock = cycle_clock(self->client_, &frame);
+        const auto* in = static_cast<const float*>(jack_port_get_buffer(self->in_, frames));
+        std::copy(in, in + frames, self->samples_.begin() + static_cast<long>(n));
+        self->cycles_[c] = {n, frame, clock};
+        self->cycle_count_.store(c + 1);
+        self->n_.store(n + frames);
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* in_ = nullptr;
+    double rate_ = 48000.0;
+    std::atomic<bool> recording_{false};
+    std::vector<float> samples_;
+    std::vector<Cycle> cycles_;
+    std::atomic<std::size_t> n_{0};
+    std::atomic<std::size_t> cycle_count_{0};
+};
+
+// Sample indexes at which a note begins to be heard.
+std::vector<std::size_t> onsets(const std::vector<float>& samples, double rate) {
+    float loudest = 0.0f;
+    for (float s : samples) {
+        loudest = std::max(loudest, std::abs(s));
+    }
+    std::vector<std::size_t> found;
+    const float threshold = static_cast<float>(ONSET_SHARE) * loudest;
+    const auto refractory = static_cast<std::size_t>(REFRACTORY * rate);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > threshold && (found.empty() || i - found.back() > refractory)) {
+            found.push_back(i);
+        }
+    }
+    return found;
+}
+
+// Frames from a note's start to its onset as found above: the wood block alone, rendered to
+// memory.
+int attack_frames(const std::filesystem::path& soundfont, double rate) {
+    Synth synth(soundfont, rate, 0.0);
+    AudioMixer mixer;
+    mixer.add(&synth);
+    OfflineAudioOutput out(mixer, rate, 64, 0.0);
+    synth.play_now(midi::Message::note_on(gm::DRUM_CHANNEL, WOOD_BLOCK, 100));
+    out.render_until(0.5);
+    mixer.remove(&synth);
+    const auto found = onsets(out.left(), rate);
+    return found.empty() ? 0 : static_cast<int>(found.front());
+}
+
+std::size_t cycle_of(const std::vector<Recorder::Cycle>& cycles, std::size_t index) {
+    const auto it =
+        std::upper_bound(cycles.begin(), cycles.end(), index,
+                         [](std::size_t i, const Recorder::Cycle& c) { return i < c.offset; });
+    return static_cast<std::size_t>(it - cycles.begin()) - 1;
+}
+
+void print_figures(const char* what, std::vector<double> ms) {
+    if (ms.empty()) {
+        std::printf("%s: nothing measured\n", what);
+        return;
+    }
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
+    std::printf("%s: n %zu  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(), at(0.5),
+                at(0.99), ms.back());
+}
+
+// No MIDI system: the song reaches the synthesizer without one.
+class NoPorts final : public MidiPorts {
+  public:
+    bool available() const override { return true; }
+    std::vector<std::string> input_names() override { return {}; }
+    std::vector<std::string> output_names() override { return {}; }
+    std::unique_ptr<InputPort> open_input(const std::string& name, InputCallback) override {
+        throw PortError("no such port: " + name);
+    }
+    std::unique_ptr<OutputPort> open_output(const std::string& name) override {
+        throw PortError("no such port: " + name);
+    }
+};
+
+// Periods that began more than half a period late: the machine kept the JACK server waiting.
+void report_late_periods(const std::vector<Recorder::Cycle>& cycles, const AudioFormat& format) {
+    const double period = format.period_frames / format.sample_rate;
+    int late = 0;
+    double worst = 0.0;
+    for (std::size_t c = 1; c < cycles.size(); ++c) {
+        const double step = cycles[c].clock - cycles[c - 1].clock;
+        late += step > 1.5 * period ? 1 : 0;
+        worst = std::max(worst, step - period);
+    }
+    std::printf("periods that began over half a period late: %d of %zu (the latest by %.1f ms)\n",
+                late, cycles.size(), worst * 1000.0);
+}
+
+struct Rig {
+    explicit Rig(bool midi_in)
+        : rt([](const std::string& line) { std::printf("%s\n", line.c_str()); }),
+          engine(
+              {}, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
+              system_audio_opener(), rt.hook("synthesizer's audio thread", AUDIO_THREAD_PRIORITY)),
+          system(midi_in ? std::unique_ptr<MidiPorts>(
+                               RtMidiPorts::create(MidiSystem::jack, "synth-timing-trainer"))
+                         : std::make_unique<NoPorts>()),
+          ports(*system, engine) {}
+    RealtimePriority rt;
+    SynthEngine engine;
+    std::unique_ptr<MidiPorts> system;
+    SynthPorts ports;
+};
+
+int measure_song() {
+    Rig rig(false);
+    auto port = rig.ports.open_output(BUILT_IN_SYNTH_NAME);
+    const AudioFormat format = *rig.engine.format();
+    const auto soundfont = find_soundfont("/", "");
+    const int attack = attack_frames(*soundfont, format.sample_rate);
+    Recorder recorder;
+    std::vector<TimedMessage> song;
+    for (int i = 0; i * SIXTEENTH < SONG_SECONDS; ++i) {
+        song.push_back(
+            {0.01 + i * SIXTEENTH, midi::Message::note_on(gm::DRUM_CHANNEL, WOOD_BLOCK, 100), 0});
+    }
+    SteadyClock clock;
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread,
+                              rig.rt.hook("output scheduler", SCHEDULER_THREAD_PRIORITY));
+    recorder.start();
+    const double start = clock.now() + 1.0;
+    OutputPlan plan;
+    plan.events = &song;
+    plan.timing = PlayTiming{start, 1.0, 0.0};
+    plan.filters.mode = PlayMode::all_instruments;
+    plan.audio = port.get();
+    {
+        auto held = scheduler.hold();
+        scheduler.router().restart();
+        scheduler.set_plan(plan, held);
+    }
+    sleep_s(start + SONG_SECONDS + 0.5 - clock.now());
+    scheduler.shut_down();
+    recorder.stop();
+
+    const std::vector<float> samples = recorder.samples();
+    const auto cycles = recorder.cycles();
+    const auto found = onsets(samples, recorder.rate());
+    // The constant latency is the one the synthesizer reports, its scheduling delay: each note
+    // is paired with the onset nearest to its time plus that delay (within a third of the
+    // notes' spacing; a note without one was lost), and what is left is where it sounds.
+    const double latency = rig.engine.synth()->scheduling_delay();
+    // Each frame on the clock reading of its period's start, as the synthesizer placed it.
+    std::vector<double> heard;
+    for (std::size_t i : found) {
+        const auto& c = cycles[cycle_of(cycles, i)];
+        heard.push_back(c.clock + (static_cast<double>(i - c.offset) - attack) / recorder.rate());
+    }
+    // Periods that began over half a period late, by the clock reading of their start.
+    const double period = format.period_frames / format.sample_rate;
+    std::vector<double> stalls;
+    for (std::size_t c = 1; c < cycles.size(); ++c) {
+        if (cycles[c].clock - cycles[c - 1].clock > 1.5 * period) {
+            stalls.push_back(cycles[c].clock);
+        }
+    }
+    std::vector<double> deviation;
+    std::vector<double> undisturbed; // no stalled period between the hand-over and the onset
+    for (const TimedMessage& note : song) {
+        const double expected = start + note.t + latency;
+        const auto it = std::lower_bound(heard.begin(), heard.end(), expected - SIXTEENTH / 3);
+        if (it == heard.end() || *it > expected + SIXTEENTH / 3) {
+            continue;
+        }
+        const double ms = std::abs(*it - expected) * 1000.0;
+        deviation.push_back(ms);
+        const auto stall = std::lower_bound(stalls.begin(), stalls.end(), start + note.t - period);
+        if (stall == stalls.end() || *stall > *it + period) {
+            undisturbed.push_back(ms);
+        }
+    }
+    std::printf("%zu notes, %zu heard (attack of %d frames taken off); constant latency %.3f ms, "
+                "heard %.3f ms later through the output\n",
+                song.size(), deviation.size(), attack, latency * 1000.0,
+                format.output_latency * 1000.0);
+    print_figures("onset deviation from the note times after the latency", deviation);
+    print_figures("the same, notes whose periods all began on time", undisturbed);
+    report_late_periods(cycles, format);
+    return deviation.size() == song.size() ? 0 : 1;
+}
+
+// A drum kit on JACK: strikes the wood block about every 150 ms at a random frame of a period,
+// and notes the frame of each stroke.
+class VirtualKit {
+  public:
+    explicit VirtualKit(int strokes) : frames_(static_cast<std::size_t>(strokes)) {
+        client_ = jack_client_open("synth-timing-kit", JackNoStartServer, nullptr);
+        out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        interval_ = static_cast<jack_nframes_t>(0.15 * jack_get_sample_rate(client_));
+        jack_set_process_callback(client_, &VirtualKit::process, this);
+        jack_activate(client_);
+    }
+    ~VirtualKit() { jack_client_close(client_); }
+    void start() { playing_ = true; }
+    bool done() const { return count_.load() == frames_.size(); }
+    std::vector<jack_nframes_t> stroke_frames() const {
+        return {frames_.begin(), frames_.begin() + static_cast<long>(count_.load())};
+    }
+
+  private:
+    static int process(jack_nframes_t frames, void* arg) {
+        auto* self = static_cast<VirtualKit*>(arg);
+        void* buffer = jack_port_get_buffer(self->out_, frames);
+        jack_midi_clear_buffer(buffer);
+        const std::size_t n = self->count_.load();
+        if (!self->playing_ || n == self->frames_.size()) {
+            return 0;
+        }
+        const jack_nframes_t first = jack_last_frame_time(self->client_);
+        if (self->next_ == 0) {
+            self->next_ = first + self->interval_;
+        }
+        if (self->next_ >= first && self->next_ < first + frames) {
+            const jack_nframes_t offset = self->next_ - first;
+            const unsigned char stroke[3] = {0x99, WOOD_BLOCK, 100};
+            jack_midi_event_write(buffer, offset, stroke, 3);
+            self->frames_[n] = self->next_;
+            self->count_.store(n + 1);
+            self->next_ += self->interval_ + static_cast<jack_nframes_t>(self->rng_() % 97);
+        } else if (self->next_ < first) {
+            self->next_ = first + self->interval_;
+        }
+        return 0;
+    }
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* out_ = nullptr;
+    jack_nframes_t interval_ = 7200;
+    jack_nframes_t next_ = 0;
+    std::minstd_rand rng_{7};
+    std::atomic<bool> playing_{false};
+    std::vector<jack_nframes_t> frames_;
+    std::atomic<std::size_t> count_{0};
+};
+
+int measure_kit() {
+    Rig rig(true);
+    rig.engine.acquire(); // "Hear the kit" switched on
+    const AudioFormat format = *rig.engine.format();
+    const int attack = attack_frames(*find_soundfont("/", ""), format.sample_rate);
+    Recorder recorder;
+    VirtualKit kit(150);
+    std::string kit_port;
+    for (const std::string& name : rig.ports.input_names()) {
+        if (name.find("synth-timing-kit") != std::string::npos) {
+            kit_port = name;
+        }
+    }
+    // The trainer's MIDI In: each stroke is heard at once.
+    SynthEngine& engine = rig.engine;
+    auto in = rig.ports.open_input(kit_port, [&engine](std::span<const std::uint8_t> bytes) {
+        if (const auto stroke = heard_stroke(bytes)) {
+            if (Synth* synth = engine.synth()) {
+                synth->play_now(*stroke);
+            }
+        }
+    });
+    sleep_s(0.5);
+    recorder.start();
+    kit.start();
+    while (!kit.done()) {
+        sleep_s(0.1);
+    }
+    sleep_s(0.5);
+    recorder.stop();
+    in->close();
+
+    const std::vector<float> samples = recorder.samples();
+    const auto cycles = recorder.cycles();
+    const auto found = onsets(samples, recorder.rate());
+    const auto strokes = kit.stroke_frames();
+    // Each stroke with the first onset after it, within a tenth of a second; a stroke without
+    // one was lost.
+    std::vector<double> onset_frames;
+    for (std::size_t i : found) {
+        const auto& c = cycles[cycle_of(cycles, i)];
+        onset_frames.push_back(c.frame + static_cast<double>(i - c.offset) - attack);
+    }
+    std::vector<double> ms;
+    for (const jack_nframes_t stroke : strokes) {
+        const auto it = std::lower_bound(onset_frames.begin(), onset_frames.end(),
+                                         static_cast<double>(stroke) - 64.0);
+        if (it != onset_frames.end() && *it - stroke < 0.1 * recorder.rate()) {
+            ms.push_back((*it - stroke) / recorder.rate() * 1000.0);
+        }
+    }
+    std::printf("%zu strokes, %zu onsets; period %d frames (%.3f ms)\n", strokes.size(),
+                found.size(), format.period_frames,
+                format.period_frames / format.sample_rate * 1000.0);
+    print_figures("stroke in to audio onset", ms);
+    report_late_periods(cycles, format);
+    rig.engine.release();
+    return ms.size() == strokes.size() ? 0 : 1;
+}
+
+} // namespace
+} // namespace tarvelo
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    try {
+        if (mode == "song") {
+            return tarvelo::measure_song();
+        }
+        if (mode == "kit") {
+            return tarvelo::measure_kit();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "synth_timing: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "usage: synth_timing song|kit (with a JACK server running)\n");
+    return 2;
+}

@@ -1,0 +1,14 @@
+# The text form of rhythm-game charts (notes.chart) on arbitrary bytes, read at every difficulty
+# and layout into a chart.
+tarvelo_add_fuzz(notes_chart_fuzz
+  ${CMAKE_CURRENT_LIST_DIR}/notes_chart_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/common/file_io.cpp
+  ${PROJECT_SOURCE_DIR}/common/text.cpp
+  ${PROJECT_SOURCE_DIR}/common/text_decode.cpp
+  ${PROJECT_SOURCE_DIR}/common/midi/message.cpp
+  ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/chart/drum_part.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/chart/notes_chart.cpp
+)

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Measures when the built-in synthesizer's notes are heard, from its own recorded audio output,
+# each time through a private JACK server with the dummy driver at 48 kHz:
+#   1. a dense song (wood block sixteenths at 120 BPM, 24 s) through the output scheduler into
+#      "Tarvelo Synth", at 256 and at 1024 frames per period: onset deviation after the latency;
+#   2. a virtual kit heard at once on the synthesizer, at 64 frames: stroke in to audio onset;
+#   3. with two busy processes beside it, at 64 frames: the output scheduler's lateness to an
+#      external JACK port beside a plain sender, and the song's onset deviation as in 1.
+#   scripts/measure-synth-timing.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=$(scripts/build-bench.sh synth_timing output_latency)
+
+export JACK_NO_AUDIO_RESERVATION=1
+JACKD=
+BUSY=()
+stop_server() {
+  if [ -n "$JACKD" ]; then
+    kill "$JACKD" 2>/dev/null || true
+    wait "$JACKD" 2>/dev/null || true
+    JACKD=
+  fi
+}
+stop_busy() {
+  for pid in "${BUSY[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  BUSY=()
+}
+trap 'stop_busy; stop_server' EXIT
+
+# A measurement that lost notes says so and the others still run.
+measure() {
+  "$@" || echo "(not every note was heard: $*)"
+}
+
+start_server() { # PERIOD
+  stop_server
+  export JACK_DEFAULT_SERVER="tarvelo-synth-timing-$$-$1"
+  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" >/tmp/"$JACK_DEFAULT_SERVER".log 2>&1 &
+  JACKD=$!
+  sleep 1.5
+}
+
+for period in 256 1024; do
+  echo "== song through Tarvelo Synth, $period frames per period at 48 kHz"
+  start_server "$period"
+  measure "$BUILD/bin/synth_timing" song
+done
+
+echo "== hear the kit, 64 frames per period at 48 kHz"
+start_server 64
+measure "$BUILD/bin/synth_timing" kit
+
+echo "== under load: two busy processes, 64 frames per period at 48 kHz"
+for _ in 1 2; do
+  bash -c 'while :; do :; done' &
+  BUSY+=($!)
+done
+start_server 64
+echo "-- output scheduler (real-time priority asked for) beside a plain sender"
+measure "$BUILD/bin/output_latency" --realtime
+echo "-- song through Tarvelo Synth"
+measure "$BUILD/bin/synth_timing" song
+stop_busy

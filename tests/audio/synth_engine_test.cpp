@@ -1,0 +1,212 @@
+// The synthesizer's engine and its port: the first user starts the sound, the last one stops
+// it; every failure reaches the port's opener as a PortError with the reason; a failure of the
+// running output is reported once; messages sent with a due time sound at its frame.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "common/midi/gm_drums.h"
+#include "tests/audio/audio_helpers.h"
+#include "tests/support/fakes.h"
+#include "tests/support/temp_dir.h"
+#include "trainer/audio/synth_ports.h"
+#include "trainer/audio/synth_prefs.h"
+#include "trainer/midi_io/port_names.h"
+
+namespace tarvelo::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Outputs rendered to memory, counted as they open and close.
+struct MemoryOutputs {
+    AudioOpener opener(int period = 256) {
+        return [this, period](const AudioOptions&, AudioMixer& mixer,
+                              const AudioFailure& failure) -> std::unique_ptr<AudioOutput> {
+            if (refuse) {
+                throw AudioError(*refuse);
+            }
+            ++opened;
+            fail = failure;
+            auto output = std::make_unique<OfflineAudioOutput>(mixer, RATE, period, START);
+            current = output.get();
+            return output;
+        };
+    }
+    int opened = 0;
+    std::optional<std::string> refuse;
+    OfflineAudioOutput* current = nullptr;
+    AudioFailure fail;
+};
+
+struct EngineRig {
+    explicit EngineRig(std::filesystem::path soundfont = TEST_SOUNDFONT)
+        : engine(
+              {std::move(soundfont), 256, "/"},
+              [this](const std::string& line) { console.push_back(line); }, outputs.opener()),
+          ports(system, engine) {
+        system.outputs = {"Midi Through"};
+        system.inputs = {"Kit"};
+    }
+    MemoryOutputs outputs;
+    std::vector<std::string> console;
+    SynthEngine engine;
+    FakePorts system;
+    SynthPorts ports;
+};
+
+TEST(SynthPorts, TheSynthIsListedLastAndEverythingElseIsTheSystems) {
+    EngineRig rig;
+    EXPECT_THAT(rig.ports.output_names(), ElementsAre("Midi Through", "Tarvelo Synth"));
+    EXPECT_THAT(rig.ports.input_names(), ElementsAre("Kit"));
+    rig.ports.open_output("Midi Through");
+    rig.ports.open_input("Kit", [](auto) {});
+    EXPECT_THAT(rig.system.opened, ElementsAre("out:Midi Through", "in:Kit"));
+    EXPECT_EQ(rig.outputs.opened, 0);
+    rig.system.midi_available = false;
+    EXPECT_FALSE(rig.ports.available());
+}
+
+TEST(SynthPorts, TheFirstOpenStartsTheSoundAndTheLastCloseStopsIt) {
+    EngineRig rig;
+    auto audio = rig.ports.open_output("Tarvelo Synth");
+    auto led = rig.ports.open_output("Tarvelo Synth");
+    EXPECT_EQ(rig.outputs.opened, 1);
+    ASSERT_NE(rig.engine.synth(), nullptr);
+    EXPECT_THAT(rig.console, ElementsAre(HasSubstr(TEST_SOUNDFONT.string()),
+                                         HasSubstr("through memory: 48000 Hz, 256 frames")));
+    audio->close();
+    EXPECT_NE(rig.engine.synth(), nullptr);
+    led.reset(); // a port dropped without close() leaves all the same
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    EXPECT_THROW(audio->send(midi::Message::note_on(9, 38, 100)), PortError);
+
+    rig.ports.open_output("Tarvelo Synth");
+    EXPECT_EQ(rig.outputs.opened, 2);
+    EXPECT_EQ(rig.console.size(), 2u) << "the SoundFont is loaded once and the output said once";
+}
+
+TEST(SynthPorts, WhatKeepsTheSynthSilentIsThePortErrorsText) {
+    TempDir empty_root;
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::filesystem::path soundfont;
+        std::filesystem::path root;
+        std::optional<std::string> refuse;
+        const char* reason;
+    } cases[] = {
+        {"no SoundFont on the system", "", empty_root.path(), std::nullopt,
+         "No General MIDI SoundFont was found"},
+        {"the chosen one is gone", dir.path() / "gone.sf2", "/", std::nullopt, "does not exist"},
+        {"no audio device", TEST_SOUNDFONT, "/", "No audio output could be opened.\nJACK: none",
+         "No audio output could be opened.\nJACK: none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryOutputs outputs;
+        outputs.refuse = c.refuse;
+        SynthEngine engine(
+            {c.soundfont, 256, c.root}, [](const std::string&) {}, outputs.opener());
+        FakePorts system;
+        SynthPorts ports(system, engine);
+        try {
+            ports.open_output("Tarvelo Synth");
+            ADD_FAILURE() << "opened";
+        } catch (const PortError& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.reason));
+        }
+        EXPECT_EQ(engine.synth(), nullptr);
+        EXPECT_FALSE(engine.format());
+    }
+}
+
+TEST(SynthPorts, AFailedOutputIsReportedOnceAndTheNextOpenStartsAnew) {
+    EngineRig rig;
+    std::vector<std::string> reported;
+    rig.engine.on_failure([&](const std::string& reason) { reported.push_back(reason); });
+    auto port = rig.ports.open_output("Tarvelo Synth");
+    rig.outputs.fail("the JACK server has gone: killed");
+    EXPECT_THAT(reported, ElementsAre("the JACK server has gone: killed"));
+    EXPECT_EQ(rig.engine.take_failure(), "the JACK server has gone: killed");
+    EXPECT_EQ(rig.engine.take_failure(), std::nullopt);
+    EXPECT_THROW(port->send(midi::Message::note_on(9, 38, 100)), PortError);
+
+    auto again = rig.ports.open_output("Tarvelo Synth");
+    EXPECT_EQ(rig.outputs.opened, 2);
+    EXPECT_NE(rig.engine.synth(), nullptr);
+}
+
+TEST(SynthPorts, ASendWithADueTimeSoundsAtItsFrameAndAPlainSendAtOnce) {
+    EngineRig rig;
+    auto port = rig.ports.open_output("Tarvelo Synth");
+    OfflineAudioOutput& out = *rig.outputs.current;
+    const double delay = rig.engine.synth()->scheduling_delay();
+    EXPECT_DOUBLE_EQ(delay, delay_for_period(256));
+
+    const double due = START + 0.2037;
+    out.render_until(due);
+    port->send_at(midi::Message::note_on(9, WOOD_BLOCK, 100), due);
+    out.render_until(START + 1.0);
+    const std::int64_t block = nearest_block((due + delay - START) * RATE);
+    const auto timed = first_onset(out.left(), 0);
+    ASSERT_TRUE(timed);
+    EXPECT_GE(*timed, block);
+    EXPECT_LT(*timed, block + Synth::BLOCK_FRAMES / 2);
+
+    const std::int64_t next = out.frames_rendered();
+    port->send(midi::Message::note_on(9, WOOD_BLOCK, 100));
+    out.render_until(START + 1.5);
+    const auto now = first_onset(out.left(), next);
+    ASSERT_TRUE(now);
+    EXPECT_LT(*now, next + Synth::BLOCK_FRAMES / 2);
+}
+
+TEST(HearTheKit, StrokesSoundOnTheDrumChannel) {
+    using Bytes = std::vector<std::uint8_t>;
+    const struct {
+        Bytes in;
+        std::optional<midi::Message> out;
+    } cases[] = {
+        {{0x99, 38, 90}, midi::Message::note_on(9, 38, 90)},
+        {{0x90, 36, 127}, midi::Message::note_on(9, 36, 127)}, // a kit on channel 1
+        {{0x99, 38, 0}, std::nullopt},                         // a release
+        {{0x89, 38, 64}, std::nullopt},
+        {{0xB9, 4, 90}, std::nullopt}, // the hi-hat pedal's position
+        {{0x99, 38}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(heard_stroke(c.in), c.out);
+    }
+}
+
+TEST(SynthPrefs, TheSoundFontAndAPeriodInRangeElseTheDefaults) {
+    const struct {
+        const char* prefs;
+        std::string soundfont;
+        int period;
+    } cases[] = {
+        {"{}", "", 256},
+        {R"({"synth_soundfont": "/home/me/kit.sf2", "synth_period_frames": 128})",
+         "/home/me/kit.sf2", 128},
+        {R"({"synth_period_frames": 8})", "", 256},
+        {R"({"synth_period_frames": 100000})", "", 256},
+        {R"({"synth_period_frames": "64", "synth_soundfont": 3})", "", 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefs);
+        TempDir dir;
+        std::ofstream(preferences_path(dir.path())) << c.prefs;
+        const JsonStore prefs(preferences_path(dir.path()), [](const std::string&) {});
+        const SynthSettings settings = synth_settings(prefs);
+        EXPECT_EQ(settings.soundfont, std::filesystem::path(c.soundfont));
+        EXPECT_EQ(settings.period_frames, c.period);
+    }
+}
+
+} // namespace
+} // namespace tarvelo::testing

@@ -1,0 +1,154 @@
+#include "trainer/audio/synth_engine.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "common/file_io.h"
+#include "trainer/audio/soundfont_finder.h"
+
+namespace tarvelo {
+
+namespace {
+
+// Beyond one period and one block: the output scheduler's waking up may be that much late
+// and its messages still sound exactly one delay after their time.
+constexpr double WAKE_UP_MARGIN = 0.001;
+
+const char* const NO_SOUNDFONT_TEXT =
+    "No General MIDI SoundFont was found in /usr/share/sounds or /usr/share/soundfonts. "
+    "Install one, for example the package fluid-soundfont-gm.";
+
+double delay_for(const AudioFormat& format) {
+    return (format.period_frames + Synth::BLOCK_FRAMES) / format.sample_rate + WAKE_UP_MARGIN;
+}
+
+} // namespace
+
+AudioOpener system_audio_opener() {
+    return [](const AudioOptions& options, AudioMixer& mixer, const AudioFailure& failure) {
+        return open_audio_output(system_audio_backends(), options, mixer, failure);
+    };
+}
+
+SynthEngine::SynthEngine(SynthSettings settings, Console console, AudioOpener open_output,
+                         std::function<void()> audio_thread_start)
+    : settings_(std::move(settings)), console_(std::move(console)),
+      open_output_(std::move(open_output)), audio_thread_start_(std::move(audio_thread_start)) {}
+
+SynthEngine::~SynthEngine() {
+    stop();
+}
+
+void SynthEngine::acquire() {
+    bool dead = false;
+    {
+        std::lock_guard lock(failure_mutex_);
+        dead = output_failed_;
+    }
+    if (users_ == 0 || dead) {
+        start();
+    }
+    ++users_;
+}
+
+void SynthEngine::release() {
+    if (users_ > 0 && --users_ == 0) {
+        stop();
+    }
+}
+
+std::optional<AudioFormat> SynthEngine::format() const {
+    if (!output_) {
+        return std::nullopt;
+    }
+    return output_->format();
+}
+
+void SynthEngine::on_failure(std::function<void(const std::string&)> report) {
+    std::lock_guard lock(failure_mutex_);
+    report_ = std::move(report);
+}
+
+std::optional<std::string> SynthEngine::take_failure() {
+    std::lock_guard lock(failure_mutex_);
+    return std::exchange(failure_, std::nullopt);
+}
+
+void SynthEngine::start() {
+    stop();
+    std::optional<std::filesystem::path> soundfont;
+    if (!synth_) {
+        soundfont = find_soundfont(settings_.root, settings_.soundfont);
+        if (!soundfont) {
+            throw SynthError(NO_SOUNDFONT_TEXT);
+        }
+    }
+    AudioOptions options;
+    options.period_frames = settings_.period_frames;
+    options.audio_thread_start = audio_thread_start_;
+    try {
+        output_ =
+            open_output_(options, mixer_, [this](const std::string& reason) { failed(reason); });
+    } catch (const AudioError& e) {
+        throw SynthError(e.what());
+    }
+    {
+        std::lock_guard lock(failure_mutex_);
+        output_failed_ = false;
+    }
+    const AudioFormat format = output_->format();
+    if (synth_ && synth_->sample_rate() != format.sample_rate) {
+        retired_.push_back(std::move(synth_));
+        soundfont = find_soundfont(settings_.root, settings_.soundfont);
+        if (!soundfont) {
+            output_.reset();
+            throw SynthError(NO_SOUNDFONT_TEXT);
+        }
+    }
+    if (!synth_) {
+        try {
+            synth_ = std::make_unique<Synth>(*soundfont, format.sample_rate, delay_for(format));
+        } catch (const SynthError&) {
+            output_.reset();
+            throw;
+        }
+        console_("Tarvelo Synth loaded the SoundFont " + path_to_utf8(*soundfont));
+    }
+    synth_->set_scheduling_delay(delay_for(format));
+    synth_->drop_unheard();
+    mixer_.add(synth_.get());
+    sounding_ = synth_.get();
+
+    char delay[80];
+    std::snprintf(delay, sizeof delay, "; the song sounds %.1f ms after its time",
+                  (synth_->scheduling_delay() + format.output_latency) * 1000.0);
+    const std::string line = describe(format) + delay;
+    if (line != last_said_) {
+        console_(line);
+        last_said_ = line;
+    }
+}
+
+void SynthEngine::stop() {
+    sounding_ = nullptr;
+    if (synth_) {
+        mixer_.remove(synth_.get());
+    }
+    output_.reset();
+}
+
+void SynthEngine::failed(const std::string& reason) {
+    sounding_ = nullptr;
+    std::function<void(const std::string&)> report;
+    {
+        std::lock_guard lock(failure_mutex_);
+        failure_ = reason;
+        output_failed_ = true;
+        report = report_;
+    }
+    if (report) {
+        report(reason);
+    }
+}
+
+} // namespace tarvelo

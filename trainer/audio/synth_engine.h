@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trainer/audio/audio_output.h"
+#include "trainer/audio/synth.h"
+
+namespace tarvelo {
+
+// What the built-in synthesizer is started with (the preferences, and where to look).
+struct SynthSettings {
+    std::filesystem::path soundfont;  // the user's choice; empty: the system's General MIDI one
+    int period_frames = 256;          // the audio period where the driver takes it
+    std::filesystem::path root = "/"; // the root folder the SoundFont finder looks below
+};
+
+// Opens the audio output; the system's backends by default, memory in tests.
+using AudioOpener = std::function<std::unique_ptr<AudioOutput>(const AudioOptions&, AudioMixer&,
+                                                               const AudioFailure&)>;
+AudioOpener system_audio_opener();
+
+// The built-in synthesizer and the audio output it sounds through, started by its first user
+// and stopped when the last one leaves. Users are the "Tarvelo Synth" ports and the kit heard
+// on it. Everything but the failure report runs on the event thread.
+class SynthEngine {
+  public:
+    using Console = std::function<void(const std::string&)>;
+
+    SynthEngine(SynthSettings settings, Console console,
+                AudioOpener open_output = system_audio_opener(),
+                std::function<void()> audio_thread_start = {});
+    ~SynthEngine();
+    SynthEngine(const SynthEngine&) = delete;
+    SynthEngine& operator=(const SynthEngine&) = delete;
+
+    // One more user: the first opens the audio output and loads the SoundFont (also after a
+    // failure of the output). Throws SynthError with the reason when it cannot sound; the
+    // count is then unchanged.
+    void acquire();
+    // One user fewer; the last one closes the audio output (the SoundFont stays loaded).
+    void release();
+
+    // The synthesizer while it sounds; nullptr otherwise. Any thread may hand messages to it.
+    Synth* synth() const { return sounding_.load(); }
+    // The output's format while it is open.
+    std::optional<AudioFormat> format() const;
+
+    // Called with the reason when the running output fails (on the audio system's thread):
+    // the trainer switches Sound off as when the port could not be opened.
+    void on_failure(std::function<void(const std::string&)> report);
+    // The reason of a failure since the last call, once; any thread.
+    std::optional<std::string> take_failure();
+
+  private:
+    void start();
+    void stop();
+    void failed(const std::string& reason);
+
+    SynthSettings settings_;
+    Console console_;
+    AudioOpener open_output_;
+    std::function<void()> audio_thread_start_;
+    int users_ = 0;
+    std::string last_said_;
+
+    AudioMixer mixer_;
+    std::unique_ptr<Synth> synth_;
+    // Synthesizers of an earlier sample rate: a thread that read synth() may still hand to one.
+    std::vector<std::unique_ptr<Synth>> retired_;
+    std::atomic<Synth*> sounding_{nullptr};
+    std::unique_ptr<AudioOutput> output_;
+
+    std::mutex failure_mutex_;
+    std::optional<std::string> failure_;
+    bool output_failed_ = false;
+    std::function<void(const std::string&)> report_;
+};
+
+} // namespace tarvelo

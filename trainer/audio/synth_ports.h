@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "trainer/audio/synth_engine.h"
+#include "trainer/midi_io/ports.h"
+
+namespace tarvelo {
+
+// The MIDI ports of the system with the built-in synthesizer as one more output, "Tarvelo
+// Synth", listed last. Opening it starts the synthesizer's sound (a failure is a PortError with
+// the reason, shown like any port that cannot be opened); everything else is the system's.
+class SynthPorts final : public MidiPorts {
+  public:
+    SynthPorts(MidiPorts& system, SynthEngine& engine) : system_(system), engine_(engine) {}
+
+    bool available() const override { return system_.available(); }
+    std::vector<std::string> input_names() override { return system_.input_names(); }
+    std::vector<std::string> output_names() override;
+    std::unique_ptr<InputPort> open_input(const std::string& name,
+                                          InputCallback callback) override {
+        return system_.open_input(name, std::move(callback));
+    }
+    std::unique_ptr<OutputPort> open_output(const std::string& name) override;
+
+  private:
+    MidiPorts& system_;
+    SynthEngine& engine_;
+};
+
+// What the built-in synthesizer plays of a message from the drum kit when the kit is heard:
+// a stroke (a note-on above velocity 0), on the General MIDI drum channel whatever channel
+// the kit sends on.
+std::optional<midi::Message> heard_stroke(std::span<const std::uint8_t> bytes);
+
+} // namespace tarvelo

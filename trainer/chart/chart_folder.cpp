@@ -1,0 +1,175 @@
+#include "trainer/chart/chart_folder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <tuple>
+
+#include "common/file_io.h"
+#include "common/midi/smf.h"
+#include "common/text.h"
+#include "trainer/chart/notes_chart.h"
+#include "trainer/chart/notes_mid.h"
+#include "trainer/chart/song_folder.h"
+
+namespace tarvelo {
+
+namespace {
+
+// A chart's text is held to the same limit as a MIDI file.
+constexpr std::uintmax_t MAX_CHART_BYTES = midi::MAX_SMF_BYTES;
+
+// The files of a folder a chart folder is made of, found in any case.
+struct FolderFiles {
+    std::optional<std::filesystem::path> notes_mid;
+    std::optional<std::filesystem::path> notes_chart;
+    std::optional<std::filesystem::path> song_ini;
+};
+
+FolderFiles scan(const std::filesystem::path& folder) {
+    FolderFiles files;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = ascii_lower(path_to_utf8(it->path().filename()));
+        auto* slot = name == "notes.mid"     ? &files.notes_mid
+                     : name == "notes.chart" ? &files.notes_chart
+                     : name == "song.ini"    ? &files.song_ini
+                                             : nullptr;
+        std::error_code type_ec;
+        if (slot != nullptr && !*slot && it->is_regular_file(type_ec)) {
+            *slot = it->path();
+        }
+    }
+    return files;
+}
+
+std::string display_of(const SongIni& ini, const std::string& folder_name) {
+    if (ini.name.empty()) {
+        return folder_name;
+    }
+    return ini.artist.empty() ? ini.name : ini.artist + " \xE2\x80\x94 " + ini.name;
+}
+
+bool is_plain_name(std::string_view key) {
+    return !key.empty() && key != "." && key != ".." &&
+           key.find_first_of("/\\") == std::string_view::npos &&
+           !path_from_utf8(key).has_root_name();
+}
+
+std::vector<std::uint8_t> read_chart_bytes(const std::filesystem::path& path) {
+    try {
+        return read_file_bytes(path, MAX_CHART_BYTES);
+    } catch (const FileTooLarge& e) {
+        constexpr std::uintmax_t MB = 1024 * 1024;
+        throw ChartFileError(path_to_utf8(path) + " is too large for a chart (" +
+                             std::to_string((e.size() + MB - 1) / MB) + " MB)");
+    }
+}
+
+bool is_text_chart(const std::filesystem::path& chart) {
+    return ascii_lower(path_to_utf8(chart.extension())) == ".chart";
+}
+
+LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficulty difficulty) {
+    const DrumOptions options = ini.drum_options(difficulty);
+    LoadedSong song;
+    song.folder = chart.parent_path();
+    if (is_text_chart(chart)) {
+        const TextChart text = read_notes_chart(read_chart_bytes(chart), options);
+        song.chart = chart_from_drum_part(text.part);
+        song.delay_ms = ini.delay_ms.value_or(text.song.offset_seconds.value_or(0.0) * 1000.0);
+    } else {
+        song.chart = chart_from_drum_part(drum_part_from_notes_mid(midi::read_smf(chart), options));
+        song.delay_ms = ini.delay_ms.value_or(0.0);
+    }
+    song.ini = std::move(ini);
+    return song;
+}
+
+SongIni read_ini_of(const FolderFiles& files) {
+    return files.song_ini ? read_song_ini(*files.song_ini) : SongIni{};
+}
+
+} // namespace
+
+std::optional<ChartFolder> find_chart_folder(const std::filesystem::path& folder) {
+    FolderFiles files = scan(folder);
+    if (!files.notes_mid && !files.notes_chart) {
+        return std::nullopt;
+    }
+    return ChartFolder{files.notes_mid ? *files.notes_mid : *files.notes_chart, files.song_ini};
+}
+
+std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, std::error_code& ec) {
+    std::vector<SongEntry> entries;
+    for (std::string& name : list_songs(folder, ec)) {
+        entries.push_back({name, name, false});
+    }
+    if (ec) {
+        return {};
+    }
+    std::vector<SongEntry> charts;
+    std::filesystem::directory_iterator it(folder, ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        std::error_code type_ec;
+        std::string name = path_to_utf8(it->path().filename());
+        if (is_song_name(name) || !it->is_directory(type_ec)) {
+            continue;
+        }
+        const FolderFiles files = scan(it->path());
+        if (files.notes_mid || files.notes_chart) {
+            std::string display = display_of(read_ini_of(files), name);
+            charts.push_back({std::move(name), std::move(display), true});
+        }
+    }
+    if (ec) {
+        return {};
+    }
+    std::sort(charts.begin(), charts.end(), [](const SongEntry& a, const SongEntry& b) {
+        return std::tie(a.display, a.key) < std::tie(b.display, b.key);
+    });
+    std::map<std::string, int> shown;
+    for (const SongEntry& e : charts) {
+        ++shown[e.display];
+    }
+    for (SongEntry& e : charts) {
+        if (shown[e.display] > 1) {
+            e.display += " [" + e.key + "]";
+        }
+    }
+    entries.insert(entries.end(), std::make_move_iterator(charts.begin()),
+                   std::make_move_iterator(charts.end()));
+    return entries;
+}
+
+LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty difficulty) {
+    const FolderFiles files = scan(folder);
+    if (!files.notes_mid && !files.notes_chart) {
+        throw ChartFileError("no notes.mid or notes.chart in " + path_to_utf8(folder));
+    }
+    return read_chart(files.notes_mid ? *files.notes_mid : *files.notes_chart, read_ini_of(files),
+                      difficulty);
+}
+
+LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty difficulty) {
+    const std::filesystem::path parent = chart.parent_path();
+    return read_chart(chart, read_ini_of(scan(parent.empty() ? "." : parent)), difficulty);
+}
+
+LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
+                     Difficulty difficulty) {
+    if (!is_plain_name(key)) {
+        throw ChartFileError("not a song of the song folder: " + std::string(key));
+    }
+    const std::filesystem::path path = song_folder / path_from_utf8(key);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        return load_chart_folder(path, difficulty);
+    }
+    LoadedSong song;
+    song.chart = MidiChart::load_from_file(path);
+    return song;
+}
+
+} // namespace tarvelo

@@ -1,0 +1,148 @@
+#include "trainer/midi_io/jack_midi_client.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <jack/midiport.h>
+
+namespace tarvelo {
+
+namespace {
+
+constexpr auto DETACH_POLL = std::chrono::microseconds(200);
+
+bool is_midi(const jack_port_t* port) {
+    const char* type = jack_port_type(port);
+    return type != nullptr && std::strcmp(type, JACK_DEFAULT_MIDI_TYPE) == 0;
+}
+
+} // namespace
+
+std::shared_ptr<JackMidiClient> JackMidiClient::open(const std::string& name) {
+    jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
+    if (client == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<JackMidiClient> self(new JackMidiClient(client));
+    jack_set_process_callback(client, &JackMidiClient::process, self.get());
+    jack_on_shutdown(client, &JackMidiClient::shut_down, self.get());
+    if (jack_activate(client) != 0) {
+        return nullptr;
+    }
+    return self;
+}
+
+JackMidiClient::JackMidiClient(jack_client_t* client) : client_(client) {}
+
+JackMidiClient::~JackMidiClient() {
+    // Closing waits for the cycle thread to end.
+    jack_client_close(client_);
+}
+
+std::vector<std::string> JackMidiClient::port_names(unsigned long flags) const {
+    std::vector<std::string> names;
+    if (!alive()) {
+        return names;
+    }
+    const char** listed = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+    if (listed == nullptr) {
+        return names;
+    }
+    for (const char** n = listed; *n != nullptr; ++n) {
+        // The program's own ports are no choice for it.
+        const jack_port_t* port = jack_port_by_name(client_, *n);
+        if (port != nullptr && !jack_port_is_mine(client_, port)) {
+            names.emplace_back(*n);
+        }
+    }
+    jack_free(static_cast<void*>(listed));
+    return names;
+}
+
+jack_port_t* JackMidiClient::other_port(const std::string& name, unsigned long flags) const {
+    if (!alive()) {
+        return nullptr;
+    }
+    jack_port_t* port = jack_port_by_name(client_, name.c_str());
+    if (port == nullptr || !is_midi(port) || jack_port_is_mine(client_, port) ||
+        (static_cast<unsigned long>(jack_port_flags(port)) & flags) != flags) {
+        return nullptr;
+    }
+    return port;
+}
+
+jack_port_t* JackMidiClient::register_port(const std::string& base, unsigned long flags) {
+    if (!alive()) {
+        return nullptr;
+    }
+    for (int k = 1; k <= static_cast<int>(MAX_ENDPOINTS) + 1; ++k) {
+        const std::string name = k == 1 ? base : base + " " + std::to_string(k);
+        if (jack_port_t* port =
+                jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0)) {
+            return port;
+        }
+    }
+    return nullptr;
+}
+
+bool JackMidiClient::attach(JackEndpoint* endpoint) {
+    std::lock_guard lock(edits_);
+    for (auto& slot : endpoints_) {
+        if (slot.load() == nullptr) {
+            slot.store(endpoint);
+            return true;
+        }
+    }
+    return false;
+}
+
+void JackMidiClient::detach(JackEndpoint* endpoint) {
+    std::lock_guard lock(edits_);
+    for (auto& slot : endpoints_) {
+        if (slot.load() == endpoint) {
+            slot.store(nullptr);
+        }
+    }
+    // A cycle under way may still hold the endpoint; the next one cannot see it. The order of
+    // the stores and loads on both sides is sequentially consistent, which makes this true.
+    while (in_cycle_.load() && alive()) {
+        std::this_thread::sleep_for(DETACH_POLL);
+    }
+}
+
+int JackMidiClient::process(jack_nframes_t nframes, void* self) {
+    auto* c = static_cast<JackMidiClient*>(self);
+    c->in_cycle_.store(true);
+    const CycleTime time = c->cycle_time(nframes);
+    for (auto& slot : c->endpoints_) {
+        if (JackEndpoint* e = slot.load()) {
+            e->cycle(nframes, time);
+        }
+    }
+    c->in_cycle_.store(false);
+    ++c->cycles_;
+    return 0;
+}
+
+void JackMidiClient::shut_down(void* self) {
+    static_cast<JackMidiClient*>(self)->alive_.store(false);
+}
+
+CycleTime JackMidiClient::cycle_time(jack_nframes_t nframes) const {
+    // JACK's microseconds count on the monotonic clock, which is the steady clock's.
+    jack_nframes_t frames = 0;
+    jack_time_t start_us = 0;
+    jack_time_t next_us = 0;
+    float period_us = 0.0F;
+    if (jack_get_cycle_times(client_, &frames, &start_us, &next_us, &period_us) == 0 &&
+        next_us > start_us && nframes > 0) {
+        return {static_cast<double>(start_us) * 1e-6,
+                static_cast<double>(next_us - start_us) * 1e-6 / nframes};
+    }
+    const jack_nframes_t rate = jack_get_sample_rate(client_);
+    const jack_time_t cycle_us = jack_frames_to_time(client_, jack_last_frame_time(client_));
+    return {static_cast<double>(cycle_us) * 1e-6, rate > 0 ? 1.0 / rate : 0.0};
+}
+
+} // namespace tarvelo
