@@ -16,6 +16,7 @@
 #include "trainer/base/hit_queue.h"
 #include "trainer/chart/chart.h"
 #include "trainer/display/scene.h"
+#include "trainer/midi_io/kit_book.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/port_roles.h"
 #include "trainer/midi_io/ports.h"
@@ -25,6 +26,7 @@
 #include "trainer/practice/loop.h"
 #include "trainer/practice/practice_store.h"
 #include "trainer/practice/timing_figures.h"
+#include "trainer/settings/json_store.h"
 
 namespace tarvelo {
 
@@ -106,6 +108,15 @@ class App {
     void open_lane_colors_dialog(); // "Lane-colors…"
     void choose_lane_color(int note, const std::string& color);
 
+    // ---- the kit --------------------------------------------------------------------------------
+    // The kits as the Kit window leaves them: kept in the kit file at once, and the active
+    // kit's map reads the strokes from the next message on.
+    void change_kits(KitBook book);
+    // While the Kit window is open strokes are shown and learned, not judged.
+    void show_kit_window(bool open);
+    // Where the Kit window learns a pad or the pedal and reads the live line.
+    KitProcessor& kit_reader() { return rig_.kit.processor; }
+
     // ---- practice -----------------------------------------------------------------------------
     // The loop panel's settings take effect and are kept for the loaded song.
     void change_loop(const LoopSettings& settings);
@@ -126,6 +137,11 @@ class App {
     // The counters of the play-through: score, combo, max_combo, hits, misses.
     const ScoreCounters& counters() const { return judging_.scoreboard.counters; }
     const TimingFigures& figures() const { return judging_.session.figures(); }
+    // The judging of the play-through: grades, the song's dynamics and each note's verdict.
+    const Judging& judging() const { return judging_; }
+    // The drummer's kits, and the map of the one in use.
+    const KitBook& kit_book() const { return kit_book_; }
+    const KitMap& kit_map() const { return kit_book_.active().map; }
     int stroke_correction_ms() const;
     const LoopRun& loop_run() const { return loop_run_; }
     // The stroke sources and the output slots: port names, ports, switches.
@@ -202,18 +218,24 @@ class App {
     void follow_practice(double cur);
     // The stroke latency correction kept in the practice history, if any.
     void load_stroke_correction();
+    // The kits from the kit file beside the settings; the active one reads the strokes.
+    void load_kits();
+    // How hard each note of the loaded song is meant, among the tracks that take part.
+    void follow_song_dynamics();
 
     // ---- state --------------------------------------------------------------------------------
-    AppEnv env_;                    // first: the units below are built on its clock
-    WindowFields fields_;           // the values the widgets show
-    Rig rig_;                       // stroke sources in, output slots out
-    nlohmann::ordered_json _cfg;    // the settings as last loaded or changed
-    bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
-    SongState song_;                // the loaded song and the choices about it
-    DisplayState display_;          // what the highway shows
-    Transport transport_;           // start_ts, speed, offset; the debounce and the countdown
-    Judging judging_;               // grades strokes: score and counters, timing figures
-    LoopRun loop_run_;              // the loop while it runs
+    AppEnv env_;                         // first: the units below are built on its clock
+    WindowFields fields_;                // the values the widgets show
+    Rig rig_;                            // stroke sources in, output slots out
+    nlohmann::ordered_json _cfg;         // the settings as last loaded or changed
+    bool settings_damaged_ = false;      // the settings file could not be read; not yet kept aside
+    SongState song_;                     // the loaded song and the choices about it
+    DisplayState display_;               // what the highway shows
+    Transport transport_;                // start_ts, speed, offset; the debounce and the countdown
+    Judging judging_;                    // grades strokes: score and counters, timing figures
+    LoopRun loop_run_;                   // the loop while it runs
+    std::optional<JsonStore> kit_store_; // the kit file
+    KitBook kit_book_;                   // the drummer's kits, one in use
 };
 
 } // namespace tarvelo

@@ -75,6 +75,7 @@ void App::_load_selected_mid() {
         rig_.output_scheduler.set_plan(output_plan(), held);
     }
     song_.loaded_song = name;
+    follow_song_dynamics();
     restore_loop();
     _save_config();
     _reset_play();
