@@ -148,6 +148,10 @@ KitWindow::KitWindow(App& app, QWidget* parent)
     bottom->addWidget(close);
     layout->addLayout(bottom);
 
+    // Enter in the name field or a spin box must not strike a button.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+    }
     new LiveRefresh(this, REFRESH_MS, [this] { refresh(); });
     show_book();
     live_->setText(live_text(app_.kit_reader().live_line()));
