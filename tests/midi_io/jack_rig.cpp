@@ -288,21 +288,30 @@ int FramedKit::on_cycle(std::uint32_t nframes, void* self) {
     auto* client = static_cast<jack_client_t*>(k->client_);
     void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(k->port_), nframes);
     jack_midi_clear_buffer(buffer);
-    if (!k->armed_.load()) {
+    jack_nframes_t frames = 0;
+    jack_time_t start_us = 0;
+    jack_time_t next_us = 0;
+    float period_us = 0.0F;
+    // Where the server's timer does not run, the frames have no time: nothing goes out.
+    if (!k->armed_.load() ||
+        jack_get_cycle_times(client, &frames, &start_us, &next_us, &period_us) != 0 ||
+        next_us <= start_us || nframes == 0) {
         return 0;
     }
-    const jack_nframes_t first = jack_last_frame_time(client);
+    // The period's start on the steady clock, as the trainer's own JACK client takes it.
+    const double now = steady_seconds();
+    const double start = std::min(static_cast<double>(start_us) * 1e-6 + now -
+                                      static_cast<double>(jack_get_time()) * 1e-6,
+                                  now);
+    const double frame = static_cast<double>(next_us - start_us) * 1e-6 / nframes;
     std::size_t i = k->next_.load();
     for (; i < k->messages_.size(); ++i) {
         const Timed& m = k->messages_[i];
-        const auto us = static_cast<jack_time_t>(std::llround(m.at * 1e6));
-        const jack_nframes_t frame = jack_time_to_frames(client, us);
-        // Frames count on and wrap around; the difference says which cycle the frame is in.
-        const auto ahead = static_cast<std::int32_t>(frame - first);
-        if (ahead >= static_cast<std::int32_t>(nframes)) {
+        const double offset = std::round((m.at - start) / frame);
+        if (offset >= nframes) {
             break;
         }
-        jack_midi_event_write(buffer, ahead > 0 ? static_cast<jack_nframes_t>(ahead) : 0,
+        jack_midi_event_write(buffer, offset > 0 ? static_cast<jack_nframes_t>(offset) : 0,
                               m.bytes.data(), m.bytes.size());
     }
     k->next_.store(i);
