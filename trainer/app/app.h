@@ -224,18 +224,20 @@ class App {
     void follow_song_dynamics();
 
     // ---- state --------------------------------------------------------------------------------
-    AppEnv env_;                         // first: the units below are built on its clock
-    WindowFields fields_;                // the values the widgets show
-    Rig rig_;                            // stroke sources in, output slots out
-    nlohmann::ordered_json _cfg;         // the settings as last loaded or changed
-    bool settings_damaged_ = false;      // the settings file could not be read; not yet kept aside
-    SongState song_;                     // the loaded song and the choices about it
-    DisplayState display_;               // what the highway shows
-    Transport transport_;                // start_ts, speed, offset; the debounce and the countdown
-    Judging judging_;                    // grades strokes: score and counters, timing figures
-    LoopRun loop_run_;                   // the loop while it runs
-    std::optional<JsonStore> kit_store_; // the kit file
-    KitBook kit_book_;                   // the drummer's kits, one in use
+    AppEnv env_;                    // first: the units below are built on its clock
+    WindowFields fields_;           // the values the widgets show
+    Rig rig_;                       // stroke sources in, output slots out
+    nlohmann::ordered_json _cfg;    // the settings as last loaded or changed
+    bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
+    SongState song_;                // the loaded song and the choices about it
+    DisplayState display_;          // what the highway shows
+    Transport transport_;           // start_ts, speed, offset; the debounce and the countdown
+    Judging judging_;               // grades strokes: score and counters, timing figures
+    LoopRun loop_run_;              // the loop while it runs
+
+    // The kit file and the drummer's kits in it, one of them in use.
+    std::optional<JsonStore> kit_store_;
+    KitBook kit_book_;
 };
 
 } // namespace tarvelo
