@@ -19,6 +19,7 @@
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
 #include "trainer/gui/history_window.h"
+#include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/gui/text_spin_box.h"
@@ -276,6 +277,23 @@ TEST(MainWindow, PracticeWindowsAreDialogsNamedByTheirTitles) {
         EXPECT_FALSE(window->isModal());
         EXPECT_EQ(window->parentWidget(), &mw);
     }
+}
+
+// "Kit…" opens the Kit window beside the main window; the kit's strokes wait while it shows, and
+// the main window may close with it open.
+TEST(MainWindow, KitOpensFromTheConfigMenuAndGoesWithTheMainWindow) {
+    Window w;
+    w.ports.inputs = {"Kit"};
+    w.start();
+    MainWindow& mw = *w.window;
+    mw.config_menu()->actions().back()->trigger();
+    ASSERT_NE(mw.kit_window(), nullptr);
+    EXPECT_TRUE(mw.kit_window()->isVisible());
+    EXPECT_EQ(mw.kit_window()->windowTitle(), "Kit");
+    EXPECT_FALSE(mw.kit_window()->isModal());
+    w.ports.deliver({0x99, 38, 100});
+    EXPECT_TRUE(mw.app().evq().empty());
+    w.window.reset();
 }
 
 } // namespace
