@@ -88,6 +88,7 @@ void App::start_pass() {
         rig_.output_scheduler.set_plan(output_plan(), held);
     }
     judging_.session.begin(chart, loop_run_.span);
+    follow_audio();
 }
 
 void App::end_pass() {

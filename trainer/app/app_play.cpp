@@ -115,6 +115,7 @@ void App::_start() {
             rig_.output_scheduler.set_plan(output_plan(), held);
         }
         judging_.session.begin(*song_.chart);
+        follow_audio();
     }
     if (p > 0) {
         fields_.status_var.set("Starting in " + one_decimal(p) + "s...");
@@ -144,6 +145,7 @@ void App::_stop() {
         rig_.output_scheduler.set_plan(output_plan(), held);
         rig_.all_notes_off();
     }
+    follow_audio();
     fields_.play_btn_text.set("Start");
 }
 
@@ -178,6 +180,7 @@ void App::_reset_play() {
             rig_.all_notes_off();
         }
     }
+    follow_audio();
     judging_.scoreboard.reset(song_.chart ? &*song_.chart : nullptr);
     judging_.session.abandon();
     fields_.status_var.set("Ready");

@@ -46,6 +46,9 @@ void KitSource::close_quietly() {
 }
 
 void KitSource::_midi_callback(std::span<const std::uint8_t> bytes) {
+    if (monitor) {
+        monitor(bytes);
+    }
     if (const auto note = note_of_kit_message(bytes)) {
         strike(*note);
     }

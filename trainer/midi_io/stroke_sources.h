@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +61,9 @@ class KitSource final : public StrokeSource {
     ~KitSource() { close_quietly(); }
 
     std::string in_port_name; // the chosen MIDI In port; empty: none
+    // Sees every raw message first, on the port library's thread (the kit heard at once); set
+    // only while the port is closed.
+    std::function<void(std::span<const std::uint8_t>)> monitor;
 
     // MIDI In while open; nullptr while closed.
     const InputPort* in_port() const { return in_port_.get(); }
