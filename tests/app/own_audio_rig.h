@@ -72,6 +72,7 @@ struct OwnAudioRig {
             fail = failure;
             output_start = h.clock.t;
             auto made = std::make_unique<OfflineAudioOutput>(mixer, RATE, PERIOD, output_start);
+            made->set_drift(drift);
             output = made.get();
             return made;
         };
@@ -82,6 +83,7 @@ struct OwnAudioRig {
     std::vector<std::string> console;
     std::optional<std::string> refuse; // the audio output cannot be opened, for this reason
     AudioFailure fail;                 // makes the running output fail
+    double drift = 0.0;                // of the sound card's crystal, for outputs opened later
     OfflineAudioOutput* output = nullptr;
     double output_start = 0.0;
     JsonStore prefs;
