@@ -52,6 +52,27 @@ TEST(OwnSound, SoundOnTheBuiltInSynthesizerPlaysEveryNoteAtItsFrame) {
     }
 }
 
+TEST(OwnSound, TheStartUpChoiceTakesTheBuiltInSynthesizerWhereNoWavetableIsListed) {
+    struct Case {
+        std::vector<std::string> outputs;
+        const char* kept;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {{"Midi Through"}, "Gone", "Tarvelo Synth"},
+        {{"Midi Through", "Microsoft GS Wavetable Synth"}, "Gone", "Microsoft GS Wavetable Synth"},
+        {{"Midi Through"}, "Midi Through", "Midi Through"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        OwnAudioRig rig;
+        rig.h.ports.outputs = c.outputs;
+        rig.h.put_settings(std::string(R"({"led_enabled": false, "out_port": ")") + c.kept + "\"}");
+        App& app = rig.start();
+        EXPECT_EQ(app.rig().output(PortRole::audio_out).name.get(), c.chosen);
+    }
+}
+
 TEST(OwnSound, ASynthesizerThatCannotSoundGivesTheMidiOutBoxAndSwitchesSoundOff) {
     const std::filesystem::path damaged = TempAppDir().path() / "damaged.sf2";
     struct Case {
