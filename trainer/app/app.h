@@ -218,7 +218,8 @@ class App {
     // Start-up: the kit heard where it was, the starter songs into an empty song folder (the
     // status line they give, if any).
     std::optional<std::string> start_own_audio();
-    // The recording follows the transport's timing.
+    // The recording follows the transport's timing: called at every change of the timing,
+    // before the output plan is made from heard_timing().
     void follow_audio();
     // The frame tick's look at the own audio: a failure of the synthesizer, the recording's
     // problems.

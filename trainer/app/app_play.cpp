@@ -111,11 +111,11 @@ void App::_start() {
             auto held = rig_.output_scheduler.hold();
             loop_run_ = LoopRun{};
             transport_.start(p);
+            follow_audio();
             rig_.output_scheduler.router().restart();
             rig_.output_scheduler.set_plan(output_plan(), held);
         }
         judging_.session.begin(*song_.chart);
-        follow_audio();
     }
     if (p > 0) {
         fields_.status_var.set("Starting in " + one_decimal(p) + "s...");
@@ -142,10 +142,10 @@ void App::_stop() {
         // The output thread halts first; then nothing follows the All Notes Off.
         auto held = rig_.output_scheduler.hold();
         transport_.stop();
+        follow_audio();
         rig_.output_scheduler.set_plan(output_plan(), held);
         rig_.all_notes_off();
     }
-    follow_audio();
     fields_.play_btn_text.set("Start");
 }
 
@@ -171,6 +171,7 @@ void App::_reset_play() {
         auto held = rig_.output_scheduler.hold();
         const bool was_playing = transport_.timing.start_ts.has_value();
         transport_.stop();
+        follow_audio();
         loop_run_ = LoopRun{};
         rig_.output_scheduler.router().restart();
         rig_.output_scheduler.set_plan(output_plan(), held);
@@ -180,7 +181,6 @@ void App::_reset_play() {
             rig_.all_notes_off();
         }
     }
-    follow_audio();
     judging_.scoreboard.reset(song_.chart ? &*song_.chart : nullptr);
     judging_.session.abandon();
     fields_.status_var.set("Ready");
