@@ -1,6 +1,7 @@
 // The built-in synthesizer through the App: Sound on "Tarvelo Synth" plays the song at the
 // frames of its notes, its failures give the box a port that cannot be opened gives, the kit
 // is heard on it, and an empty song folder gets the starter songs once.
+#include <algorithm>
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -49,6 +50,39 @@ TEST(OwnSound, SoundOnTheBuiltInSynthesizerPlaysEveryNoteAtItsFrame) {
         }
         EXPECT_NEAR(static_cast<double>(*onset - block), static_cast<double>(*attack), 1.0)
             << "note at " << note.t;
+    }
+}
+
+TEST(OwnSound, AStarterSongSoundsOnTheBuiltInSynthesizerFromItsFirstNote) {
+    OwnAudioRig rig;
+    rig.h.put_settings(ON_THE_SYNTH);
+    App& app = rig.start();
+    ASSERT_FALSE(app.fields().mid_choices.get().empty());
+    app.load_song(); // the first starter song, chosen at start-up
+    ASSERT_TRUE(app.song().chart);
+    rig.run_for(0.1);
+    app.start();
+    const double start = *app.timing().start_ts;
+    rig.run_for(2.5);
+
+    const double delay = rig.engine.synth()->scheduling_delay();
+    const auto& events = app.song().chart->full_events;
+    const auto first = std::find_if(events.begin(), events.end(),
+                                    [](const TimedMessage& e) { return e.msg.is_note_on(); });
+    ASSERT_NE(first, events.end());
+    const std::int64_t block = nearest_block(rig.frame_of(start + first->t + delay));
+    const auto onset = first_onset(rig.output->left(), 0);
+    ASSERT_TRUE(onset);
+    EXPECT_GE(*onset, block);
+    EXPECT_LT(*onset, block + 4 * Synth::BLOCK_FRAMES);
+    // Every note of the first two seconds is heard from its frame on.
+    for (const TimedMessage& e : events) {
+        if (e.msg.is_note_on() && e.msg.velocity() > 0 && e.t < 2.0) {
+            const double frame = rig.frame_of(start + e.t + delay);
+            const auto heard = first_onset(rig.output->left(), nearest_block(frame), 1e-3f);
+            ASSERT_TRUE(heard);
+            EXPECT_LT(*heard - nearest_block(frame), 4 * Synth::BLOCK_FRAMES) << "note at " << e.t;
+        }
     }
 }
 
