@@ -160,6 +160,18 @@ TEST(OwnSound, AnOutputThatFailsWhilePlayingGivesTheBoxAndTheSongPlaysOn) {
     EXPECT_THAT(rig.h.host.boxes, SizeIs(1));
 }
 
+TEST(OwnSound, AFailureWhileOnlyTheKitIsHeardIsSaidOnTheStatusLine) {
+    OwnAudioRig rig;
+    rig.h.put_settings(R"({"led_enabled": false})");
+    App& app = rig.start();
+    app.switch_hear_the_kit(true);
+    rig.run_for(0.1);
+    rig.fail("the JACK server went away");
+    rig.run_for(0.05);
+    EXPECT_TRUE(rig.h.host.boxes.empty());
+    EXPECT_EQ(app.fields().status_var.get(), "Tarvelo Synth: the JACK server went away");
+}
+
 TEST(OwnSound, HearTheKitPlaysEveryStrokeAtOnceAndIsKept) {
     OwnAudioRig rig;
     rig.h.put_settings(R"({"in_port": "Kit", "led_enabled": false})");
