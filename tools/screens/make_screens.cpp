@@ -1,5 +1,6 @@
 // Draws the README's pictures of the trainer offscreen: both highway views with a play-through
-// under way, the Timing, History and Loop windows and the Tracks dialog, over a seeded groove
+// under way, the Timing, History and Loop windows, the Tracks dialog and the own audio's
+// Synthesizer and Audio windows (rendered to memory, no device), over a seeded groove
 // and a practice history of earlier play-throughs. A fixed seed and a settable clock make every
 // run draw the same pictures.
 //   tarvelo-screens OUTPUT_FOLDER
@@ -17,10 +18,15 @@
 #include "common/app_dirs.h"
 #include "common/file_io.h"
 #include "groovegen/groove_writer.h"
+#include "trainer/audio/offline_audio_output.h"
+#include "trainer/audio/synth_ports.h"
+#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/trainer_audio.h"
 #include "trainer/gui/history_window.h"
 #include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/main_window.h"
+#include "trainer/gui/own_audio_dialogs.h"
 #include "trainer/gui/settings_dialogs.h"
 #include "trainer/gui/timing_window.h"
 #include "trainer/midi_io/rtmidi_ports.h"
@@ -91,6 +97,31 @@ void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& r
     timers.run();
 }
 
+// A silent 16-bit mono WAV file: a recording beside the song for the Audio window.
+void write_silence(const std::filesystem::path& path, int frames) {
+    const auto u32 = [](std::ofstream& o, std::uint32_t v) {
+        o.write(reinterpret_cast<const char*>(&v), 4);
+    };
+    const auto u16 = [](std::ofstream& o, std::uint16_t v) {
+        o.write(reinterpret_cast<const char*>(&v), 2);
+    };
+    constexpr std::uint32_t RATE = 44100;
+    std::ofstream o(path, std::ios::binary);
+    o << "RIFF";
+    u32(o, 36 + 2 * frames);
+    o << "WAVEfmt ";
+    u32(o, 16);
+    u16(o, 1); // PCM
+    u16(o, 1); // mono
+    u32(o, RATE);
+    u32(o, RATE * 2);
+    u16(o, 2);
+    u16(o, 16);
+    o << "data";
+    u32(o, 2 * frames);
+    o << std::string(2 * static_cast<std::size_t>(frames), '\0');
+}
+
 int run(const std::filesystem::path& out) {
     std::filesystem::create_directories(out);
     const std::filesystem::path home = std::filesystem::temp_directory_path() / "tarvelo-screens";
@@ -112,9 +143,23 @@ int run(const std::filesystem::path& out) {
     PictureTimers timers;
     OutputPump pump; // nothing is played: the pictures need no output thread
     HistoryDb history(history_path(dirs), [](const std::string&) {});
-    auto ports = RtMidiPorts::create(MidiSystem::jack, "screens");
-    MainWindow window(dirs, clock, *ports, &history, &pump, &timers);
+    auto system_ports = RtMidiPorts::create(MidiSystem::jack, "screens");
+    // The own audio sounds into memory: the pictures need no audio device.
+    JsonStore prefs(preferences_path(dirs.config_dir), [](const std::string&) {});
+    SynthEngine engine(
+        synth_settings(prefs), [](const std::string&) {},
+        [&clock](const AudioOptions& options, AudioMixer& mixer, const AudioFailure&) {
+            return std::make_unique<OfflineAudioOutput>(mixer, 48000.0, options.period_frames,
+                                                        clock.t, false);
+        });
+    TrainerAudio audio(engine, prefs, clock);
+    SynthPorts ports(*system_ports, engine);
+    const std::filesystem::path stem = groove.path.stem();
+    write_silence(dirs.mid_dir / path_from_utf8(path_to_utf8(stem) + ".wav"), 44100);
+    write_silence(dirs.mid_dir / path_from_utf8(path_to_utf8(stem) + ".drums.wav"), 44100);
+    MainWindow window(dirs, clock, ports, &history, &pump, &timers);
     window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
+    window.set_own_audio({&audio, &prefs, {}});
     window.start();
     window.show();
     App& app = window.app();
@@ -196,6 +241,15 @@ int run(const std::filesystem::path& out) {
     window.kit_window()->resize(window.kit_window()->sizeHint());
     save(window.kit_window(), out, "kit.png");
     window.kit_window()->close();
+
+    audio.hear_the_kit(true); // the Synthesizer dialog shows the SoundFont in use
+    const QString icon = QString::fromStdString(app.fields().app_icon);
+    SynthDialog synth(&window, audio, icon);
+    synth.show();
+    save(&synth, out, "synthesizer.png");
+    SongAudioDialog song_audio(&window, audio, icon);
+    song_audio.show();
+    save(&song_audio, out, "audio.png");
     std::filesystem::remove_all(home);
     return 0;
 }

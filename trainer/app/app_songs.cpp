@@ -76,6 +76,8 @@ void App::_load_selected_mid() {
     }
     song_.loaded_song = name;
     follow_song_dynamics();
+    song_.source = path;
+    song_.audio_delay_ms = 0.0;
     restore_loop();
     _save_config();
     _reset_play();
@@ -83,6 +85,7 @@ void App::_load_selected_mid() {
     fields_.status_var.set("Active file: " + name +
                            " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
                            ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s");
+    open_song_audio();
 }
 
 } // namespace tarvelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +36,7 @@ struct WindowFields {
     BoundDouble preroll_var{DEFAULT_PREROLL_S};  // pre-roll in seconds, as typed
     BoundString mode_var{"Drums only"};          // play mode as chosen in the dialog
     BoundString play_mode{"Drums only"};         // what Audio Out plays, as its text
+    BoundFlag hear_the_kit{false};               // strokes from MIDI In sound on the synthesizer
     Bound<LoopSettings> loop;                    // the loop panel's settings for the loaded song
 };
 
@@ -45,6 +47,8 @@ struct SongState {
     std::set<int> drum_tracks;      // tracks treated as drums; empty: all count
     std::set<int> muted_tracks;     // tracks never sent to Audio Out
     std::set<int> muted_notes;      // lanes muted by a click, by lane note
+    std::filesystem::path source;   // the song's file or song folder
+    double audio_delay_ms = 0.0;    // how far its folder says the audio runs ahead of the chart
 };
 
 // What the highway shows, and where.
