@@ -21,7 +21,6 @@ constexpr const char* PLAIN =
         "play_mode": "All instruments"})";
 // Clicks in the recording are heard within this much of their chart time.
 constexpr double CLICK_SLACK_S = 0.002;
-constexpr double STRETCHED_SLACK_S = 0.010;
 
 // The rig with a song of a few snares and a recording beside it.
 struct SongAudioRig : OwnAudioRig {
@@ -36,13 +35,8 @@ struct SongAudioRig : OwnAudioRig {
     // The clock readings at which the rendered output holds a click: the loudest frame of
     // each (a stretched click rings a little before and after it).
     std::vector<double> heard_clicks() const {
-        const std::vector<float>& left = output->left();
         std::vector<double> at;
-        for (std::int64_t frame : onsets(left, 0.1f, 4800)) {
-            const std::int64_t end = std::min<std::int64_t>(frame + 2400, std::ssize(left));
-            for (std::int64_t i = frame; i < end; ++i) {
-                frame = std::abs(left[i]) > std::abs(left[frame]) ? i : frame;
-            }
+        for (std::int64_t frame : peaks(output->left(), 0.1f, 4800, 2400)) {
             at.push_back(output_start + static_cast<double>(frame) / RATE);
         }
         return at;
@@ -50,7 +44,7 @@ struct SongAudioRig : OwnAudioRig {
 };
 
 TEST(SongRecording, PlaysWithTheChartAtTheTempoAndThePositionFollowsIt) {
-    for (const int tempo : {100, 50}) {
+    for (const int tempo : {100, 50, 70, 120}) {
         SCOPED_TRACE(tempo);
         SongAudioRig rig(clicks(6.0, static_cast<int>(RATE), {0.5, 2.5}));
         App& app = rig.h.app();
@@ -62,10 +56,9 @@ TEST(SongRecording, PlaysWithTheChartAtTheTempoAndThePositionFollowsIt) {
 
         const std::vector<double> heard = rig.heard_clicks();
         ASSERT_EQ(heard.size(), 2u);
-        // In chart time; the stretcher places a click within a few milliseconds.
-        const double slack = tempo == 100 ? CLICK_SLACK_S : STRETCHED_SLACK_S;
-        EXPECT_NEAR(timing.position(heard[0]), 0.5, slack);
-        EXPECT_NEAR(timing.position(heard[1]), 2.5, slack);
+        // In chart time, stretched or not.
+        EXPECT_NEAR(timing.position(heard[0]), 0.5, 0.001);
+        EXPECT_NEAR(timing.position(heard[1]), 2.5, 0.001);
         // The song's notes still go out over MIDI.
         EXPECT_FALSE(rig.h.ports.sent.empty());
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -58,6 +60,20 @@ inline std::vector<std::int64_t> onsets(const std::vector<float>& samples, float
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(samples.size()); ++i) {
         if (std::abs(samples[i]) > threshold && (found.empty() || i - found.back() >= gap)) {
             found.push_back(i);
+        }
+    }
+    return found;
+}
+
+// The loudest frame of each click found by onsets(), within `span` frames of its start: where a
+// stretched click, smeared over the stretcher's window, is heard.
+inline std::vector<std::int64_t> peaks(const std::vector<float>& samples, float threshold,
+                                       std::int64_t gap, std::int64_t span) {
+    std::vector<std::int64_t> found = onsets(samples, threshold, gap);
+    for (std::int64_t& frame : found) {
+        const auto end = std::min<std::int64_t>(frame + span, std::ssize(samples));
+        for (std::int64_t i = frame; i < end; ++i) {
+            frame = std::abs(samples[i]) > std::abs(samples[frame]) ? i : frame;
         }
     }
     return found;

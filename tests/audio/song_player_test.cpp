@@ -197,8 +197,9 @@ TEST(SongPlayer, StretchesInTimeAtTheSamePitch) {
         rig.run(3.0 / speed + 0.5);
         const auto [first, last] = extent(rig.card.left, 0.1f);
         ASSERT_GE(first, 0) << speed;
-        // The tone starts at chart time 1 s and lasts 2 s of chart time.
-        EXPECT_NEAR(timing.position(rig.card.heard_at(first)), 1.0, 0.015) << speed;
+        // The tone starts at chart time 1 s and lasts 2 s of chart time; the stretcher's window
+        // brings a steady tone in a few milliseconds ahead of its start.
+        EXPECT_NEAR(timing.position(rig.card.heard_at(first)), 1.0, 0.008) << speed;
         EXPECT_NEAR(static_cast<double>(last - first) / RATE, 2.0 / speed, 0.03) << speed;
         const std::int64_t middle = (first + last) / 2;
         EXPECT_NEAR(frequency(rig.card.left, middle - RATE / 4, middle + RATE / 4, RATE), 440.0,
@@ -208,17 +209,54 @@ TEST(SongPlayer, StretchesInTimeAtTheSamePitch) {
     }
 }
 
+// A stretch smears a click over its window; the drummer hears it at its loudest frame, and
+// that frame stands at the click's chart time whatever the tempo, whatever the card's rate and
+// also where the file is resampled first.
+TEST(SongPlayer, AStretchedClickSoundsAtItsChartTime) {
+    testing::TempDir dir;
+    std::vector<double> times;
+    for (double t = 0.5; t < 4.0; t += 0.37) {
+        times.push_back(t); // not on a round number of the stretcher's hops
+    }
+    for (const int file_rate : {48000, 44100}) {
+        testing::write_sound(dir.path() / (std::to_string(file_rate) + ".wav"), testing::WAV,
+                             file_rate, 1, testing::clicks(4.5, file_rate, times));
+    }
+    for (const auto& [file_rate, rate] :
+         {std::pair{48000, 48000.0}, std::pair{44100, 48000.0}, std::pair{44100, 44100.0}}) {
+        // Faster than the chart, the stretcher's hops span more chart time, and a click lands
+        // within a wider step of its place.
+        for (const auto& [speed, slack] :
+             {std::pair{0.5, 0.001}, std::pair{0.7, 0.001}, std::pair{0.85, 0.001},
+              std::pair{1.2, 0.001}, std::pair{1.5, 0.002}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << file_rate << " Hz on " << rate << ", speed " << speed);
+            Rig rig(one_file(dir.path() / (std::to_string(file_rate) + ".wav")), rate);
+            const PlayTiming timing = rig.timing(0.2, speed);
+            rig.audio.play(timing);
+            rig.run(0.2 + 4.0 / speed);
+            const auto heard =
+                testing::peaks(rig.card.left, 0.1f, static_cast<std::int64_t>(rate / 10),
+                               static_cast<std::int64_t>(rate / 20));
+            ASSERT_EQ(heard.size(), times.size());
+            for (std::size_t i = 0; i < heard.size(); ++i) {
+                EXPECT_NEAR(timing.position(rig.card.heard_at(heard[i])), times[i], slack) << i;
+            }
+        }
+    }
+}
+
 TEST(SongPlayer, ATempoChangePutsTheAudioAtTheNewPosition) {
     testing::TempDir dir;
-    // A short 1 kHz burst every half second.
-    std::vector<float> samples(static_cast<std::size_t>(8 * RATE), 0.0f);
-    const auto burst = testing::tone(1000.0, 0.01, RATE, 0.8f);
+    // A click every half second.
+    std::vector<double> times;
     for (int b = 1; b < 16; ++b) {
-        std::copy(burst.begin(), burst.end(), samples.begin() + b * RATE / 2);
+        times.push_back(0.5 * b);
     }
-    testing::write_sound(dir.path() / "bursts.flac", testing::FLAC, RATE, 1, samples);
+    testing::write_sound(dir.path() / "clicks.flac", testing::FLAC, RATE, 1,
+                         testing::clicks(8.0, RATE, times));
 
-    Rig rig(one_file(dir.path() / "bursts.flac"));
+    Rig rig(one_file(dir.path() / "clicks.flac"));
     PlayTiming timing = rig.timing(0.0);
     rig.audio.play(timing);
     rig.run(1.7);
@@ -228,14 +266,14 @@ TEST(SongPlayer, ATempoChangePutsTheAudioAtTheNewPosition) {
     const std::int64_t changed_at = rig.card.frames();
     rig.run(2.0);
     std::vector<double> heard;
-    for (std::int64_t j : testing::onsets(rig.card.left, 0.3f, RATE / 10)) {
+    for (std::int64_t j : testing::peaks(rig.card.left, 0.1f, RATE / 10, RATE / 20)) {
         if (j > changed_at + RATE / 20) {
             heard.push_back(timing.position(rig.card.heard_at(j)));
         }
     }
     ASSERT_GE(heard.size(), 4u);
     for (double p : heard) {
-        EXPECT_NEAR(p, std::round(p * 2.0) / 2.0, 0.005) << p;
+        EXPECT_NEAR(p, std::round(p * 2.0) / 2.0, 0.0015) << p;
     }
 }
 

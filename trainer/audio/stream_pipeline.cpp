@@ -25,6 +25,28 @@ constexpr Stretcher::Options STRETCH_OPTIONS =
     Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFaster |
     Stretcher::OptionTransientsMixed | Stretcher::OptionThreadingNever;
 
+// The start delay the stretcher reports is where the centre of its analysis window lands, but
+// an attack is heard where the frame that detects it resets the phases: that frame lies ahead
+// of the centre by this fraction of the start delay, measured from rendered clicks at 44.1, 48
+// and 96 kHz (slower and faster than the chart, the engine uses different hops). The lead is
+// stretched with the rest of that frame, so the discard must leave out less the slower the
+// stream: without this an attack at half speed sounds 4.6 ms of chart time early, and at
+// 120 % 1.4 ms late. Measured over the tempo field's range, 50 to 200 %; beyond it the engine
+// picks other windows and the reported delay stands.
+constexpr double ATTACK_LEAD_SLOWER = 0.41;
+constexpr double ATTACK_LEAD_FASTER = 0.335;
+constexpr double MOST_MEASURED_RATIO = 2.0;
+constexpr double LEAST_MEASURED_RATIO = 0.5;
+
+// The stretcher's frames that come before the stream's first.
+std::int64_t discard_for(double start_delay, double ratio) {
+    if (ratio > MOST_MEASURED_RATIO || ratio < LEAST_MEASURED_RATIO) {
+        return std::llround(start_delay);
+    }
+    const double lead = (ratio > 1.0 ? ATTACK_LEAD_SLOWER : ATTACK_LEAD_FASTER) * start_delay;
+    return std::llround(start_delay - (ratio - 1.0) * lead);
+}
+
 } // namespace
 
 void StreamPipeline::SrcCloser::operator()(SRC_STATE_tag* state) const {
@@ -83,7 +105,7 @@ void StreamPipeline::begin(const StreamStart& start) {
             stretcher_->process(planar_ptrs_.data(), n, false);
             pad -= static_cast<std::int64_t>(n);
         }
-        discard_ = static_cast<std::int64_t>(stretcher_->getStartDelay());
+        discard_ = discard_for(static_cast<double>(stretcher_->getStartDelay()), 1.0 / start.speed);
     }
 }
 
