@@ -59,6 +59,10 @@ TEST(SongRecording, PlaysWithTheChartAtTheTempoAndThePositionFollowsIt) {
         // In chart time, stretched or not.
         EXPECT_NEAR(timing.position(heard[0]), 0.5, 0.001);
         EXPECT_NEAR(timing.position(heard[1]), 2.5, 0.001);
+        // The highway goes by the recording, which keeps the chart's pace.
+        ASSERT_TRUE(rig.audio.song_audio()->following());
+        rig.h.tick();
+        EXPECT_NEAR(app.display()._current_visual_time, timing.position(rig.h.clock.t), 0.001);
         // The song's notes still go out over MIDI.
         EXPECT_FALSE(rig.h.ports.sent.empty());
     }
