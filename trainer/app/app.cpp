@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/file_io.h"
+#include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 #include "trainer/settings/settings_seed.h"
 
@@ -15,7 +16,10 @@ constexpr int TICK_MS = 16;
 } // namespace
 
 App::App(AppEnv env)
-    : env_(env), rig_(env_.clock, env_.pump), transport_(env_.clock), judging_(fields_.status_var) {
+    : env_(env), rig_(env_.clock, env_.pump),
+      prefs_(preferences_path(env_.dirs.config_dir),
+             [this](const std::string& line) { env_.host.console(line); }),
+      transport_(env_.clock), judging_(fields_.status_var) {
     const std::filesystem::path icon = env_.dirs.icon_dir / "app.ico";
     try {
         env_.host.set_window_icon(icon);
@@ -53,6 +57,8 @@ App::App(AppEnv env)
     fields_.offset_var.set(offset_ms);
     fields_.audio_lag_var.set(sync_ms);
     fields_.mode_var.set(fields_.play_mode.get());
+    fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs_))));
+    fields_.show_dynamics.set(prefs_.get_bool(SHOW_DYNAMICS_KEY, false));
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);

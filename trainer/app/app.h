@@ -25,6 +25,7 @@
 #include "trainer/practice/loop.h"
 #include "trainer/practice/practice_store.h"
 #include "trainer/practice/timing_figures.h"
+#include "trainer/settings/json_store.h"
 
 namespace tarvelo {
 
@@ -63,6 +64,8 @@ class App {
     void choose_song(const std::string& name); // a name picked in the song list
     void refresh_songs();                      // the refresh button
     void load_song();                          // "Load"
+    // The "Difficulty" menu: charts are read at it from now on, and a loaded chart again.
+    void choose_difficulty(const std::string& name);
 
     // ---- the transport and the number fields ----------------------------------------------------
     void press_play();  // the Start/Stop button, debounced
@@ -85,6 +88,7 @@ class App {
 
     // ---- the highway ---------------------------------------------------------------------------
     void choose_view(const std::string& mode); // "Horizontal" or "Perspective"
+    void switch_show_dynamics(bool on);        // "Show dynamics"
     void click_canvas(int x, int y);           // a left click: mutes or unmutes a lane
     // A drag with the right button across the highway chooses the looped section (in bars
     // where the song has them) and turns the loop on when it ends.
@@ -126,6 +130,9 @@ class App {
     // The counters of the play-through: score, combo, max_combo, hits, misses.
     const ScoreCounters& counters() const { return judging_.scoreboard.counters; }
     const TimingFigures& figures() const { return judging_.session.figures(); }
+    const DynamicsFigures& dynamics_figures() const { return judging_.session.dynamics(); }
+    // The loaded song's intended dynamics and the verdicts of its judged notes.
+    const Judging& judging() const { return judging_; }
     int stroke_correction_ms() const;
     const LoopRun& loop_run() const { return loop_run_; }
     // The stroke sources and the output slots: port names, ports, switches.
@@ -139,6 +146,8 @@ class App {
     // ---- handlers -----------------------------------------------------------------------------
     void _refresh_mid_list();
     void _load_selected_mid();
+    // Loads the song list's entry `key`; a failure shows the "load MIDI" box and changes nothing.
+    void load_entry(const std::string& key);
     void _tick();
     // Reads the settings file; a damaged one is remembered, to be kept aside before the first
     // save replaces it.
@@ -208,6 +217,7 @@ class App {
     WindowFields fields_;           // the values the widgets show
     Rig rig_;                       // stroke sources in, output slots out
     nlohmann::ordered_json _cfg;    // the settings as last loaded or changed
+    JsonStore prefs_;               // what the additions keep beside the settings
     bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
     SongState song_;                // the loaded song and the choices about it
     DisplayState display_;          // what the highway shows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,9 @@ namespace tarvelo {
 
 // The pre-roll where neither the field nor the settings hold one.
 inline constexpr double DEFAULT_PREROLL_S = 2.0;
+
+// Where the "Show dynamics" switch is kept among the preferences.
+inline constexpr const char* SHOW_DYNAMICS_KEY = "show_dynamics";
 
 // The values the window keeps in step with its widgets. The App's actions write them; the
 // widgets follow their changes.
@@ -36,12 +40,21 @@ struct WindowFields {
     BoundString mode_var{"Drums only"};          // play mode as chosen in the dialog
     BoundString play_mode{"Drums only"};         // what Audio Out plays, as its text
     Bound<LoopSettings> loop;                    // the loop panel's settings for the loaded song
+
+    // What each choice stands for, set before the choices: a MIDI file's name or a chart
+    // folder's name, the key "last_mid" keeps. A choice shows a chart folder by its song's
+    // name, and a song with audio beside it with a mark.
+    std::vector<std::string> song_keys;
+    BoundString chart_difficulty{"Expert"}; // the difficulty charts are read at
+    BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
 };
 
 // The loaded song and what the user chose about it.
 struct SongState {
     std::optional<MidiChart> chart; // the loaded song
     std::string loaded_song;        // its file name
+    std::filesystem::path source;   // its file, or its chart folder
+    double audio_delay_ms = 0.0;    // how far its audio runs ahead of the chart; 0 for a MIDI file
     std::set<int> drum_tracks;      // tracks treated as drums; empty: all count
     std::set<int> muted_tracks;     // tracks never sent to Audio Out
     std::set<int> muted_notes;      // lanes muted by a click, by lane note

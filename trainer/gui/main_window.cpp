@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -26,6 +27,7 @@
 #include "trainer/display/qt_image.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/canvas_widget.h"
+#include "trainer/gui/chart_menus.h"
 #include "trainer/gui/field_label.h"
 #include "trainer/gui/history_window.h"
 #include "trainer/gui/loop_panel.h"
@@ -159,16 +161,23 @@ QWidget* MainWindow::build_toolbar() {
         }
         mid_box_->setEditText(current);
     });
+    // The box shows each song by its text; the App knows it by its key.
     fields.mid_var.on_change([this](const std::string& name) {
         const QSignalBlocker block(mid_box_);
-        const int index = mid_box_->findText(qs(name));
-        if (index >= 0) {
+        const auto& keys = ui_app_->fields().song_keys;
+        const auto key = std::find(keys.begin(), keys.end(), name);
+        const int index = key != keys.end() ? static_cast<int>(key - keys.begin()) : -1;
+        if (index >= 0 && index < mid_box_->count()) {
             mid_box_->setCurrentIndex(index);
+            mid_box_->setEditText(mid_box_->itemText(index));
+        } else {
+            mid_box_->setEditText(qs(name));
         }
-        mid_box_->setEditText(qs(name));
     });
     connect(mid_box_, &QComboBox::activated, this, [this](int index) {
-        ui_app_->choose_song(mid_box_->itemText(index).toStdString());
+        const auto& keys = ui_app_->fields().song_keys;
+        const auto at = static_cast<std::size_t>(index);
+        ui_app_->choose_song(at < keys.size() ? keys[at] : mid_box_->itemText(index).toStdString());
         mid_box_->setEditText(mid_box_->itemText(index));
     });
 
@@ -264,6 +273,8 @@ void MainWindow::build_menu() {
     practice_menu_->addAction(QStringLiteral("History\u2026"), this,
                               [this] { open_history_window(); });
     practice_menu_->addAction(QStringLiteral("Loop\u2026"), this, [this] { open_loop_panel(); });
+
+    build_chart_menus(menuBar(), *ui_app_);
 }
 
 void MainWindow::bind_flag(const BoundFlag& flag, QCheckBox* box) {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "trainer/base/bound.h"
 #include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
+#include "trainer/play/dynamics.h"
 #include "trainer/play/scoreboard.h"
 #include "trainer/practice/practice_session.h"
 
@@ -18,6 +22,8 @@ class Judging {
     Scoreboard scoreboard;          // the grades and the counters of the play-through
     PracticeSession session;        // its timing figures and its result
     double stroke_correction = 0.0; // seconds each stroke's time stamp is taken earlier
+    SongDynamics song_dynamics;     // how hard each note of the loaded song is meant
+    std::vector<std::optional<DynamicsVerdict>> verdicts; // per chart note, once judged
 
     // A stroke of `note` taken at clock reading `ts`, met at the play position of its own time
     // stamp; nothing changes without a song or a play-through. The correction moves the stroke
