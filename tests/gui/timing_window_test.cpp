@@ -7,6 +7,7 @@
 
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
+#include "trainer/gui/dynamics_table.h"
 #include "trainer/gui/timing_window.h"
 
 namespace tarvelo::testing {
@@ -69,6 +70,49 @@ TEST(TimingWindow, TooFewStrokesSayHowManyMoreAreNeeded) {
     window.suggest_button()->click();
     EXPECT_EQ(window.suggestion_label()->text(), "15 more graded strokes needed");
     EXPECT_FALSE(window.apply_button()->isEnabled());
+}
+
+// The dynamics below the timing: figures per lane and in total where the song has dynamics, a
+// plain line where it has none.
+TEST(TimingWindow, ShowsTheDynamicsPerLaneOrThatTheSongHasNone) {
+    Harness h;
+    App& app = h.start();
+    h.load_notes({{1.0, SNARE}});
+    TimingWindow window(app);
+    window.show();
+    window.refresh();
+    DynamicsTable& table = *window.dynamics();
+    EXPECT_TRUE(table.no_dynamics_label()->isVisible());
+    EXPECT_EQ(table.no_dynamics_label()->text(), "no dynamics in this song");
+    EXPECT_FALSE(table.figure(0, 0)->isVisible());
+
+    DynamicsFigures figures;
+    const int kick = 0;
+    const int snare = 1;
+    // Two even kicks on normal notes and a ghost note struck too loud; an accent struck too
+    // soft on the snare.
+    figures.count(kick, {Dynamics::normal, 90, DynamicsVerdict::right});
+    figures.count(kick, {Dynamics::normal, 100, DynamicsVerdict::right});
+    figures.count(kick, {Dynamics::ghost, 95, DynamicsVerdict::too_loud});
+    figures.count(snare, {Dynamics::accent, 80, DynamicsVerdict::too_soft});
+    table.show_figures(true, figures);
+    EXPECT_FALSE(table.no_dynamics_label()->isVisible());
+    struct Row {
+        std::size_t row;
+        const char* right;
+        const char* evenness;
+        const char* soft;
+        const char* loud;
+    };
+    for (const Row r :
+         {Row{0, "66.7 %", "\u00B15.0", "0", "1"}, Row{1, "0.0 %", "-", "1", "0"},
+          Row{2, "-", "-", "0", "0"}, Row{LANE_ORDER.size(), "50.0 %", "\u00B15.0", "1", "1"}}) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(table.figure(r.row, 0)->text(), QString::fromUtf8(r.right));
+        EXPECT_EQ(table.figure(r.row, 1)->text(), QString::fromUtf8(r.evenness));
+        EXPECT_EQ(table.figure(r.row, 2)->text(), r.soft);
+        EXPECT_EQ(table.figure(r.row, 3)->text(), r.loud);
+    }
 }
 
 } // namespace

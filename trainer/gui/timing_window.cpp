@@ -14,6 +14,7 @@
 #include "trainer/app/app.h"
 #include "trainer/display/views.h"
 #include "trainer/gui/app_icon.h"
+#include "trainer/gui/dynamics_table.h"
 #include "trainer/gui/live_refresh.h"
 
 namespace tarvelo {
@@ -140,6 +141,9 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     column->setContentsMargins(12, 12, 12, 12);
     column->addLayout(grid);
     column->addSpacing(10);
+    dynamics_ = new DynamicsTable(app, TEXT, DIM, this);
+    column->addWidget(dynamics_);
+    column->addSpacing(10);
     column->addWidget(histogram_, 1);
     column->addSpacing(10);
     column->addLayout(correction_row);
@@ -156,6 +160,7 @@ void TimingWindow::refresh() {
                  r == LANE_ORDER.size() ? figures.total() : figures.lane(static_cast<int>(r)));
     }
     histogram_->show_bins(figures.histogram());
+    dynamics_->refresh();
     show_correction();
 }
 
