@@ -1,9 +1,13 @@
 // Draws the README's pictures of the trainer offscreen: both highway views with a play-through
 // under way, the Timing, History and Loop windows and the Tracks dialog, over a seeded groove
-// and a practice history of earlier play-throughs. A fixed seed and a settable clock make every
-// run draw the same pictures.
+// and a practice history of earlier play-throughs; then a song folder in the text chart format
+// loaded from the song list, with the Difficulty and View menus and "Show dynamics" on. A fixed
+// seed and a settable clock make every run draw the same pictures.
 //   tarvelo-screens OUTPUT_FOLDER
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -88,6 +92,82 @@ void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& r
     }
     clock.t = *app.timing().clock_at(view_at);
     timers.run();
+}
+
+// A song folder of the text chart format: eight bars of a rock beat (kick on one and three,
+// snare on two and four with a ghost note before four and an accent on it every other bar,
+// closed hi-hat eighths, a crash on the first beat) at 96 bpm, with its
+// song.ini and a second of silence as its audio.
+void write_chart_folder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    constexpr int EIGHTH = 96; // ticks at 192 per quarter note
+    std::string expert;
+    for (int bar = 0; bar < 8; ++bar) {
+        for (int e = 0; e < 8; ++e) {
+            const std::string at = std::to_string((bar * 8 + e) * EIGHTH) + " = N ";
+            if (e == 0 || e == 4) {
+                expert += at + "0 0\n";
+            }
+            if (e == 2 || e == 6) {
+                expert += at + "1 0\n";
+            }
+            if (e == 6 && bar % 2 == 1) {
+                expert += at + "34 0\n"; // an accent every other bar
+            }
+            if (e == 5) {
+                expert += at + "1 0\n" + at + "40 0\n"; // a ghost note before the backbeat
+            }
+            if (e == 0 && bar % 4 == 0) {
+                expert += at + "4 0\n" + at + "68 0\n";
+            } else {
+                expert += at + "2 0\n" + at + "66 0\n";
+            }
+        }
+    }
+    write_file_bytes(
+        folder / "notes.chart",
+        "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = TS 4\n  0 = B 96000\n}\n"
+        "[ExpertDrums]\n{\n" +
+            expert + "}\n");
+    write_file_bytes(
+        folder / "song.ini",
+        std::string("[song]\nartist = The Practice Band\nname = Backbeat\ndelay = 0\n"));
+    // A WAV file of one second of 16-bit mono silence at 8 kHz.
+    constexpr std::uint32_t RATE = 8000;
+    std::vector<std::uint8_t> wav;
+    auto put = [&wav](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        }
+    };
+    auto tag = [&wav](const char* t) { wav.insert(wav.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + 2 * RATE, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(RATE, 4);
+    put(2 * RATE, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(2 * RATE, 4);
+    wav.resize(wav.size() + 2 * RATE, 0);
+    write_file_bytes(folder / "song.wav", wav);
+}
+
+// The menu bar's menu of this title, opened below its place on the window.
+QMenu* open_menu(MainWindow& window, const QString& title) {
+    for (QAction* entry : window.menuBar()->actions()) {
+        if (entry->text() == title && entry->menu() != nullptr) {
+            entry->menu()->popup(
+                window.mapToGlobal(window.menuBar()->actionGeometry(entry).bottomLeft()));
+            return entry->menu();
+        }
+    }
+    return nullptr;
 }
 
 int run(const std::filesystem::path& out) {
@@ -176,6 +256,31 @@ int run(const std::filesystem::path& out) {
     TrackMixerDialog tracks(&window, app);
     tracks.show();
     save(&tracks, out, "tracks.png");
+    tracks.close();
+
+    // A song folder in the list by its song's name, marked for its audio, loaded at a
+    // difficulty, and played with "Show dynamics" on.
+    write_chart_folder(dirs.mid_dir / "backbeat");
+    app.refresh_songs();
+    app.choose_song("backbeat");
+    app.load_song();
+    if (QMenu* menu = open_menu(window, "Difficulty")) {
+        save(menu, out, "difficulty_menu.png");
+        menu->close();
+    }
+    app.switch_show_dynamics(true);
+    if (QMenu* menu = open_menu(window, "View")) {
+        save(menu, out, "view_menu.png");
+        menu->close();
+    }
+    app.type_into(Field::tempo, "100");
+    app.type_into(Field::preroll, "0.0");
+    clock.t += 60.0;
+    app.start();
+    play(app, clock, timers, rng, {0.0, 0.0, 0.012, 9}, 0.0, 6.0, 5.9);
+    save(&window, out, "chart_song.png");
+    app.stop();
+    app.switch_show_dynamics(false);
     std::filesystem::remove_all(home);
     return 0;
 }
