@@ -11,6 +11,7 @@
 #include "common/file_io.h"
 #include "tests/chart/rhythm_fixtures.h"
 #include "tests/support/harness.h"
+#include "trainer/settings/json_store.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -135,6 +136,21 @@ TEST(ChartSongsLoad, LoadsAtTheChosenDifficultyAndKeepsSongAndDifficulty) {
         again.load_song();
         EXPECT_THAT(loaded_notes(again), ElementsAre(KICK, KICK, KICK));
     }
+}
+
+// A run that brings its store of preferences has the App keep its choices there: one store per
+// file, so that no write of one store loses what another wrote.
+TEST_F(ChartSongs, TheRunsStoreOfPreferencesIsTheOneWritten) {
+    JsonStore store(h.dir.path() / "Tarvelo-prefs.json", [](const std::string&) {});
+    store.set("kept", 1);
+    AppEnv env{h.dir.dirs(), h.clock, h.scheduler, h.ports, h.host, &h.output, &h.store};
+    env.prefs = &store;
+    App app(env);
+    app.choose_difficulty("Medium");
+    app.switch_show_dynamics(true);
+    EXPECT_EQ(store.data()["chart_difficulty"], "Medium");
+    EXPECT_EQ(store.data()["show_dynamics"], true);
+    EXPECT_EQ(read_json(store.path())["kept"], 1);
 }
 
 TEST_F(ChartSongs, AMidiFileLoadsAsAlwaysWithoutAudioDelay) {

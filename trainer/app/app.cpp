@@ -16,10 +16,7 @@ constexpr int TICK_MS = 16;
 } // namespace
 
 App::App(AppEnv env)
-    : env_(env), rig_(env_.clock, env_.pump),
-      prefs_(preferences_path(env_.dirs.config_dir),
-             [this](const std::string& line) { env_.host.console(line); }),
-      transport_(env_.clock), judging_(fields_.status_var) {
+    : env_(env), rig_(env_.clock, env_.pump), transport_(env_.clock), judging_(fields_.status_var) {
     const std::filesystem::path icon = env_.dirs.icon_dir / "app.ico";
     try {
         env_.host.set_window_icon(icon);
@@ -57,8 +54,8 @@ App::App(AppEnv env)
     fields_.offset_var.set(offset_ms);
     fields_.audio_lag_var.set(sync_ms);
     fields_.mode_var.set(fields_.play_mode.get());
-    fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs_))));
-    fields_.show_dynamics.set(prefs_.get_bool(SHOW_DYNAMICS_KEY, false));
+    fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs()))));
+    fields_.show_dynamics.set(prefs().get_bool(SHOW_DYNAMICS_KEY, false));
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);
@@ -84,6 +81,17 @@ App::App(AppEnv env)
 App::~App() {
     // The output thread reads the song, which goes before the rig does.
     rig_.shut_down();
+}
+
+JsonStore& App::prefs() {
+    if (env_.prefs != nullptr) {
+        return *env_.prefs;
+    }
+    if (!own_prefs_) {
+        own_prefs_.emplace(preferences_path(env_.dirs.config_dir),
+                           [this](const std::string& line) { env_.host.console(line); });
+    }
+    return *own_prefs_;
 }
 
 void App::schedule_tick() {

@@ -42,6 +42,9 @@ struct AppEnv {
     // Where results, the stroke latency correction and the loop settings are kept; none: the
     // trainer practises without a history.
     PracticeStore* practice = nullptr;
+    // The preferences beside the settings, one store for the whole run; none: the App keeps
+    // its own in the same file.
+    JsonStore* prefs = nullptr;
 };
 
 // The number fields the user types into; an arrow step applies what the field then holds.
@@ -182,6 +185,8 @@ class App {
     std::filesystem::path cfg_path() const { return env_.dirs.config_dir / "Tarvelo.json"; }
     Clock& clock() { return env_.clock; }
     AppHost& host() { return env_.host; }
+    // The preferences: the run's store, else one of the App's own, opened at first use.
+    JsonStore& prefs();
     MidiPorts& ports() { return env_.ports; }
     void schedule_tick();
     void countdown_step();
@@ -213,17 +218,17 @@ class App {
     void load_stroke_correction();
 
     // ---- state --------------------------------------------------------------------------------
-    AppEnv env_;                    // first: the units below are built on its clock
-    WindowFields fields_;           // the values the widgets show
-    Rig rig_;                       // stroke sources in, output slots out
-    nlohmann::ordered_json _cfg;    // the settings as last loaded or changed
-    JsonStore prefs_;               // what the additions keep beside the settings
-    bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
-    SongState song_;                // the loaded song and the choices about it
-    DisplayState display_;          // what the highway shows
-    Transport transport_;           // start_ts, speed, offset; the debounce and the countdown
-    Judging judging_;               // grades strokes: score and counters, timing figures
-    LoopRun loop_run_;              // the loop while it runs
+    AppEnv env_;                         // first: the units below are built on its clock
+    WindowFields fields_;                // the values the widgets show
+    Rig rig_;                            // stroke sources in, output slots out
+    nlohmann::ordered_json _cfg;         // the settings as last loaded or changed
+    std::optional<JsonStore> own_prefs_; // the preferences where the run brings no store
+    bool settings_damaged_ = false;      // the settings file could not be read; not yet kept aside
+    SongState song_;                     // the loaded song and the choices about it
+    DisplayState display_;               // what the highway shows
+    Transport transport_;                // start_ts, speed, offset; the debounce and the countdown
+    Judging judging_;                    // grades strokes: score and counters, timing figures
+    LoopRun loop_run_;                   // the loop while it runs
 };
 
 } // namespace tarvelo

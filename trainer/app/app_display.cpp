@@ -10,7 +10,7 @@ void App::choose_view(const std::string& mode) {
 
 void App::switch_show_dynamics(bool on) {
     fields_.show_dynamics.set(on);
-    prefs_.set(SHOW_DYNAMICS_KEY, on);
+    prefs().set(SHOW_DYNAMICS_KEY, on);
     _redraw();
 }
 

@@ -30,7 +30,7 @@ void App::choose_difficulty(const std::string& name) {
     if (!difficulty) {
         return;
     }
-    set_chart_difficulty(prefs_, *difficulty);
+    set_chart_difficulty(prefs(), *difficulty);
     fields_.chart_difficulty.set(std::string(difficulty_name(*difficulty)));
     std::error_code ec;
     if (song_.chart && std::filesystem::is_directory(song_.source, ec)) {
@@ -78,7 +78,7 @@ void App::_load_selected_mid() {
 void App::load_entry(const std::string& name) {
     LoadedSong loaded;
     try {
-        loaded = tarvelo::load_song(env_.dirs.mid_dir, name, chart_difficulty(prefs_));
+        loaded = tarvelo::load_song(env_.dirs.mid_dir, name, chart_difficulty(prefs()));
     } catch (const std::exception& e) {
         env_.host.show_error("load MIDI", e.what());
         return;
