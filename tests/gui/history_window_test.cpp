@@ -233,6 +233,11 @@ TEST_F(HistoryWindowTest, PlotsTheDynamicsAccuracyOfTheResultsThatHaveIt) {
     EXPECT_EQ(chart->dynamics_series()->attachedAxes(), chart->accuracy_series()->attachedAxes());
     EXPECT_TRUE(chart->point_text(2).contains("dynamics 75.0 %"));
     EXPECT_FALSE(chart->point_text(1).contains("dynamics"));
+    EXPECT_TRUE(chart->dynamics_series()->isVisible());
+
+    chart->show_results({without});
+    EXPECT_EQ(chart->dynamics_series()->count(), 0);
+    EXPECT_FALSE(chart->dynamics_series()->isVisible());
 }
 
 // ~15 results climbing in tempo; the picture is written where TARVELO_SCREENSHOT_DIR says.

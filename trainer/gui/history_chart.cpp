@@ -191,6 +191,8 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
     score_->replace(thinned(score));
     tempo_->replace(thinned(tempo));
     dynamics_->replace(thinned(dynamics));
+    // A song whose results judged no dynamics shows no line and no legend entry for them.
+    dynamics_->setVisible(!dynamics.isEmpty());
 }
 
 QString HistoryChartView::point_text(int n) const {
