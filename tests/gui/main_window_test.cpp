@@ -346,6 +346,15 @@ TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
     const auto cfg = nlohmann::json::parse(settings);
     EXPECT_FALSE(cfg.contains("show_dynamics"));
     EXPECT_EQ(cfg["last_mid"], "tune");
+
+    // Audio that comes or goes shows at the next refresh; the chosen song keeps its place,
+    // shown by its new text.
+    std::filesystem::remove(songs / "tune" / "song.ogg");
+    write_file_bytes(songs / "a.ogg", std::string("x"));
+    QTest::mouseClick(w.window->refresh_button(), Qt::LeftButton);
+    EXPECT_EQ(box->itemText(0), QString::fromUtf8("a.mid \xE2\x99\xAA"));
+    EXPECT_EQ(app.fields().mid_var.get(), "tune");
+    EXPECT_EQ(box->currentText(), "Tune");
 }
 
 } // namespace

@@ -152,28 +152,31 @@ QWidget* MainWindow::build_toolbar() {
     mid_box_->setInsertPolicy(QComboBox::NoInsert);
     mid_box_->setFixedWidth(char_width(mid_box_, 40) + 30);
     add(mid_box_, 6, 6);
-    fields.mid_choices.on_change([this](const std::vector<std::string>& names) {
-        const QString current = mid_box_->currentText();
-        const QSignalBlocker block(mid_box_);
-        mid_box_->clear();
-        for (const auto& n : names) {
-            mid_box_->addItem(qs(n));
-        }
-        mid_box_->setEditText(current);
-    });
     // The box shows each song by its text; the App knows it by its key.
-    fields.mid_var.on_change([this](const std::string& name) {
+    auto show_chosen = [this](const std::string& key) {
         const QSignalBlocker block(mid_box_);
         const auto& keys = ui_app_->fields().song_keys;
-        const auto key = std::find(keys.begin(), keys.end(), name);
-        const int index = key != keys.end() ? static_cast<int>(key - keys.begin()) : -1;
+        const auto at = std::find(keys.begin(), keys.end(), key);
+        const int index = at != keys.end() ? static_cast<int>(at - keys.begin()) : -1;
         if (index >= 0 && index < mid_box_->count()) {
             mid_box_->setCurrentIndex(index);
             mid_box_->setEditText(mid_box_->itemText(index));
         } else {
-            mid_box_->setEditText(qs(name));
+            mid_box_->setEditText(qs(key));
         }
+    };
+    fields.mid_choices.on_change([this, show_chosen](const std::vector<std::string>& texts) {
+        {
+            const QSignalBlocker block(mid_box_);
+            mid_box_->clear();
+            for (const auto& t : texts) {
+                mid_box_->addItem(qs(t));
+            }
+        }
+        // The chosen song keeps its place, shown by its new text.
+        show_chosen(ui_app_->fields().mid_var.get());
     });
+    fields.mid_var.on_change(show_chosen);
     connect(mid_box_, &QComboBox::activated, this, [this](int index) {
         const auto& keys = ui_app_->fields().song_keys;
         const auto at = static_cast<std::size_t>(index);
