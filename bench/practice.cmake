@@ -4,3 +4,6 @@ if(TARGET trainer_gui)
 else()
   message(STATUS "bench_history needs the Qt layer")
 endif()
+
+# What the dynamics verdict adds to judging a stroke from the kit.
+tarvelo_add_bench(bench_judge_dynamics SOURCE judge_dynamics.cpp LIBS trainer_core)

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Asks the accessibility bus (AT-SPI over D-Bus) what assistive technology sees of the trainer's
 # windows: runs a copy of the trainer under Xvfb with a session bus of its own, opens the three
-# practice windows from the "Practice" menu, and prints each top-level window's role and name.
-# Fails when a practice window is not shown as a window or dialog named by its title.
+# practice windows from the "Practice" menu and the Kit window from the "Config" menu, and prints
+# each top-level window's role and name. Fails when one of them is not shown as a window or
+# dialog named by its title.
 #   scripts/check-window-roles.sh [TRAINER]   (a built trainer; without one, builds it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,7 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb "$WORK/trainer" >"$WORK/t
 TRAINER=$!
 trap 'kill $TRAINER $BUS $XVFB 2>/dev/null || true' EXIT
 
-/usr/bin/python3 - trainer Timing History Loop <<'EOF'
+/usr/bin/python3 - trainer Timing History Loop Kit <<'EOF'
 import sys
 import time
 

@@ -21,6 +21,7 @@
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
 #include "trainer/gui/history_window.h"
+#include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/gui/text_spin_box.h"
@@ -92,7 +93,8 @@ TEST(MainWindow, TitleSizesAndToolbarInOrder) {
     EXPECT_EQ(entries,
               (QStringList{QString::fromUtf8("MIDI-Ports\u2026"), QString::fromUtf8("Tracks\u2026"),
                            "---", "Further settings", QString::fromUtf8("Lane-colors\u2026"),
-                           "LED active", "Lane-mute affects LED", "Simulator"}));
+                           "LED active", "Lane-mute affects LED", "Simulator", "---",
+                           QString::fromUtf8("Kit\u2026")}));
     EXPECT_TRUE(mw.horizontal_button()->isChecked());
     EXPECT_EQ(mw.stats_label()->text(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
 }
@@ -355,6 +357,23 @@ TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
     EXPECT_EQ(box->itemText(0), QString::fromUtf8("a.mid \xE2\x99\xAA"));
     EXPECT_EQ(app.fields().mid_var.get(), "tune");
     EXPECT_EQ(box->currentText(), "Tune");
+}
+
+// "Kit…" opens the Kit window beside the main window; the kit's strokes wait while it shows, and
+// the main window may close with it open.
+TEST(MainWindow, KitOpensFromTheConfigMenuAndGoesWithTheMainWindow) {
+    Window w;
+    w.ports.inputs = {"Kit"};
+    w.start();
+    MainWindow& mw = *w.window;
+    mw.config_menu()->actions().back()->trigger();
+    ASSERT_NE(mw.kit_window(), nullptr);
+    EXPECT_TRUE(mw.kit_window()->isVisible());
+    EXPECT_EQ(mw.kit_window()->windowTitle(), "Kit");
+    EXPECT_FALSE(mw.kit_window()->isModal());
+    w.ports.deliver({0x99, 38, 100});
+    EXPECT_TRUE(mw.app().evq().empty());
+    w.window.reset();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,13 +65,14 @@ bool JackServer::installed() {
     return !jackd_path().empty();
 }
 
-JackServer::JackServer() : name_(unique_server_name("jack")) {
+JackServer::JackServer(int period_frames) : name_(unique_server_name("jack")) {
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     std::string exe = jackd_path();
-    // A long period (about 43 ms) keeps the server calm on a busy machine: a client that misses
-    // a cycle loses the MIDI events of that cycle.
-    std::vector<std::string> args = {exe,  "--no-realtime", "-n", name_, "-d", "dummy",
-                                     "-r", "48000",         "-p", "2048"};
+    std::vector<std::string> args = {exe,  "--no-realtime",
+                                     "-n", name_,
+                                     "-d", "dummy",
+                                     "-r", "48000",
+                                     "-p", std::to_string(period_frames)};
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
@@ -247,6 +249,75 @@ void SendingDevice::send(const std::vector<std::uint8_t>& bytes) {
     port_->sendMessage(bytes.data(), bytes.size());
 }
 
+FramedKit::FramedKit(const std::string& client, const std::string& port) {
+    auto* c = jack_client_open(client.c_str(), JackNoStartServer, nullptr);
+    client_ = c;
+    if (c == nullptr) {
+        return;
+    }
+    port_ = jack_port_register(c, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_set_process_callback(c, &FramedKit::on_cycle, this);
+    jack_activate(c);
+}
+
+FramedKit::~FramedKit() {
+    if (client_ != nullptr) {
+        jack_client_close(static_cast<jack_client_t*>(client_));
+    }
+}
+
+void FramedKit::play(std::vector<Timed> messages) {
+    armed_.store(false);
+    // The cycle reads the messages only while armed.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    messages_ = std::move(messages);
+    next_.store(0);
+    armed_.store(true);
+}
+
+bool FramedKit::wait_played(double timeout_s) {
+    const double deadline = steady_seconds() + timeout_s;
+    while (next_.load() < messages_.size() && steady_seconds() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return next_.load() >= messages_.size();
+}
+
+int FramedKit::on_cycle(std::uint32_t nframes, void* self) {
+    auto* k = static_cast<FramedKit*>(self);
+    auto* client = static_cast<jack_client_t*>(k->client_);
+    void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(k->port_), nframes);
+    jack_midi_clear_buffer(buffer);
+    jack_nframes_t frames = 0;
+    jack_time_t start_us = 0;
+    jack_time_t next_us = 0;
+    float period_us = 0.0F;
+    // Where the server's timer does not run, the frames have no time: nothing goes out.
+    if (!k->armed_.load() ||
+        jack_get_cycle_times(client, &frames, &start_us, &next_us, &period_us) != 0 ||
+        next_us <= start_us || nframes == 0) {
+        return 0;
+    }
+    // The period's start on the steady clock, as the trainer's own JACK client takes it.
+    const double now = steady_seconds();
+    const double start = std::min(static_cast<double>(start_us) * 1e-6 + now -
+                                      static_cast<double>(jack_get_time()) * 1e-6,
+                                  now);
+    const double frame = static_cast<double>(next_us - start_us) * 1e-6 / nframes;
+    std::size_t i = k->next_.load();
+    for (; i < k->messages_.size(); ++i) {
+        const Timed& m = k->messages_[i];
+        const double offset = std::round((m.at - start) / frame);
+        if (offset >= nframes) {
+            break;
+        }
+        jack_midi_event_write(buffer, offset > 0 ? static_cast<jack_nframes_t>(offset) : 0,
+                              m.bytes.data(), m.bytes.size());
+    }
+    k->next_.store(i);
+    return 0;
+}
+
 App& JackTrainer::start(const std::string& settings) {
     std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
     ports = JackMidiPorts::create();
@@ -257,7 +328,8 @@ App& JackTrainer::start(const std::string& settings) {
 App& JackTrainer::start_on_time(const std::string& settings) {
     std::ofstream(dir.path() / "Tarvelo.json", std::ios::binary) << settings;
     ports = JackMidiPorts::create();
-    app = std::make_unique<App>(AppEnv{dir.dirs(), steady, scheduler, *ports, host});
+    app =
+        std::make_unique<App>(AppEnv{dir.dirs(), steady, scheduler, *ports, host, nullptr, &store});
     return *app;
 }
 

@@ -31,8 +31,10 @@ class JackServer {
   public:
     // Whether jackd can be found on the PATH.
     static bool installed();
-    // Starts the server and waits until it accepts clients (a few seconds at most).
-    JackServer();
+    // Starts the server and waits until it accepts clients (a few seconds at most). The long
+    // period keeps it calm on a busy machine, where a client that misses a cycle loses the
+    // MIDI events of that cycle.
+    explicit JackServer(int period_frames = 2048);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -121,6 +123,32 @@ class SendingDevice {
     std::unique_ptr<RtMidiOut> port_;
 };
 
+// A drum kit that strikes at exact frames: each message goes out in the frame of its time on
+// the steady clock, as JACK maps its frames onto that clock.
+class FramedKit {
+  public:
+    struct Timed {
+        double at = 0.0; // steady clock seconds
+        std::vector<std::uint8_t> bytes;
+    };
+    FramedKit(const std::string& client, const std::string& port);
+    ~FramedKit();
+    FramedKit(const FramedKit&) = delete;
+    FramedKit& operator=(const FramedKit&) = delete;
+    // Plays the messages, in time order; one whose time has passed goes out at once.
+    void play(std::vector<Timed> messages);
+    // Waits until every message has gone out, or the timeout has passed; true when all went.
+    bool wait_played(double timeout_s);
+
+  private:
+    static int on_cycle(std::uint32_t nframes, void* self);
+    std::vector<Timed> messages_;
+    std::atomic<bool> armed_{false};
+    std::atomic<std::size_t> next_{0};
+    void* client_ = nullptr;
+    void* port_ = nullptr;
+};
+
 // The clock for tests where the MIDI In thread reads it while the test moves it.
 class SharedClock final : public Clock {
   public:
@@ -134,7 +162,7 @@ struct JackTrainer {
     // Writes the settings, creates the ports over JACK as the program does and builds the App.
     App& start(const std::string& settings = "{}");
     // The same on the steady clock, with song events sent by the output thread at their due
-    // times as in the program.
+    // times as in the program, and the results kept in `store`.
     App& start_on_time(const std::string& settings);
     void put_song(const std::string& name, const std::vector<std::uint8_t>& bytes);
     // The frame tick that is due, then the song events due at the clock's reading.
@@ -146,6 +174,7 @@ struct JackTrainer {
     ManualScheduler scheduler;
     RecordingHost host;
     OutputPump output;
+    MemoryStore store;
     std::unique_ptr<MidiPorts> ports; // the program's own JACK ports
     std::unique_ptr<App> app;
 };

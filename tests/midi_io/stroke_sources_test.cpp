@@ -61,6 +61,8 @@ TEST(HitInput, KeyboardDrumKeysIgnoreCase) {
     }
 }
 
+// The kit's messages pass the kit map: a note-on with a velocity on a note of a lane is a
+// stroke on the lane's note, with its velocity.
 TEST(HitInput, MidiInPassesOnlyNoteOnsWithVelocity) {
     struct Case {
         const char* what;
@@ -70,8 +72,8 @@ TEST(HitInput, MidiInPassesOnlyNoteOnsWithVelocity) {
     const Case cases[] = {
         {"note-on ch 10", {0x99, 38, 100}, 38},
         {"velocity 1", {0x90, 36, 1}, 36},
-        {"note without a lane", {0x99, 57, 90}, 57},
-        {"lowest note, channel 16", {0x9F, 0, 127}, 0},
+        {"note without a lane", {0x99, 57, 90}, std::nullopt},
+        {"snare rim, channel 16", {0x9F, 40, 127}, 38},
         {"velocity 0", {0x99, 38, 0}, std::nullopt},
         {"note-off", {0x89, 38, 64}, std::nullopt},
         {"hi-hat pedal controller", {0xB9, 4, 90}, std::nullopt},
@@ -105,6 +107,7 @@ TEST(HitInput, MidiInPassesOnlyNoteOnsWithVelocity) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].note, *c.note);
         EXPECT_EQ(got[0].ts, 1234.5);
+        EXPECT_EQ(got[0].velocity, c.bytes[2]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/play/play_helpers.h"
+#include "trainer/chart/drum_tracks.h"
 #include "trainer/practice/judging.h"
 
 namespace tarvelo::testing {
@@ -36,6 +37,32 @@ TEST(Judging, AStrokeMeetsItsOwnTimeLessTheCorrection) {
     EXPECT_FALSE(chart.events[1].judged);
     EXPECT_EQ(status.get(), "Perfect Snare dt=+20 ms");
     EXPECT_EQ(judging.scoreboard.counters.hits, 1);
+}
+
+// A verdict stays with its note while the note stays judged: another pass over a section
+// reopens the section's notes and forgets their verdicts, the notes outside keep theirs.
+TEST(Judging, VerdictsGoWithTheGradesOfTheirNotes) {
+    BoundString status;
+    Judging judging(status);
+    MidiChart chart = chart_of({{1.0, SNARE}, {2.0, SNARE}, {3.0, SNARE}});
+    chart.events[1].velocity = 30; // a ghost note among normal ones
+    const std::set<int> drums;
+    const std::set<int> muted;
+    const JudgeScope scope{drums, muted};
+    judging.song_dynamics = intended_dynamics(chart, DrumTrackFilter(drums));
+    judging.reset(&chart);
+    judging.session.begin(chart);
+    const KitMap kit;
+    const PlayTiming playing{100.0, 1.0, 0.0};
+    for (double t : {1.0, 2.0, 3.0}) {
+        judging._on_hit(&chart, playing, scope, SNARE, 100.0 + t, 90, &kit);
+    }
+    using V = DynamicsVerdict;
+    EXPECT_EQ(judging.verdicts, (std::vector<std::optional<V>>{V::right, V::too_loud, V::right}));
+    judging.reopen(chart, TimeSpan{1.5, 2.5});
+    EXPECT_EQ(judging.verdicts, (std::vector<std::optional<V>>{V::right, std::nullopt, V::right}));
+    judging.reset(&chart);
+    EXPECT_EQ(judging.verdicts, std::vector<std::optional<V>>(3));
 }
 
 } // namespace

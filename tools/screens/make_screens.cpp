@@ -22,6 +22,7 @@
 #include "common/file_io.h"
 #include "groovegen/groove_writer.h"
 #include "trainer/gui/history_window.h"
+#include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/gui/settings_dialogs.h"
@@ -257,6 +258,24 @@ int run(const std::filesystem::path& out) {
     tracks.show();
     save(&tracks, out, "tracks.png");
     tracks.close();
+
+    // A kit of one's own: the hi-hat's edges learned, a floor against the snare's bleed, a guard
+    // against the kick's double trigger and the snare's dynamics calibrated.
+    KitBook kits;
+    kits.rename(kits.active().name, "Home");
+    KitMap& kit = kits.active_map();
+    kit.assign(22, HH_CLOSED_LANE);
+    kit.assign(26, HH_OPEN_LANE);
+    kit.rules(lane_of(38)).velocity_floor = 8;
+    kit.rules(lane_of(38)).bands = DynamicsBands{48, 104};
+    kit.rules(lane_of(36)).retrigger_ms = 30;
+    kit.set_pedal(PedalRange{118, 6});
+    kits.add("Rehearsal room");
+    app.change_kits(kits);
+    window.open_kit_window();
+    window.kit_window()->resize(window.kit_window()->sizeHint());
+    save(window.kit_window(), out, "kit.png");
+    window.kit_window()->close();
 
     // A song folder in the list by its song's name, marked for its audio, loaded at a
     // difficulty, and played with "Show dynamics" on.

@@ -36,6 +36,7 @@ App::App(AppEnv env)
     overlay_lane_colors(_cfg, display_.lane_colors);
 
     load_stroke_correction();
+    load_kits();
     const long long tempo = config_int(_cfg, "tempo", 100);
     const long long offset_ms = config_int(_cfg, "offset_ms", 0);
     const long long sync_ms = config_int(_cfg, "sync_ms", 0);
@@ -106,7 +107,8 @@ void App::_tick() {
                                loop_run_.active ? std::optional(loop_run_.span) : std::nullopt};
         while (auto item = rig_.evq.get_nowait()) {
             if (item->kind == "hit") {
-                judging_._on_hit(chart, transport_.timing, scope, item->note, item->ts);
+                judging_._on_hit(chart, transport_.timing, scope, item->note, item->ts,
+                                 item->velocity, &kit_map());
             }
         }
         const double cur = transport_.position();

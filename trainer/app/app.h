@@ -16,6 +16,7 @@
 #include "trainer/base/hit_queue.h"
 #include "trainer/chart/chart.h"
 #include "trainer/display/scene.h"
+#include "trainer/midi_io/kit_book.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/port_roles.h"
 #include "trainer/midi_io/ports.h"
@@ -113,6 +114,15 @@ class App {
     void open_lane_colors_dialog(); // "Lane-colors…"
     void choose_lane_color(int note, const std::string& color);
 
+    // ---- the kit --------------------------------------------------------------------------------
+    // The kits as the Kit window leaves them: kept in the kit file at once, and the active
+    // kit's map reads the strokes from the next message on.
+    void change_kits(KitBook book);
+    // While the Kit window is open strokes are shown and learned, not judged.
+    void show_kit_window(bool open);
+    // Where the Kit window learns a pad or the pedal and reads the live line.
+    KitProcessor& kit_reader() { return rig_.kit.processor; }
+
     // ---- practice -----------------------------------------------------------------------------
     // The loop panel's settings take effect and are kept for the loaded song.
     void change_loop(const LoopSettings& settings);
@@ -134,8 +144,11 @@ class App {
     const ScoreCounters& counters() const { return judging_.scoreboard.counters; }
     const TimingFigures& figures() const { return judging_.session.figures(); }
     const DynamicsFigures& dynamics_figures() const { return judging_.session.dynamics(); }
-    // The loaded song's intended dynamics and the verdicts of its judged notes.
+    // The judging of the play-through: grades, the song's dynamics and each note's verdict.
     const Judging& judging() const { return judging_; }
+    // The drummer's kits, and the map of the one in use.
+    const KitBook& kit_book() const { return kit_book_; }
+    const KitMap& kit_map() const { return kit_book_.active().map; }
     int stroke_correction_ms() const;
     const LoopRun& loop_run() const { return loop_run_; }
     // The stroke sources and the output slots: port names, ports, switches.
@@ -216,6 +229,10 @@ class App {
     void follow_practice(double cur);
     // The stroke latency correction kept in the practice history, if any.
     void load_stroke_correction();
+    // The kits from the kit file beside the settings; the active one reads the strokes.
+    void load_kits();
+    // How hard each note of the loaded song is meant, among the tracks that take part.
+    void follow_song_dynamics();
 
     // ---- state --------------------------------------------------------------------------------
     AppEnv env_;                         // first: the units below are built on its clock
@@ -229,6 +246,10 @@ class App {
     Transport transport_;                // start_ts, speed, offset; the debounce and the countdown
     Judging judging_;                    // grades strokes: score and counters, timing figures
     LoopRun loop_run_;                   // the loop while it runs
+
+    // The kit file and the drummer's kits in it, one of them in use.
+    std::optional<JsonStore> kit_store_;
+    KitBook kit_book_;
 };
 
 } // namespace tarvelo

@@ -77,7 +77,7 @@ void App::_on_section_drag(int x0, int y0, int x1, int y1, bool done) {
 void App::start_pass() {
     MidiChart& chart = *song_.chart;
     ++loop_run_.pass;
-    judging_.scoreboard.reopen(chart, loop_run_.span);
+    judging_.reopen(chart, loop_run_.span);
     {
         auto held = rig_.output_scheduler.hold();
         transport_.start(loop_run_.preroll, loop_run_.span.from);

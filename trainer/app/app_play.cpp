@@ -178,7 +178,7 @@ void App::_reset_play() {
             rig_.all_notes_off();
         }
     }
-    judging_.scoreboard.reset(song_.chart ? &*song_.chart : nullptr);
+    judging_.reset(song_.chart ? &*song_.chart : nullptr);
     judging_.session.abandon();
     fields_.status_var.set("Ready");
     _preload_icons();

@@ -93,6 +93,7 @@ void App::_open_track_mixer() {
 void App::choose_tracks(const std::set<int>& drums, const std::set<int>& mutes) {
     song_.drum_tracks = drums;
     song_.muted_tracks = mutes;
+    follow_song_dynamics();
     sync_outputs();
     // The sets themselves are not saved; the save only brings typed values into the file.
     _save_config();

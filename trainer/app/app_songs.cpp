@@ -98,6 +98,7 @@ void App::load_entry(const std::string& name) {
     song_.loaded_song = name;
     song_.source = loaded.folder.empty() ? env_.dirs.mid_dir / path_from_utf8(name) : loaded.folder;
     song_.audio_delay_ms = loaded.delay_ms;
+    follow_song_dynamics();
     restore_loop();
     _save_config();
     _reset_play();

@@ -26,6 +26,10 @@ class SynthPorts final : public MidiPorts {
                                           InputCallback callback) override {
         return system_.open_input(name, std::move(callback));
     }
+    std::unique_ptr<InputPort> open_timed_input(const std::string& name,
+                                                TimedInputCallback callback) override {
+        return system_.open_timed_input(name, std::move(callback));
+    }
     std::unique_ptr<OutputPort> open_output(const std::string& name) override;
 
   private:

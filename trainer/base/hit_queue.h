@@ -11,7 +11,8 @@ namespace tarvelo {
 struct HitEvent {
     std::string kind = "hit"; // only "hit" exists; the tick drops other kinds
     int note = 0;             // as it arrived, not folded
-    double ts = 0.0;          // clock reading on arrival
+    double ts = 0.0;          // clock reading when it came in
+    int velocity = 0;         // 1..127 from the kit; 0: the source knows none
 };
 
 // Unbounded FIFO shared by the producers (keyboard, MIDI In thread, simulator worker) and

@@ -30,6 +30,7 @@
 #include "trainer/gui/chart_menus.h"
 #include "trainer/gui/field_label.h"
 #include "trainer/gui/history_window.h"
+#include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/ports_dialog.h"
 #include "trainer/gui/settings_dialogs.h"
@@ -70,6 +71,7 @@ MainWindow::~MainWindow() {
     delete timing_window_;
     delete history_window_;
     delete loop_panel_;
+    delete kit_window_;
     // The widgets go first, while the values they are bound to still exist; then the App, which
     // joins the simulator worker and closes MIDI In.
     delete takeCentralWidget();
@@ -268,6 +270,9 @@ void MainWindow::build_menu() {
     QAction* sim = config_menu_->addAction(QStringLiteral("Simulator"));
     bind_flag(app.fields().sim_var, sim);
     connect(sim, &QAction::toggled, this, [this](bool on) { ui_app_->switch_simulator(on); });
+    // Additions follow the specified entries.
+    config_menu_->addSeparator();
+    config_menu_->addAction(QStringLiteral("Kit\u2026"), this, [this] { open_kit_window(); });
 
     practice_menu_ = menuBar()->addMenu(QStringLiteral("Practice"));
     practice_menu_->setTearOffEnabled(false);
@@ -380,6 +385,13 @@ void MainWindow::open_history_window() {
     }
     history_behind_ = false;
     present(history_window_);
+}
+
+void MainWindow::open_kit_window() {
+    if (kit_window_ == nullptr) {
+        kit_window_ = new KitWindow(*ui_app_, this);
+    }
+    present(kit_window_);
 }
 
 void MainWindow::open_loop_panel() {

@@ -18,6 +18,7 @@ namespace tarvelo {
 class CanvasWidget;
 class HistoryDb;
 class HistoryWindow;
+class KitWindow;
 class LoopPanel;
 class TimingWindow;
 class TextSpinBox;
@@ -75,6 +76,9 @@ class MainWindow final : public QMainWindow, public AppHost {
     TimingWindow* timing_window() const { return timing_window_; }
     HistoryWindow* history_window() const { return history_window_; }
     QMenu* practice_menu() const { return practice_menu_; }
+    // The Kit window, opened by "Kit…" in the Config menu (nullptr until first opened).
+    void open_kit_window();
+    KitWindow* kit_window() const { return kit_window_; }
 
     // The widgets, for tests and screenshots.
     QComboBox* song_box() const { return mid_box_; }
@@ -129,6 +133,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     HistoryWindow* history_window_ = nullptr;
     bool history_behind_ = false; // results recorded while the History window was closed
     LoopPanel* loop_panel_ = nullptr;
+    KitWindow* kit_window_ = nullptr;
     QLabel* status_label_ = nullptr;
     QLabel* stats_label_ = nullptr;
     CanvasWidget* canvas_ = nullptr;

@@ -13,10 +13,6 @@ namespace tarvelo {
 
 class JackMidiClient;
 
-// Raw bytes of one incoming message with the steady clock's reading, in seconds, at the frame
-// the message came in at; called on the JACK server's cycle thread.
-using TimedInputCallback = std::function<void(std::span<const std::uint8_t>, double)>;
-
 // The MIDI ports over a running JACK server, through one JACK client of the program's own that
 // holds every port it opens. An output never drops a message: what does not fit into one
 // cycle's buffer goes out in the next, in order. Each output has one writer, its send(), which
@@ -36,9 +32,10 @@ class JackMidiPorts final : public MidiPorts {
     // The callback gets the bytes of each short message, system common and real-time messages
     // other than clock and active sensing included; SysEx is left out.
     std::unique_ptr<InputPort> open_input(const std::string& name, InputCallback callback) override;
-    // The same, with each message's time taken from its frame in the cycle.
+    // The same, with each message's time taken from its frame in the cycle; the callback runs
+    // on the JACK server's cycle thread.
     std::unique_ptr<InputPort> open_timed_input(const std::string& name,
-                                                TimedInputCallback callback);
+                                                TimedInputCallback callback) override;
     std::unique_ptr<OutputPort> open_output(const std::string& name) override;
 
   private:

@@ -56,6 +56,9 @@ template <class Port> void close_quietly(std::unique_ptr<Port>& port) {
 
 // Raw bytes of one incoming message; called on the port library's own thread.
 using InputCallback = std::function<void(std::span<const std::uint8_t>)>;
+// The same with the steady clock's reading, in seconds, at the moment the message came in on
+// the wire, as a system that knows it reports it.
+using TimedInputCallback = std::function<void(std::span<const std::uint8_t>, double)>;
 
 // The MIDI port side. available() is settled once when the program starts.
 class MidiPorts {
@@ -67,6 +70,14 @@ class MidiPorts {
     // Open by exact name; throw PortError with the library's text on failure.
     virtual std::unique_ptr<InputPort> open_input(const std::string& name,
                                                   InputCallback callback) = 0;
+    // An input whose messages come with their own time; nullptr where the system cannot tell
+    // it, and the caller stamps each message as it arrives.
+    virtual std::unique_ptr<InputPort> open_timed_input(const std::string& name,
+                                                        TimedInputCallback callback) {
+        (void)name;
+        (void)callback;
+        return nullptr;
+    }
     virtual std::unique_ptr<OutputPort> open_output(const std::string& name) = 0;
 };
 

@@ -37,8 +37,18 @@ void KeyboardSource::_on_key_hit(const std::string& text) {
 
 void KitSource::open(MidiPorts& ports, const std::string& port_name) {
     close_quietly();
-    in_port_ = ports.open_input(
-        port_name, [this](std::span<const std::uint8_t> bytes) { _midi_callback(bytes); });
+    // A message's own time is a reading of the steady clock: of use only to a trainer that
+    // runs on that clock (tests that move a clock by hand stamp on arrival).
+    if (dynamic_cast<const SteadyClock*>(&clock()) != nullptr) {
+        in_port_ =
+            ports.open_timed_input(port_name, [this](std::span<const std::uint8_t> bytes,
+                                                     double ts) { _timed_callback(bytes, ts); });
+    }
+    timed_ = in_port_ != nullptr;
+    if (!timed_) {
+        in_port_ = ports.open_input(
+            port_name, [this](std::span<const std::uint8_t> bytes) { _midi_callback(bytes); });
+    }
 }
 
 void KitSource::close_quietly() {
@@ -46,8 +56,12 @@ void KitSource::close_quietly() {
 }
 
 void KitSource::_midi_callback(std::span<const std::uint8_t> bytes) {
-    if (const auto note = note_of_kit_message(bytes)) {
-        strike(*note);
+    _timed_callback(bytes, clock().now());
+}
+
+void KitSource::_timed_callback(std::span<const std::uint8_t> bytes, double ts) {
+    if (const auto stroke = processor.process(bytes, ts)) {
+        strike(*stroke);
     }
 }
 

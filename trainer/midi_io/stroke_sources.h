@@ -12,6 +12,7 @@
 
 #include "trainer/base/clock.h"
 #include "trainer/base/hit_queue.h"
+#include "trainer/midi_io/kit_processor.h"
 #include "trainer/midi_io/ports.h"
 
 namespace tarvelo {
@@ -36,6 +37,11 @@ class StrokeSource {
 
     // A stroke of `note`, taken now; from any thread.
     void strike(int note) { queue_.put(HitEvent{"hit", note, clock_.now()}); }
+    // A stroke that knows its own time and velocity.
+    void strike(const KitStroke& stroke) {
+        queue_.put(HitEvent{"hit", stroke.note, stroke.ts, stroke.velocity});
+    }
+    const Clock& clock() const { return clock_; }
 
   private:
     HitQueue& queue_;
@@ -52,17 +58,24 @@ class KeyboardSource final : public StrokeSource {
     void _on_key_hit(const std::string& text);
 };
 
-// The drum kit over MIDI In: every note-on with a velocity above 0 that arrives on the open
-// input port is a stroke.
+// The drum kit over MIDI In: every message that arrives on the open input port goes through
+// the kit processor, and what it reads as a stroke (a lane note with its velocity) is queued.
+// Where the MIDI system gives each message the time of its frame, a stroke carries that time;
+// elsewhere it is stamped as it arrives.
 class KitSource final : public StrokeSource {
   public:
     KitSource(HitQueue& queue, const Clock& clock) : StrokeSource(queue, clock) {}
     ~KitSource() { close_quietly(); }
 
     std::string in_port_name; // the chosen MIDI In port; empty: none
+    // The kit map, the hi-hat pedal, floors and guards; the Kit window learns and watches
+    // through it.
+    KitProcessor processor;
 
     // MIDI In while open; nullptr while closed.
     const InputPort* in_port() const { return in_port_.get(); }
+    // Whether the open port stamps strokes with their frame's time.
+    bool timed() const { return in_port_ && timed_; }
     // Opens the port of that exact name in place of any open one; throws PortError when it
     // cannot be opened (the source is closed then).
     void open(MidiPorts& ports, const std::string& port_name);
@@ -70,11 +83,14 @@ class KitSource final : public StrokeSource {
     void close_quietly();
 
     // Raw bytes of one incoming message; runs on the port library's thread, where it reads the
-    // clock and fills the queue, nothing else.
+    // clock, reads the message and fills the queue, nothing else.
     void _midi_callback(std::span<const std::uint8_t> bytes);
+    // The same for a message that came in at clock reading ts.
+    void _timed_callback(std::span<const std::uint8_t> bytes, double ts);
 
   private:
     std::unique_ptr<InputPort> in_port_;
+    bool timed_ = false;
 };
 
 // The simulator: a worker that strikes a random lane about four times a second while it runs.

@@ -6,6 +6,7 @@
 #include "trainer/base/bound.h"
 #include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
+#include "trainer/midi_io/kit_map.h"
 #include "trainer/play/dynamics.h"
 #include "trainer/play/scoreboard.h"
 #include "trainer/practice/practice_session.h"
@@ -14,7 +15,8 @@ namespace tarvelo {
 
 // Where the strokes of a play-through are judged. The frame tick hands over every stroke from
 // the queue; the scoreboard grades it against the chart, the practice session takes its timing,
-// and its verdict becomes the status line.
+// and its verdict becomes the status line. A stroke from the kit also says how hard it came:
+// where the song has dynamics, its note gets a dynamics verdict beside the grade.
 class Judging {
   public:
     explicit Judging(BoundString& status_line) : status_line_(status_line) {}
@@ -27,11 +29,19 @@ class Judging {
 
     // A stroke of `note` taken at clock reading `ts`, met at the play position of its own time
     // stamp; nothing changes without a song or a play-through. The correction moves the stroke
-    // alone: song, picture and offset keep their timing.
+    // alone: song, picture and offset keep their timing. A velocity (1-127, 0: none known) is
+    // read through the kit's pads.
     void _on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeScope& scope, int note,
-                 double ts);
+                 double ts, int velocity = 0, const KitMap* kit = nullptr);
+
+    // A fresh play of the chart, or another pass over a section of it: every note that is open
+    // again loses its verdict with its grade.
+    void reset(MidiChart* chart);
+    void reopen(MidiChart& chart, const TimeSpan& section);
 
   private:
+    void forget_open_verdicts(const MidiChart* chart);
+
     BoundString& status_line_;
 };
 
