@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "tests/app/song_builder.h"
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
+#include "trainer/display/views.h"
 #include "trainer/gui/dynamics_table.h"
 #include "trainer/gui/timing_window.h"
 
@@ -113,6 +115,57 @@ TEST(TimingWindow, ShowsTheDynamicsPerLaneOrThatTheSongHasNone) {
         EXPECT_EQ(table.figure(r.row, 2)->text(), r.soft);
         EXPECT_EQ(table.figure(r.row, 3)->text(), r.loud);
     }
+}
+
+// A kit playing a ghost note too loud and an accent too soft: the Timing window shows it on the
+// snare's row, and with "Show dynamics" on the highway marks both notes.
+TEST(TimingWindow, AKitWithWrongDynamicsShowsPerLaneAndOnTheHighway) {
+    Harness h;
+    h.ports.inputs = {"Kit"};
+    h.put_settings(R"({"last_mid": "song.mid", "preroll_sec": 0.0})");
+    SongTrack snares;
+    std::uint32_t tick = 960; // from 1.0 s, every half second: normal, ghost, normal, accent
+    for (int velocity : {100, 40, 100, 127}) {
+        snares.events.push_back({tick, midi::Message::note_on(9, SNARE, velocity)});
+        tick += 480;
+    }
+    h.put_song("song.mid", build_song({snares}));
+    App& app = h.start();
+    app.load_song();
+    h.clock.t = 100.0;
+    app.start();
+    for (const auto& [t, velocity] : {std::pair{1.0, 90}, {1.5, 90}, {2.0, 95}, {2.5, 80}}) {
+        h.clock.t = 100.0 + t;
+        h.ports.deliver({0x99, SNARE, static_cast<std::uint8_t>(velocity)});
+    }
+    h.tick();
+
+    TimingWindow window(app);
+    window.show();
+    window.refresh();
+    const DynamicsTable& table = *window.dynamics();
+    EXPECT_FALSE(table.no_dynamics_label()->isVisible());
+    EXPECT_EQ(table.figure(1, 0)->text(), "50.0 %");
+    EXPECT_EQ(table.figure(1, 1)->text(), QString::fromUtf8("\u00B12.5"));
+    EXPECT_EQ(table.figure(1, 2)->text(), "1");
+    EXPECT_EQ(table.figure(1, 3)->text(), "1");
+    EXPECT_EQ(table.figure(0, 0)->text(), "-") << "no kick struck";
+
+    // The highway at 1.2 s shows all four notes; the marks come with the switch only.
+    auto marks = [&h] {
+        std::string found;
+        for (const CanvasItem& it : static_cast<RecordingCanvas&>(h.host.canvas()).items) {
+            if (it.kind == "text" && it.fill == views::VERDICT_MARK) {
+                found += it.text;
+            }
+        }
+        return found;
+    };
+    h.clock.t = 101.2;
+    h.tick();
+    EXPECT_EQ(marks(), "");
+    app.switch_show_dynamics(true);
+    EXPECT_EQ(marks(), "\xE2\x96\xB2\xE2\x96\xBC"); // too loud, then too soft
 }
 
 } // namespace
