@@ -96,8 +96,8 @@ void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& r
 }
 
 // A song folder of the text chart format: eight bars of a rock beat (kick on one and three,
-// snare on two and four with a ghost note before four and an accent on it every other bar,
-// closed hi-hat eighths, a crash on the first beat) at 96 bpm, with its
+// snare on two and four, four accented with a ghost note a sixteenth before it, closed hi-hat
+// eighths, a crash on the first beat) at 120 bpm, with its
 // song.ini and a second of silence as its audio.
 void write_chart_folder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
@@ -112,11 +112,11 @@ void write_chart_folder(const std::filesystem::path& folder) {
             if (e == 2 || e == 6) {
                 expert += at + "1 0\n";
             }
-            if (e == 6 && bar % 2 == 1) {
-                expert += at + "34 0\n"; // an accent every other bar
-            }
-            if (e == 5) {
-                expert += at + "1 0\n" + at + "40 0\n"; // a ghost note before the backbeat
+            if (e == 6) {
+                expert += at + "34 0\n"; // the backbeat on four accented
+                // a ghost note a sixteenth before it
+                const std::string ghost = std::to_string((bar * 8 + e) * EIGHTH - EIGHTH / 2);
+                expert += ghost + " = N 1 0\n" + ghost + " = N 40 0\n";
             }
             if (e == 0 && bar % 4 == 0) {
                 expert += at + "4 0\n" + at + "68 0\n";
@@ -127,7 +127,7 @@ void write_chart_folder(const std::filesystem::path& folder) {
     }
     write_file_bytes(
         folder / "notes.chart",
-        "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = TS 4\n  0 = B 96000\n}\n"
+        "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = TS 4\n  0 = B 120000\n}\n"
         "[ExpertDrums]\n{\n" +
             expert + "}\n");
     write_file_bytes(
@@ -296,7 +296,18 @@ int run(const std::filesystem::path& out) {
     app.type_into(Field::preroll, "0.0");
     clock.t += 60.0;
     app.start();
-    play(app, clock, timers, rng, {0.0, 0.0, 0.012, 9}, 0.0, 6.0, 5.9);
+    // The kit strikes on time but not as hard as meant: the ghost note too hard, the accent
+    // too soft; the picture looks just past the accent.
+    const double view_at = 1.52;
+    for (const NoteEvent& ev : app.song().chart->events) {
+        if (ev.t > view_at) {
+            break;
+        }
+        const int velocity = ev.velocity < 64 ? 96 : ev.velocity > 110 ? 88 : 100;
+        app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + 0.004), velocity});
+    }
+    clock.t = *app.timing().clock_at(view_at);
+    timers.run();
     save(&window, out, "chart_song.png");
     app.stop();
     app.switch_show_dynamics(false);

@@ -54,6 +54,8 @@ DynamicsTable::DynamicsTable(App& app, const QColor& text, const QColor& dim, QW
             grid->addWidget(rows_[r][c], static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }
     }
+    // The figures stay together at the left, under the timing's first columns.
+    grid->setColumnStretch(static_cast<int>(COLUMNS.size()) + 1, 1);
     none_ = label(this, dim, Qt::AlignLeft);
     none_->setText(QString::fromUtf8(NO_DYNAMICS));
 
