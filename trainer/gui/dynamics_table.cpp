@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
-#include "trainer/display/views.h"
+#include "trainer/gui/lane_rows.h"
 
 namespace tarvelo {
 
@@ -40,14 +40,9 @@ DynamicsTable::DynamicsTable(App& app, const QColor& text, const QColor& dim, QW
         grid->addWidget(h, 0, static_cast<int>(c) + 1);
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const bool total = r == LANE_ORDER.size();
-        const QColor color =
-            total ? text
-                  : QColor(QString::fromStdString(views::lane_color(
-                        app.display().lane_colors, LANE_ORDER[r], views::DEFAULT_LABEL)));
+        const QColor color = lane_row_color(app.display().lane_colors, r, text);
         QLabel* name = label(grid_, color, Qt::AlignLeft);
-        name->setText(total ? QStringLiteral("All")
-                            : QString::fromStdString(note_label(LANE_ORDER[r])));
+        name->setText(lane_row_name(r));
         grid->addWidget(name, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
             rows_[r][c] = label(grid_, color, Qt::AlignRight);
