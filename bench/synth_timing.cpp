@@ -29,6 +29,7 @@
 #include "trainer/audio/synth_ports.h"
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/output_scheduler.h"
+#include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/port_names.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 
@@ -237,7 +238,7 @@ int measure_song() {
     plan.events = &song;
     plan.timing = PlayTiming{start, 1.0, 0.0};
     plan.filters.mode = PlayMode::all_instruments;
-    plan.audio = port.get();
+    plan.destinations = {destination(output_role(PortRole::audio_out), *port)};
     {
         auto held = scheduler.hold();
         scheduler.router().restart();

@@ -34,8 +34,8 @@ inline std::vector<std::uint8_t> build_song(const std::vector<SongTrack>& tracks
 inline SongTrack drum_track(int n, int note = 38, int channel = 9) {
     SongTrack t;
     for (int i = 0; i < n; ++i) {
-        t.events.push_back({static_cast<std::uint32_t>(i * 480),
-                            midi::Message::note_on(channel, note, 100)});
+        t.events.push_back(
+            {static_cast<std::uint32_t>(i * 480), midi::Message::note_on(channel, note, 100)});
     }
     return t;
 }

@@ -140,6 +140,34 @@ TEST(SynthPorts, AFailedOutputIsReportedOnceAndTheNextOpenStartsAnew) {
     EXPECT_NE(rig.engine.synth(), nullptr);
 }
 
+TEST(SynthEngine, NewSettingsTakeEffectWhileItSoundsAndABadSoundFontIsAFailure) {
+    EngineRig rig;
+    const TempAppDir dir;
+    const std::filesystem::path copy = dir.path() / "copy.sf2";
+    std::filesystem::copy_file(TEST_SOUNDFONT, copy);
+    auto port = rig.ports.open_output("Tarvelo Synth");
+
+    rig.engine.reconfigure({copy, 128, "/"});
+    EXPECT_EQ(rig.engine.soundfont(), copy);
+    ASSERT_NE(rig.engine.synth(), nullptr);
+    EXPECT_EQ(rig.engine.settings().period_frames, 128);
+    EXPECT_EQ(rig.outputs.opened, 2);
+    EXPECT_EQ(rig.engine.take_failure(), std::nullopt);
+
+    rig.engine.reconfigure({dir.path() / "gone.sf2", 128, "/"});
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    const auto failure = rig.engine.take_failure();
+    ASSERT_TRUE(failure);
+    EXPECT_THAT(*failure, HasSubstr("gone.sf2"));
+
+    // Without users the settings wait for the next start.
+    port.reset();
+    rig.engine.reconfigure({copy, 256, "/"});
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    auto again = rig.ports.open_output("Tarvelo Synth");
+    EXPECT_EQ(rig.engine.soundfont(), copy);
+}
+
 TEST(SynthPorts, ASendWithADueTimeSoundsAtItsFrameAndAPlainSendAtOnce) {
     EngineRig rig;
     auto port = rig.ports.open_output("Tarvelo Synth");

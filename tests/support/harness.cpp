@@ -15,8 +15,11 @@ namespace tarvelo::testing {
 Harness::Harness(const std::string& folder_name) : dir(folder_name) {}
 
 App& Harness::start() {
-    app_ptr =
-        std::make_unique<App>(AppEnv{dir.dirs(), clock, scheduler, ports, host, &output, &store});
+    AppEnv env{dir.dirs(), clock,   scheduler, port_system != nullptr ? *port_system : ports,
+               host,       &output, &store};
+    env.audio = audio;
+    env.prefs = prefs;
+    app_ptr = std::make_unique<App>(std::move(env));
     return *app_ptr;
 }
 

@@ -44,6 +44,11 @@ struct Harness {
     RecordingHost host;
     MemoryStore store;
     OutputPump output;
+    // Set before start(): the MIDI ports the App sees (none: `ports`), its own audio and the
+    // preferences (none: without them).
+    MidiPorts* port_system = nullptr;
+    OwnAudio* audio = nullptr;
+    JsonStore* prefs = nullptr;
     std::unique_ptr<App> app_ptr;
 };
 

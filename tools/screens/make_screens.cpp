@@ -1,6 +1,7 @@
 // Draws the README's pictures of the trainer offscreen: both highway views with a play-through
-// under way, the Timing, History and Loop windows and the Tracks dialog, over a seeded groove
-// and a practice history of earlier play-throughs; then a song folder in the text chart format
+// under way, the Timing, History and Loop windows, the Tracks dialog and the own audio's
+// Synthesizer and Audio windows (rendered to memory, no device), over a seeded groove and a
+// practice history of earlier play-throughs; then a song folder in the text chart format
 // loaded from the song list, with the Difficulty and View menus and "Show dynamics" on. A fixed
 // seed and a settable clock make every run draw the same pictures.
 //   tarvelo-screens OUTPUT_FOLDER
@@ -21,10 +22,15 @@
 #include "common/app_dirs.h"
 #include "common/file_io.h"
 #include "groovegen/groove_writer.h"
+#include "trainer/audio/offline_audio_output.h"
+#include "trainer/audio/synth_ports.h"
+#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/trainer_audio.h"
 #include "trainer/gui/history_window.h"
 #include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/main_window.h"
+#include "trainer/gui/own_audio_dialogs.h"
 #include "trainer/gui/settings_dialogs.h"
 #include "trainer/gui/timing_window.h"
 #include "trainer/midi_io/rtmidi_ports.h"
@@ -95,10 +101,35 @@ void play(App& app, SettableClock& clock, PictureTimers& timers, std::mt19937& r
     timers.run();
 }
 
+// A silent 16-bit mono WAV file: a recording beside the song for the Audio window.
+void write_silence(const std::filesystem::path& path, int frames) {
+    const auto u32 = [](std::ofstream& o, std::uint32_t v) {
+        o.write(reinterpret_cast<const char*>(&v), 4);
+    };
+    const auto u16 = [](std::ofstream& o, std::uint16_t v) {
+        o.write(reinterpret_cast<const char*>(&v), 2);
+    };
+    constexpr std::uint32_t RATE = 44100;
+    std::ofstream o(path, std::ios::binary);
+    o << "RIFF";
+    u32(o, 36 + 2 * frames);
+    o << "WAVEfmt ";
+    u32(o, 16);
+    u16(o, 1); // PCM
+    u16(o, 1); // mono
+    u32(o, RATE);
+    u32(o, RATE * 2);
+    u16(o, 2);
+    u16(o, 16);
+    o << "data";
+    u32(o, 2 * frames);
+    o << std::string(2 * static_cast<std::size_t>(frames), '\0');
+}
+
 // A song folder of the text chart format: eight bars of a rock beat (kick on one and three,
 // snare on two and four, four accented with a ghost note a sixteenth before it, closed hi-hat
-// eighths, a crash on the first beat) at 120 bpm, with its
-// song.ini and a second of silence as its audio.
+// eighths, a crash on the first beat) at 120 bpm, with its song.ini and a second of silence as
+// its audio.
 void write_chart_folder(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     constexpr int EIGHTH = 96; // ticks at 192 per quarter note
@@ -133,30 +164,7 @@ void write_chart_folder(const std::filesystem::path& folder) {
     write_file_bytes(
         folder / "song.ini",
         std::string("[song]\nartist = The Practice Band\nname = Backbeat\ndelay = 0\n"));
-    // A WAV file of one second of 16-bit mono silence at 8 kHz.
-    constexpr std::uint32_t RATE = 8000;
-    std::vector<std::uint8_t> wav;
-    auto put = [&wav](std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) {
-            wav.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        }
-    };
-    auto tag = [&wav](const char* t) { wav.insert(wav.end(), t, t + 4); };
-    tag("RIFF");
-    put(36 + 2 * RATE, 4);
-    tag("WAVE");
-    tag("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(RATE, 4);
-    put(2 * RATE, 4);
-    put(2, 2);
-    put(16, 2);
-    tag("data");
-    put(2 * RATE, 4);
-    wav.resize(wav.size() + 2 * RATE, 0);
-    write_file_bytes(folder / "song.wav", wav);
+    write_silence(folder / "song.wav", 44100);
 }
 
 // The menu bar's menu of this title, opened below its place on the window.
@@ -192,9 +200,23 @@ int run(const std::filesystem::path& out) {
     PictureTimers timers;
     OutputPump pump; // nothing is played: the pictures need no output thread
     HistoryDb history(history_path(dirs), [](const std::string&) {});
-    auto ports = RtMidiPorts::create(MidiSystem::jack, "screens");
-    MainWindow window(dirs, clock, *ports, &history, &pump, &timers);
+    auto system_ports = RtMidiPorts::create(MidiSystem::jack, "screens");
+    // The own audio sounds into memory: the pictures need no audio device.
+    JsonStore prefs(preferences_path(dirs.config_dir), [](const std::string&) {});
+    SynthEngine engine(
+        synth_settings(prefs), [](const std::string&) {},
+        [&clock](const AudioOptions& options, AudioMixer& mixer, const AudioFailure&) {
+            return std::make_unique<OfflineAudioOutput>(mixer, 48000.0, options.period_frames,
+                                                        clock.t, false);
+        });
+    TrainerAudio audio(engine, prefs, clock);
+    SynthPorts ports(*system_ports, engine);
+    const std::filesystem::path stem = groove.path.stem();
+    write_silence(dirs.mid_dir / path_from_utf8(path_to_utf8(stem) + ".wav"), 44100);
+    write_silence(dirs.mid_dir / path_from_utf8(path_to_utf8(stem) + ".drums.wav"), 44100);
+    MainWindow window(dirs, clock, ports, &history, &pump, &timers);
     window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
+    window.set_own_audio({&audio, &prefs, {}});
     window.start();
     window.show();
     App& app = window.app();
@@ -276,6 +298,15 @@ int run(const std::filesystem::path& out) {
     window.kit_window()->resize(window.kit_window()->sizeHint());
     save(window.kit_window(), out, "kit.png");
     window.kit_window()->close();
+
+    audio.hear_the_kit(true); // the Synthesizer dialog shows the SoundFont in use
+    const QString icon = QString::fromStdString(app.fields().app_icon);
+    SynthDialog synth(&window, audio, icon);
+    synth.show();
+    save(&synth, out, "synthesizer.png");
+    SongAudioDialog song_audio(&window, audio, icon);
+    song_audio.show();
+    save(&song_audio, out, "audio.png");
 
     // A song folder in the list by its song's name, marked for its audio, loaded at a
     // difficulty, and played with "Show dynamics" on.

@@ -16,7 +16,8 @@ constexpr int TICK_MS = 16;
 } // namespace
 
 App::App(AppEnv env)
-    : env_(env), rig_(env_.clock, env_.pump), transport_(env_.clock), judging_(fields_.status_var) {
+    : env_(env), rig_(env_.clock, env_.pump, env_.output_thread_start), transport_(env_.clock),
+      judging_(fields_.status_var) {
     const std::filesystem::path icon = env_.dirs.icon_dir / "app.ico";
     try {
         env_.host.set_window_icon(icon);
@@ -65,7 +66,11 @@ App::App(AppEnv env)
     }
 
     _refresh_ports();
+    const std::optional<std::string> starter = start_own_audio();
     _refresh_mid_list();
+    if (starter) {
+        fields_.status_var.set(*starter);
+    }
     _preload_icons();
     _open_input();
     schedule_tick();
@@ -105,13 +110,15 @@ void App::_tick() {
         MidiChart* chart = song_.chart ? &*song_.chart : nullptr;
         const JudgeScope scope{song_.drum_tracks, song_.muted_notes,
                                loop_run_.active ? std::optional(loop_run_.span) : std::nullopt};
+        check_own_audio();
+        const PlayTiming heard = heard_timing();
         while (auto item = rig_.evq.get_nowait()) {
             if (item->kind == "hit") {
-                judging_._on_hit(chart, transport_.timing, scope, item->note, item->ts,
+                judging_._on_hit(chart, heard, scope, item->note, item->ts,
                                  item->velocity, &kit_map());
             }
         }
-        const double cur = transport_.position();
+        const double cur = heard_position(clock().now());
         // Song events leave on the output thread at their due times; the tick only makes sure
         // it sends from the state of now.
         sync_outputs();

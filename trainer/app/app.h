@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "trainer/app/host.h"
 #include "trainer/base/clock.h"
 #include "trainer/base/hit_queue.h"
+#include "trainer/base/own_audio.h"
 #include "trainer/chart/chart.h"
 #include "trainer/display/scene.h"
 #include "trainer/midi_io/kit_book.h"
@@ -43,9 +45,15 @@ struct AppEnv {
     // Where results, the stroke latency correction and the loop settings are kept; none: the
     // trainer practises without a history.
     PracticeStore* practice = nullptr;
-    // The preferences beside the settings, one store for the whole run; none: the App keeps
-    // its own in the same file.
+    // The trainer's own audio: the built-in synthesizer's failures, the kit heard on it, the
+    // song's recording; none: songs play over MIDI only.
+    OwnAudio* audio = nullptr;
+    // The preferences beside the settings, one store for the whole run; none: nothing is
+    // written into an empty song folder at start-up, and the App keeps its own choices in a
+    // store of its own on the same file.
     JsonStore* prefs = nullptr;
+    // Runs first thing on the output scheduler's own thread (its real-time priority).
+    std::function<void()> output_thread_start = {};
 };
 
 // The number fields the user types into; an arrow step applies what the field then holds.
@@ -105,6 +113,7 @@ class App {
     void switch_lane_mute_affects_led(bool on); // "Lane-mute affects LED"
     void open_port_dialog();                    // "MIDI-Ports…"
     void choose_ports(const PortChoice& names); // OK of the MIDI-Ports dialog
+    void switch_hear_the_kit(bool on);          // "Hear the kit"
 
     // ---- settings dialogs ---------------------------------------------------------------------
     void open_track_mixer(); // "Tracks…"
@@ -233,6 +242,22 @@ class App {
     void load_kits();
     // How hard each note of the loaded song is meant, among the tracks that take part.
     void follow_song_dynamics();
+    // ---- the own audio ------------------------------------------------------------------------
+    // Start-up: the kit heard where it was, the starter songs into an empty song folder (the
+    // status line they give, if any).
+    std::optional<std::string> start_own_audio();
+    // The recording follows the transport's timing: called at every change of the timing,
+    // before the output plan is made from heard_timing().
+    void follow_audio();
+    // The frame tick's look at the own audio: a failure of the synthesizer, the recording's
+    // problems.
+    void check_own_audio();
+    // The timing and the play position that what is heard follows: the recording's while it
+    // plays.
+    PlayTiming heard_timing() const;
+    double heard_position(double now);
+    // The newly loaded song's recording.
+    void open_song_audio();
 
     // ---- state --------------------------------------------------------------------------------
     AppEnv env_;                         // first: the units below are built on its clock

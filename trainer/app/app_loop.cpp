@@ -81,6 +81,7 @@ void App::start_pass() {
     {
         auto held = rig_.output_scheduler.hold();
         transport_.start(loop_run_.preroll, loop_run_.span.from);
+        follow_audio();
         const PlayTiming& timing = transport_.timing;
         loop_run_.clicks = count_in_clicks(chart, loop_run_.span.from, timing.speed,
                                            *timing.start_ts, loop_run_.preroll);

@@ -111,6 +111,7 @@ void App::_start() {
             auto held = rig_.output_scheduler.hold();
             loop_run_ = LoopRun{};
             transport_.start(p);
+            follow_audio();
             rig_.output_scheduler.router().restart();
             rig_.output_scheduler.set_plan(output_plan(), held);
         }
@@ -141,6 +142,7 @@ void App::_stop() {
         // The output thread halts first; then nothing follows the All Notes Off.
         auto held = rig_.output_scheduler.hold();
         transport_.stop();
+        follow_audio();
         rig_.output_scheduler.set_plan(output_plan(), held);
         rig_.all_notes_off();
     }
@@ -169,6 +171,7 @@ void App::_reset_play() {
         auto held = rig_.output_scheduler.hold();
         const bool was_playing = transport_.timing.start_ts.has_value();
         transport_.stop();
+        follow_audio();
         loop_run_ = LoopRun{};
         rig_.output_scheduler.router().restart();
         rig_.output_scheduler.set_plan(output_plan(), held);

@@ -39,7 +39,7 @@ RouteFilters App::route_filters() const {
 
 OutputPlan App::output_plan() const {
     OutputPlan plan{song_.chart ? &song_.chart->full_events : nullptr,
-                    transport_.timing,
+                    heard_timing(),
                     route_filters(),
                     rig_.destinations(),
                     std::nullopt,
@@ -52,6 +52,7 @@ OutputPlan App::output_plan() const {
 }
 
 void App::sync_outputs() {
+    follow_audio();
     rig_.output_scheduler.update(output_plan());
 }
 

@@ -111,6 +111,7 @@ void App::load_entry(const std::string& name) {
         status += (i == 0 ? " \xE2\x80\x94 song.ini: " : "; ") + loaded.ini.warnings[i];
     }
     fields_.status_var.set(status);
+    open_song_audio();
 }
 
 } // namespace tarvelo

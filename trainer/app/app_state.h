@@ -39,6 +39,7 @@ struct WindowFields {
     BoundDouble preroll_var{DEFAULT_PREROLL_S};  // pre-roll in seconds, as typed
     BoundString mode_var{"Drums only"};          // play mode as chosen in the dialog
     BoundString play_mode{"Drums only"};         // what Audio Out plays, as its text
+    BoundFlag hear_the_kit{false};               // strokes from MIDI In sound on the synthesizer
     Bound<LoopSettings> loop;                    // the loop panel's settings for the loaded song
 
     // What each choice stands for, set before the choices: a MIDI file's name or a chart
@@ -53,11 +54,11 @@ struct WindowFields {
 struct SongState {
     std::optional<MidiChart> chart; // the loaded song
     std::string loaded_song;        // its file name
-    std::filesystem::path source;   // its file, or its chart folder
-    double audio_delay_ms = 0.0;    // how far its audio runs ahead of the chart; 0 for a MIDI file
     std::set<int> drum_tracks;      // tracks treated as drums; empty: all count
     std::set<int> muted_tracks;     // tracks never sent to Audio Out
     std::set<int> muted_notes;      // lanes muted by a click, by lane note
+    std::filesystem::path source;   // the song's file or song folder
+    double audio_delay_ms = 0.0;    // how far its folder says the audio runs ahead of the chart
 };
 
 // What the highway shows, and where.

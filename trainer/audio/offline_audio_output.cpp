@@ -13,7 +13,7 @@ OfflineAudioOutput::OfflineAudioOutput(AudioMixer& mixer, double sample_rate, in
 }
 
 double OfflineAudioOutput::next_period_clock() const {
-    return start_clock_ + static_cast<double>(rendered_) / format_.sample_rate;
+    return start_clock_ + static_cast<double>(rendered_) / (format_.sample_rate * (1.0 + drift_));
 }
 
 void OfflineAudioOutput::render_period() {

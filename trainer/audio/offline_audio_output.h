@@ -17,6 +17,9 @@ class OfflineAudioOutput final : public AudioOutput {
 
     const AudioFormat& format() const override { return format_; }
 
+    // A crystal that runs off: the card plays (1 + drift) x its rate in frames per second of
+    // the clock while it says its rate.
+    void set_drift(double drift) { drift_ = drift; }
     // The clock reading at which the next period starts.
     double next_period_clock() const;
     // Renders one period.
@@ -35,6 +38,7 @@ class OfflineAudioOutput final : public AudioOutput {
     AudioFormat format_;
     double start_clock_;
     bool keep_;
+    double drift_ = 0.0;
     std::int64_t rendered_ = 0;
     std::vector<float> period_left_;
     std::vector<float> period_right_;

@@ -74,6 +74,25 @@ std::optional<std::string> SynthEngine::take_failure() {
     return std::exchange(failure_, std::nullopt);
 }
 
+void SynthEngine::reconfigure(SynthSettings settings) {
+    const bool other_soundfont = settings.soundfont != settings_.soundfont;
+    settings_ = std::move(settings);
+    if (other_soundfont && synth_) {
+        stop();
+        // A thread that read synth() may still hand a message to the old one.
+        retired_.push_back(std::move(synth_));
+        loaded_soundfont_.reset();
+    }
+    if (users_ == 0) {
+        return;
+    }
+    try {
+        start();
+    } catch (const SynthError& e) {
+        failed(e.what());
+    }
+}
+
 void SynthEngine::start() {
     stop();
     std::optional<std::filesystem::path> soundfont;
@@ -112,6 +131,7 @@ void SynthEngine::start() {
             output_.reset();
             throw;
         }
+        loaded_soundfont_ = *soundfont;
         console_("Tarvelo Synth loaded the SoundFont " + path_to_utf8(*soundfont));
     }
     synth_->set_scheduling_delay(delay_for(format));

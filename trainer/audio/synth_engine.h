@@ -51,6 +51,16 @@ class SynthEngine {
     Synth* synth() const { return sounding_.load(); }
     // The output's format while it is open.
     std::optional<AudioFormat> format() const;
+    // What else sounds through the same output (a song's recording); it renders only while
+    // the engine has users.
+    AudioMixer& mixer() { return mixer_; }
+
+    const SynthSettings& settings() const { return settings_; }
+    // The SoundFont loaded, once one is.
+    std::optional<std::filesystem::path> soundfont() const { return loaded_soundfont_; }
+    // New settings: another SoundFont is loaded, another period asked for, at once where the
+    // engine has users (a failure then is reported as a failure of the running output).
+    void reconfigure(SynthSettings settings);
 
     // Called with the reason when the running output fails (on the audio system's thread):
     // the trainer switches Sound off as when the port could not be opened.
@@ -72,6 +82,7 @@ class SynthEngine {
 
     AudioMixer mixer_;
     std::unique_ptr<Synth> synth_;
+    std::optional<std::filesystem::path> loaded_soundfont_;
     // Synthesizers of an earlier sample rate: a thread that read synth() may still hand to one.
     std::vector<std::unique_ptr<Synth>> retired_;
     std::atomic<Synth*> sounding_{nullptr};

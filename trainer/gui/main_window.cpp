@@ -1,4 +1,5 @@
 #include "trainer/gui/main_window.h"
+#include "trainer/audio/trainer_audio.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +81,11 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::start() {
-    app_ = std::make_unique<App>(AppEnv{dirs_, clock_, timers_, ports_, *this, pump_, history_});
+    AppEnv env{dirs_, clock_, timers_, ports_, *this, pump_, history_};
+    env.audio = own_.audio;
+    env.prefs = own_.prefs;
+    env.output_thread_start = own_.output_thread_start;
+    app_ = std::make_unique<App>(std::move(env));
 }
 
 void MainWindow::set_window_icon(const std::filesystem::path& icon) {
@@ -273,6 +278,7 @@ void MainWindow::build_menu() {
     // Additions follow the specified entries.
     config_menu_->addSeparator();
     config_menu_->addAction(QStringLiteral("Kit\u2026"), this, [this] { open_kit_window(); });
+    build_own_audio_menu(app);
 
     practice_menu_ = menuBar()->addMenu(QStringLiteral("Practice"));
     practice_menu_->setTearOffEnabled(false);

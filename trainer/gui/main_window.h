@@ -22,6 +22,14 @@ class KitWindow;
 class LoopPanel;
 class TimingWindow;
 class TextSpinBox;
+class TrainerAudio;
+
+// The trainer's own audio and what goes with it, handed to the window before start().
+struct OwnAudioParts {
+    TrainerAudio* audio = nullptr;
+    JsonStore* prefs = nullptr;
+    std::function<void()> output_thread_start = {}; // first thing on the output scheduler's thread
+};
 
 // Timers on the Qt event thread.
 class QtScheduler final : public Scheduler {
@@ -47,6 +55,8 @@ class MainWindow final : public QMainWindow, public AppHost {
                OutputPump* pump = nullptr, Scheduler* timers = nullptr, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // The own audio: its menu entries and windows; none, songs play over MIDI only.
+    void set_own_audio(OwnAudioParts parts) { own_ = std::move(parts); }
     // Runs the App's start-up (which builds the widgets through build_ui()).
     void start();
     App& app() { return *app_; }
@@ -72,6 +82,9 @@ class MainWindow final : public QMainWindow, public AppHost {
     void open_timing_window();
     void open_history_window();
     void open_loop_panel();
+    // "Synthesizer…" and "Audio…" of the "Config" menu, modal.
+    void open_synth_dialog();
+    void open_song_audio_dialog();
     LoopPanel* loop_panel() const { return loop_panel_; }
     TimingWindow* timing_window() const { return timing_window_; }
     HistoryWindow* history_window() const { return history_window_; }
@@ -104,6 +117,8 @@ class MainWindow final : public QMainWindow, public AppHost {
   private:
     QWidget* build_toolbar();
     void build_menu();
+    // "Hear the kit", "Synthesizer…", "Audio…", where the trainer has its own audio.
+    void build_own_audio_menu(const App& app);
     void bind_flag(const BoundFlag& flag, QCheckBox* box);
     void bind_flag(const BoundFlag& flag, QAction* action);
     void bind_label(const BoundString& text, QLabel* label);
@@ -115,6 +130,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     OutputPump* pump_;
     QtScheduler qt_timers_;
     Scheduler& timers_;
+    OwnAudioParts own_;
     std::unique_ptr<App> app_;
     App* ui_app_ = nullptr; // the App the widgets are bound to, known from build_ui on
 

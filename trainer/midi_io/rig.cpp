@@ -5,10 +5,12 @@
 
 namespace tarvelo {
 
-Rig::Rig(const Clock& clock, OutputPump* pump)
+Rig::Rig(const Clock& clock, OutputPump* pump, std::function<void()> on_thread_start)
     : keyboard(evq, clock), kit(evq, clock), simulator(evq, clock),
-      output_scheduler(clock, pump != nullptr ? OutputScheduler::Mode::pumped
-                                              : OutputScheduler::Mode::own_thread),
+      output_scheduler(clock,
+                       pump != nullptr ? OutputScheduler::Mode::pumped
+                                       : OutputScheduler::Mode::own_thread,
+                       std::move(on_thread_start)),
       pump_(pump) {
     if (pump_ != nullptr) {
         pump_->attach(&output_scheduler);

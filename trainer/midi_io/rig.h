@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "trainer/base/clock.h"
@@ -18,8 +19,9 @@ namespace tarvelo {
 // change in the handlers.
 class Rig {
   public:
-    // pump: song events leave when it is turned; nullptr: on a thread of their own.
-    Rig(const Clock& clock, OutputPump* pump);
+    // pump: song events leave when it is turned; nullptr: on a thread of their own, which
+    // runs on_thread_start first.
+    Rig(const Clock& clock, OutputPump* pump, std::function<void()> on_thread_start = {});
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;

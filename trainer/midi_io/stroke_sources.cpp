@@ -60,6 +60,9 @@ void KitSource::_midi_callback(std::span<const std::uint8_t> bytes) {
 }
 
 void KitSource::_timed_callback(std::span<const std::uint8_t> bytes, double ts) {
+    if (monitor) {
+        monitor(bytes);
+    }
     if (const auto stroke = processor.process(bytes, ts)) {
         strike(*stroke);
     }

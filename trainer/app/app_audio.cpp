@@ -1,0 +1,100 @@
+#include <exception>
+
+#include "common/text.h"
+#include "trainer/app/app.h"
+#include "trainer/chart/starter_songs.h"
+#include "trainer/midi_io/port_names.h"
+
+namespace tarvelo {
+
+std::optional<std::string> App::start_own_audio() {
+    if (OwnAudio* audio = env_.audio) {
+        // Set before MIDI In opens: the port's thread reads it from then on.
+        rig_.kit.monitor = [audio](std::span<const std::uint8_t> bytes) {
+            audio->kit_message(bytes);
+        };
+        if (audio->hears_the_kit()) {
+            try {
+                audio->hear_the_kit(true);
+                fields_.hear_the_kit.set(true);
+            } catch (const std::exception& e) {
+                host().console(std::string("The kit cannot be heard: ") + e.what());
+            }
+        }
+    }
+    if (env_.prefs == nullptr) {
+        return std::nullopt;
+    }
+    return write_starter_songs(env_.dirs.mid_dir, *env_.prefs);
+}
+
+void App::switch_hear_the_kit(bool on) {
+    if (env_.audio == nullptr) {
+        fields_.hear_the_kit.set(false);
+        return;
+    }
+    try {
+        env_.audio->hear_the_kit(on);
+        fields_.hear_the_kit.set(on);
+    } catch (const std::exception& e) {
+        fields_.hear_the_kit.set(false);
+        host().show_error(BUILT_IN_SYNTH_NAME,
+                          std::string("The kit cannot be heard:\n") + e.what());
+    }
+}
+
+void App::follow_audio() {
+    if (env_.audio != nullptr) {
+        env_.audio->follow(transport_.timing);
+    }
+}
+
+void App::check_own_audio() {
+    OwnAudio* audio = env_.audio;
+    if (audio == nullptr) {
+        return;
+    }
+    if (const auto failure = audio->take_synth_failure()) {
+        OutputSlot& sound = rig_.output(PortRole::audio_out);
+        if (sound.usable() && trim(sound.name.get()) == BUILT_IN_SYNTH_NAME) {
+            // As when the port could not be opened: the box, and Sound off.
+            {
+                auto held = rig_.output_scheduler.hold();
+                sound.close_quietly();
+                sound.on.set(false);
+                rig_.output_scheduler.set_plan(output_plan(), held);
+            }
+            host().show_error(sound.role->box_title,
+                              std::string(sound.role->open_failure) + "\n" + *failure);
+        } else {
+            fields_.status_var.set(std::string(BUILT_IN_SYNTH_NAME) + ": " + *failure);
+        }
+    }
+    for (const std::string& problem : audio->take_song_problems()) {
+        host().console(problem);
+        fields_.status_var.set(problem);
+    }
+}
+
+PlayTiming App::heard_timing() const {
+    return env_.audio != nullptr ? env_.audio->timing(transport_.timing) : transport_.timing;
+}
+
+double App::heard_position(double now) {
+    return env_.audio != nullptr ? env_.audio->position(transport_.timing, now)
+                                 : transport_.position(now);
+}
+
+void App::open_song_audio() {
+    if (env_.audio == nullptr) {
+        return;
+    }
+    const std::string said =
+        env_.audio->open_song_audio(song_.source, song_.loaded_song, song_.audio_delay_ms);
+    if (!said.empty()) {
+        host().console(said);
+        fields_.status_var.set(said);
+    }
+}
+
+} // namespace tarvelo
