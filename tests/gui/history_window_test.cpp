@@ -105,7 +105,7 @@ TEST_F(HistoryWindowTest, ShowsTheLoadedSongNewestFirst) {
     EXPECT_EQ(chart->tempo_series()->at(0), QPointF(1, 70));
     EXPECT_EQ(window.point_label()->text(),
               "Play-through 2 of 2, 2026-12-15 10:24: accuracy 96.0 %, score 5000000120, tempo "
-              "190 % (loop pass 3)");
+              "190 %, dynamics 81.3 % (loop pass 3)");
 
     // A combo box names its value on Linux; its label comes through the buddy relation.
     EXPECT_EQ(window.song_box()->accessibleName(), "Song:");
@@ -214,6 +214,32 @@ TEST(HistoryChart, ALongHistoryKeepsItsExtremesAndEnds) {
     EXPECT_EQ(chart.accuracy_series()->count(), 2000);
 }
 
+// The dynamics accuracy stands beside the accuracy, for the results that judged dynamics: the
+// others leave no point on its line.
+TEST_F(HistoryWindowTest, PlotsTheDynamicsAccuracyOfTheResultsThatHaveIt) {
+    HistoryDb db = open();
+    PlayResult without = sample_result(0);
+    without.dynamics.reset();
+    db.record(without);
+    PlayResult with = sample_result(60);
+    with.dynamics = DynamicsResult{20, 75.0, 6.5, 3, 2};
+    db.record(with);
+
+    HistoryWindow window(db, "groove.mid");
+    HistoryChartView* chart = window.chart_view();
+    ASSERT_EQ(chart->accuracy_series()->count(), 2);
+    ASSERT_EQ(chart->dynamics_series()->count(), 1);
+    EXPECT_EQ(chart->dynamics_series()->at(0), QPointF(2, 75.0));
+    EXPECT_EQ(chart->dynamics_series()->attachedAxes(), chart->accuracy_series()->attachedAxes());
+    EXPECT_TRUE(chart->point_text(2).contains("dynamics 75.0 %"));
+    EXPECT_FALSE(chart->point_text(1).contains("dynamics"));
+    EXPECT_TRUE(chart->dynamics_series()->isVisible());
+
+    chart->show_results({without});
+    EXPECT_EQ(chart->dynamics_series()->count(), 0);
+    EXPECT_FALSE(chart->dynamics_series()->isVisible());
+}
+
 // ~15 results climbing in tempo; the picture is written where TARVELO_SCREENSHOT_DIR says.
 TEST_F(HistoryWindowTest, SampleHistoryPaints) {
     HistoryDb db = open();
@@ -225,6 +251,7 @@ TEST_F(HistoryWindowTest, SampleHistoryPaints) {
         r.score = 21000 + 900 * i + (i % 3) * 400;
         r.perfect = 60 + i;
         r.miss = 6 - i % 4;
+        r.dynamics = DynamicsResult{40, 55.0 + 2.5 * i, 12.0 - 0.5 * i, 8 - i / 2, 10 - i / 2};
         db.record(r);
     }
     db.record(sample_result(3, "fill.mid"));

@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "common/file_io.h"
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
 #include "trainer/gui/history_window.h"
@@ -277,6 +279,84 @@ TEST(MainWindow, PracticeWindowsAreDialogsNamedByTheirTitles) {
         EXPECT_FALSE(window->isModal());
         EXPECT_EQ(window->parentWidget(), &mw);
     }
+}
+
+// The entry `text` of the menu bar's menu `menu`.
+QAction* bar_entry(MainWindow& mw, const QString& menu, const QString& text) {
+    for (QAction* m : mw.menuBar()->actions()) {
+        if (m->text() == menu && m->menu() != nullptr) {
+            for (QAction* a : m->menu()->actions()) {
+                if (a->text() == text) {
+                    return a;
+                }
+            }
+        }
+    }
+    return nullptr;
+}
+
+// A chart folder in the song box by its song's name, loaded at the difficulty its menu chose;
+// "Show dynamics" is kept among the preferences, not in the settings.
+TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
+    Window w;
+    const auto songs = w.dir.dirs().mid_dir;
+    std::filesystem::create_directories(songs / "tune");
+    write_file_bytes(songs / "tune" / "notes.chart",
+                     std::string("[Song]\n{\nResolution = 192\n}\n[SyncTrack]\n{\n0 = B 120000\n}\n"
+                                 "[ExpertDrums]\n{\n0 = N 0 0\n192 = N 1 0\n}\n"
+                                 "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
+    write_file_bytes(songs / "tune" / "song.ini", std::string("[song]\nname = Tune\n"));
+    write_file_bytes(songs / "tune" / "song.ogg", std::string("x"));
+    write_file_bytes(songs / "a.mid", build_song({SongTrack{}, drum_track(8)}));
+    w.start();
+    QComboBox* box = w.window->song_box();
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->itemText(0), "a.mid");
+    EXPECT_EQ(box->itemText(1), QString::fromUtf8("Tune \xE2\x99\xAA"));
+    App& app = w.window->app();
+    emit box->activated(1);
+    EXPECT_EQ(app.fields().mid_var.get(), "tune");
+    EXPECT_EQ(box->currentText(), QString::fromUtf8("Tune \xE2\x99\xAA"));
+    QTest::mouseClick(w.window->load_button(), Qt::LeftButton);
+    ASSERT_TRUE(app.song().chart.has_value());
+    EXPECT_EQ(app.song().chart->events.size(), 2u);
+
+    QAction* expert = bar_entry(*w.window, "Difficulty", "Expert");
+    QAction* easy = bar_entry(*w.window, "Difficulty", "Easy");
+    ASSERT_NE(expert, nullptr);
+    ASSERT_NE(easy, nullptr);
+    for (const char* name : {"Hard", "Medium"}) {
+        EXPECT_NE(bar_entry(*w.window, "Difficulty", name), nullptr) << name;
+    }
+    EXPECT_TRUE(expert->isChecked());
+    easy->trigger();
+    EXPECT_TRUE(easy->isChecked());
+    EXPECT_FALSE(expert->isChecked());
+    EXPECT_EQ(app.song().chart->events.size(), 1u) << "the chart read again at Easy";
+
+    QAction* show = bar_entry(*w.window, "View", "Show dynamics");
+    ASSERT_NE(show, nullptr);
+    EXPECT_TRUE(show->isCheckable());
+    EXPECT_FALSE(show->isChecked());
+    show->trigger();
+    EXPECT_TRUE(app.fields().show_dynamics.get());
+    std::ifstream prefs(w.dir.path() / "Tarvelo-prefs.json");
+    const auto kept = nlohmann::json::parse(prefs);
+    EXPECT_EQ(kept["show_dynamics"], true);
+    EXPECT_EQ(kept["chart_difficulty"], "Easy");
+    std::ifstream settings(w.dir.path() / "Tarvelo.json");
+    const auto cfg = nlohmann::json::parse(settings);
+    EXPECT_FALSE(cfg.contains("show_dynamics"));
+    EXPECT_EQ(cfg["last_mid"], "tune");
+
+    // Audio that comes or goes shows at the next refresh; the chosen song keeps its place,
+    // shown by its new text.
+    std::filesystem::remove(songs / "tune" / "song.ogg");
+    write_file_bytes(songs / "a.ogg", std::string("x"));
+    QTest::mouseClick(w.window->refresh_button(), Qt::LeftButton);
+    EXPECT_EQ(box->itemText(0), QString::fromUtf8("a.mid \xE2\x99\xAA"));
+    EXPECT_EQ(app.fields().mid_var.get(), "tune");
+    EXPECT_EQ(box->currentText(), "Tune");
 }
 
 // "Kit…" opens the Kit window beside the main window; the kit's strokes wait while it shows, and

@@ -5,8 +5,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "tests/app/song_builder.h"
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
+#include "trainer/display/views.h"
+#include "trainer/gui/dynamics_table.h"
 #include "trainer/gui/timing_window.h"
 
 namespace tarvelo::testing {
@@ -69,6 +72,100 @@ TEST(TimingWindow, TooFewStrokesSayHowManyMoreAreNeeded) {
     window.suggest_button()->click();
     EXPECT_EQ(window.suggestion_label()->text(), "15 more graded strokes needed");
     EXPECT_FALSE(window.apply_button()->isEnabled());
+}
+
+// The dynamics below the timing: figures per lane and in total where the song has dynamics, a
+// plain line where it has none.
+TEST(TimingWindow, ShowsTheDynamicsPerLaneOrThatTheSongHasNone) {
+    Harness h;
+    App& app = h.start();
+    h.load_notes({{1.0, SNARE}});
+    TimingWindow window(app);
+    window.show();
+    window.refresh();
+    DynamicsTable& table = *window.dynamics();
+    EXPECT_TRUE(table.no_dynamics_label()->isVisible());
+    EXPECT_EQ(table.no_dynamics_label()->text(), "no dynamics in this song");
+    EXPECT_FALSE(table.figure(0, 0)->isVisible());
+
+    DynamicsFigures figures;
+    const int kick = 0;
+    const int snare = 1;
+    // Two even kicks on normal notes and a ghost note struck too loud; an accent struck too
+    // soft on the snare.
+    figures.count(kick, {Dynamics::normal, 90, DynamicsVerdict::right});
+    figures.count(kick, {Dynamics::normal, 100, DynamicsVerdict::right});
+    figures.count(kick, {Dynamics::ghost, 95, DynamicsVerdict::too_loud});
+    figures.count(snare, {Dynamics::accent, 80, DynamicsVerdict::too_soft});
+    table.show_figures(true, figures);
+    EXPECT_FALSE(table.no_dynamics_label()->isVisible());
+    struct Row {
+        std::size_t row;
+        const char* right;
+        const char* evenness;
+        const char* soft;
+        const char* loud;
+    };
+    for (const Row r :
+         {Row{0, "66.7 %", "\u00B15.0", "0", "1"}, Row{1, "0.0 %", "-", "1", "0"},
+          Row{2, "-", "-", "0", "0"}, Row{LANE_ORDER.size(), "50.0 %", "\u00B15.0", "1", "1"}}) {
+        SCOPED_TRACE(r.row);
+        EXPECT_EQ(table.figure(r.row, 0)->text(), QString::fromUtf8(r.right));
+        EXPECT_EQ(table.figure(r.row, 1)->text(), QString::fromUtf8(r.evenness));
+        EXPECT_EQ(table.figure(r.row, 2)->text(), r.soft);
+        EXPECT_EQ(table.figure(r.row, 3)->text(), r.loud);
+    }
+}
+
+// A kit playing a ghost note too loud and an accent too soft: the Timing window shows it on the
+// snare's row, and with "Show dynamics" on the highway marks both notes.
+TEST(TimingWindow, AKitWithWrongDynamicsShowsPerLaneAndOnTheHighway) {
+    Harness h;
+    h.ports.inputs = {"Kit"};
+    h.put_settings(R"({"last_mid": "song.mid", "preroll_sec": 0.0})");
+    SongTrack snares;
+    std::uint32_t tick = 960; // from 1.0 s, every half second: normal, ghost, normal, accent
+    for (int velocity : {100, 40, 100, 127}) {
+        snares.events.push_back({tick, midi::Message::note_on(9, SNARE, velocity)});
+        tick += 480;
+    }
+    h.put_song("song.mid", build_song({snares}));
+    App& app = h.start();
+    app.load_song();
+    h.clock.t = 100.0;
+    app.start();
+    for (const auto& [t, velocity] : {std::pair{1.0, 90}, {1.5, 90}, {2.0, 95}, {2.5, 80}}) {
+        h.clock.t = 100.0 + t;
+        h.ports.deliver({0x99, SNARE, static_cast<std::uint8_t>(velocity)});
+    }
+    h.tick();
+
+    TimingWindow window(app);
+    window.show();
+    window.refresh();
+    const DynamicsTable& table = *window.dynamics();
+    EXPECT_FALSE(table.no_dynamics_label()->isVisible());
+    EXPECT_EQ(table.figure(1, 0)->text(), "50.0 %");
+    EXPECT_EQ(table.figure(1, 1)->text(), QString::fromUtf8("\u00B12.5"));
+    EXPECT_EQ(table.figure(1, 2)->text(), "1");
+    EXPECT_EQ(table.figure(1, 3)->text(), "1");
+    EXPECT_EQ(table.figure(0, 0)->text(), "-") << "no kick struck";
+
+    // The highway at 1.2 s shows all four notes; the marks come with the switch only.
+    auto marks = [&h] {
+        std::string found;
+        for (const CanvasItem& it : static_cast<RecordingCanvas&>(h.host.canvas()).items) {
+            if (it.kind == "text" && it.fill == views::VERDICT_MARK) {
+                found += it.text;
+            }
+        }
+        return found;
+    };
+    h.clock.t = 101.2;
+    h.tick();
+    EXPECT_EQ(marks(), "");
+    app.switch_show_dynamics(true);
+    EXPECT_EQ(marks(), "\xE2\x96\xB2\xE2\x96\xBC"); // too loud, then too soft
 }
 
 } // namespace

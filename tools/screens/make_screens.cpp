@@ -1,10 +1,14 @@
 // Draws the README's pictures of the trainer offscreen: both highway views with a play-through
 // under way, the Timing, History and Loop windows, the Tracks dialog and the own audio's
-// Synthesizer and Audio windows (rendered to memory, no device), over a seeded groove
-// and a practice history of earlier play-throughs. A fixed seed and a settable clock make every
-// run draw the same pictures.
+// Synthesizer and Audio windows (rendered to memory, no device), over a seeded groove and a
+// practice history of earlier play-throughs; then a song folder in the text chart format
+// loaded from the song list, with the Difficulty and View menus and "Show dynamics" on. A fixed
+// seed and a settable clock make every run draw the same pictures.
 //   tarvelo-screens OUTPUT_FOLDER
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -120,6 +124,59 @@ void write_silence(const std::filesystem::path& path, int frames) {
     o << "data";
     u32(o, 2 * frames);
     o << std::string(2 * static_cast<std::size_t>(frames), '\0');
+}
+
+// A song folder of the text chart format: eight bars of a rock beat (kick on one and three,
+// snare on two and four, four accented with a ghost note a sixteenth before it, closed hi-hat
+// eighths, a crash on the first beat) at 120 bpm, with its song.ini and a second of silence as
+// its audio.
+void write_chart_folder(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    constexpr int EIGHTH = 96; // ticks at 192 per quarter note
+    std::string expert;
+    for (int bar = 0; bar < 8; ++bar) {
+        for (int e = 0; e < 8; ++e) {
+            const std::string at = std::to_string((bar * 8 + e) * EIGHTH) + " = N ";
+            if (e == 0 || e == 4) {
+                expert += at + "0 0\n";
+            }
+            if (e == 2 || e == 6) {
+                expert += at + "1 0\n";
+            }
+            if (e == 6) {
+                expert += at + "34 0\n"; // the backbeat on four accented
+                // a ghost note a sixteenth before it
+                const std::string ghost = std::to_string((bar * 8 + e) * EIGHTH - EIGHTH / 2);
+                expert += ghost + " = N 1 0\n" + ghost + " = N 40 0\n";
+            }
+            if (e == 0 && bar % 4 == 0) {
+                expert += at + "4 0\n" + at + "68 0\n";
+            } else {
+                expert += at + "2 0\n" + at + "66 0\n";
+            }
+        }
+    }
+    write_file_bytes(
+        folder / "notes.chart",
+        "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = TS 4\n  0 = B 120000\n}\n"
+        "[ExpertDrums]\n{\n" +
+            expert + "}\n");
+    write_file_bytes(
+        folder / "song.ini",
+        std::string("[song]\nartist = The Practice Band\nname = Backbeat\ndelay = 0\n"));
+    write_silence(folder / "song.wav", 44100);
+}
+
+// The menu bar's menu of this title, opened below its place on the window.
+QMenu* open_menu(MainWindow& window, const QString& title) {
+    for (QAction* entry : window.menuBar()->actions()) {
+        if (entry->text() == title && entry->menu() != nullptr) {
+            entry->menu()->popup(
+                window.mapToGlobal(window.menuBar()->actionGeometry(entry).bottomLeft()));
+            return entry->menu();
+        }
+    }
+    return nullptr;
 }
 
 int run(const std::filesystem::path& out) {
@@ -250,6 +307,41 @@ int run(const std::filesystem::path& out) {
     SongAudioDialog song_audio(&window, audio, icon);
     song_audio.show();
     save(&song_audio, out, "audio.png");
+
+    // A song folder in the list by its song's name, marked for its audio, loaded at a
+    // difficulty, and played with "Show dynamics" on.
+    write_chart_folder(dirs.mid_dir / "backbeat");
+    app.refresh_songs();
+    app.choose_song("backbeat");
+    app.load_song();
+    if (QMenu* menu = open_menu(window, "Difficulty")) {
+        save(menu, out, "difficulty_menu.png");
+        menu->close();
+    }
+    app.switch_show_dynamics(true);
+    if (QMenu* menu = open_menu(window, "View")) {
+        save(menu, out, "view_menu.png");
+        menu->close();
+    }
+    app.type_into(Field::tempo, "100");
+    app.type_into(Field::preroll, "0.0");
+    clock.t += 60.0;
+    app.start();
+    // The kit strikes on time but not as hard as meant: the ghost note too hard, the accent
+    // too soft; the picture looks just past the accent.
+    const double view_at = 1.52;
+    for (const NoteEvent& ev : app.song().chart->events) {
+        if (ev.t > view_at) {
+            break;
+        }
+        const int velocity = ev.velocity < 64 ? 96 : ev.velocity > 110 ? 88 : 100;
+        app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + 0.004), velocity});
+    }
+    clock.t = *app.timing().clock_at(view_at);
+    timers.run();
+    save(&window, out, "chart_song.png");
+    app.stop();
+    app.switch_show_dynamics(false);
     std::filesystem::remove_all(home);
     return 0;
 }

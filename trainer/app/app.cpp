@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/file_io.h"
+#include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 #include "trainer/settings/settings_seed.h"
 
@@ -55,6 +56,8 @@ App::App(AppEnv env)
     fields_.offset_var.set(offset_ms);
     fields_.audio_lag_var.set(sync_ms);
     fields_.mode_var.set(fields_.play_mode.get());
+    fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs()))));
+    fields_.show_dynamics.set(prefs().get_bool(SHOW_DYNAMICS_KEY, false));
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);
@@ -84,6 +87,17 @@ App::App(AppEnv env)
 App::~App() {
     // The output thread reads the song, which goes before the rig does.
     rig_.shut_down();
+}
+
+JsonStore& App::prefs() {
+    if (env_.prefs != nullptr) {
+        return *env_.prefs;
+    }
+    if (!own_prefs_) {
+        own_prefs_.emplace(preferences_path(env_.dirs.config_dir),
+                           [this](const std::string& line) { env_.host.console(line); });
+    }
+    return *own_prefs_;
 }
 
 void App::schedule_tick() {

@@ -48,8 +48,9 @@ struct AppEnv {
     // The trainer's own audio: the built-in synthesizer's failures, the kit heard on it, the
     // song's recording; none: songs play over MIDI only.
     OwnAudio* audio = nullptr;
-    // The preferences beside the settings; none: nothing is written into an empty song
-    // folder at start-up.
+    // The preferences beside the settings, one store for the whole run; none: nothing is
+    // written into an empty song folder at start-up, and the App keeps its own choices in a
+    // store of its own on the same file.
     JsonStore* prefs = nullptr;
     // Runs first thing on the output scheduler's own thread (its real-time priority).
     std::function<void()> output_thread_start = {};
@@ -75,6 +76,8 @@ class App {
     void choose_song(const std::string& name); // a name picked in the song list
     void refresh_songs();                      // the refresh button
     void load_song();                          // "Load"
+    // The "Difficulty" menu: charts are read at it from now on, and a loaded chart again.
+    void choose_difficulty(const std::string& name);
 
     // ---- the transport and the number fields ----------------------------------------------------
     void press_play();  // the Start/Stop button, debounced
@@ -97,6 +100,7 @@ class App {
 
     // ---- the highway ---------------------------------------------------------------------------
     void choose_view(const std::string& mode); // "Horizontal" or "Perspective"
+    void switch_show_dynamics(bool on);        // "Show dynamics"
     void click_canvas(int x, int y);           // a left click: mutes or unmutes a lane
     // A drag with the right button across the highway chooses the looped section (in bars
     // where the song has them) and turns the loop on when it ends.
@@ -148,6 +152,7 @@ class App {
     // The counters of the play-through: score, combo, max_combo, hits, misses.
     const ScoreCounters& counters() const { return judging_.scoreboard.counters; }
     const TimingFigures& figures() const { return judging_.session.figures(); }
+    const DynamicsFigures& dynamics_figures() const { return judging_.session.dynamics(); }
     // The judging of the play-through: grades, the song's dynamics and each note's verdict.
     const Judging& judging() const { return judging_; }
     // The drummer's kits, and the map of the one in use.
@@ -166,6 +171,8 @@ class App {
     // ---- handlers -----------------------------------------------------------------------------
     void _refresh_mid_list();
     void _load_selected_mid();
+    // Loads the song list's entry `key`; a failure shows the "load MIDI" box and changes nothing.
+    void load_entry(const std::string& key);
     void _tick();
     // Reads the settings file; a damaged one is remembered, to be kept aside before the first
     // save replaces it.
@@ -200,6 +207,8 @@ class App {
     std::filesystem::path cfg_path() const { return env_.dirs.config_dir / "Tarvelo.json"; }
     Clock& clock() { return env_.clock; }
     AppHost& host() { return env_.host; }
+    // The preferences: the run's store, else one of the App's own, opened at first use.
+    JsonStore& prefs();
     MidiPorts& ports() { return env_.ports; }
     void schedule_tick();
     void countdown_step();
@@ -251,16 +260,17 @@ class App {
     void open_song_audio();
 
     // ---- state --------------------------------------------------------------------------------
-    AppEnv env_;                    // first: the units below are built on its clock
-    WindowFields fields_;           // the values the widgets show
-    Rig rig_;                       // stroke sources in, output slots out
-    nlohmann::ordered_json _cfg;    // the settings as last loaded or changed
-    bool settings_damaged_ = false; // the settings file could not be read; not yet kept aside
-    SongState song_;                // the loaded song and the choices about it
-    DisplayState display_;          // what the highway shows
-    Transport transport_;           // start_ts, speed, offset; the debounce and the countdown
-    Judging judging_;               // grades strokes: score and counters, timing figures
-    LoopRun loop_run_;              // the loop while it runs
+    AppEnv env_;                         // first: the units below are built on its clock
+    WindowFields fields_;                // the values the widgets show
+    Rig rig_;                            // stroke sources in, output slots out
+    nlohmann::ordered_json _cfg;         // the settings as last loaded or changed
+    std::optional<JsonStore> own_prefs_; // the preferences where the run brings no store
+    bool settings_damaged_ = false;      // the settings file could not be read; not yet kept aside
+    SongState song_;                     // the loaded song and the choices about it
+    DisplayState display_;               // what the highway shows
+    Transport transport_;                // start_ts, speed, offset; the debounce and the countdown
+    Judging judging_;                    // grades strokes: score and counters, timing figures
+    LoopRun loop_run_;                   // the loop while it runs
 
     // The kit file and the drummer's kits in it, one of them in use.
     std::optional<JsonStore> kit_store_;

@@ -8,6 +8,12 @@ void App::choose_view(const std::string& mode) {
     _on_view_mode_change();
 }
 
+void App::switch_show_dynamics(bool on) {
+    fields_.show_dynamics.set(on);
+    prefs().set(SHOW_DYNAMICS_KEY, on);
+    _redraw();
+}
+
 void App::click_canvas(int x, int y) {
     _on_canvas_click(x, y);
 }
@@ -25,7 +31,10 @@ Scene App::scene(int w, int h) const {
                  song_.muted_notes,
                  song_.drum_tracks,
                  display_.icons,
-                 display_.dragged_section ? display_.dragged_section : loop_section()};
+                 display_.dragged_section ? display_.dragged_section : loop_section(),
+                 fields_.show_dynamics.get(),
+                 &judging_.song_dynamics,
+                 &judging_.verdicts};
 }
 
 void App::_redraw() {

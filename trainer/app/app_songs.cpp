@@ -5,14 +5,16 @@
 #include "common/file_io.h"
 #include "common/text.h"
 #include "trainer/app/app.h"
+#include "trainer/app/song_list.h"
+#include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
-#include "trainer/chart/song_folder.h"
+#include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 
 namespace tarvelo {
 
 void App::choose_song(const std::string& name) {
-    fields_.mid_var.set(name);
+    fields_.mid_var.set(song_key_of(fields_.song_keys, fields_.mid_choices.get(), name));
 }
 
 void App::refresh_songs() {
@@ -23,10 +25,23 @@ void App::load_song() {
     _load_selected_mid();
 }
 
+void App::choose_difficulty(const std::string& name) {
+    const auto difficulty = difficulty_from_name(name);
+    if (!difficulty) {
+        return;
+    }
+    set_chart_difficulty(prefs(), *difficulty);
+    fields_.chart_difficulty.set(std::string(difficulty_name(*difficulty)));
+    std::error_code ec;
+    if (song_.chart && std::filesystem::is_directory(song_.source, ec)) {
+        load_entry(song_.loaded_song);
+    }
+}
+
 void App::_refresh_mid_list() {
     const std::filesystem::path& folder = env_.dirs.mid_dir;
     std::error_code ec;
-    const std::vector<std::string> names = list_songs(folder, ec);
+    const std::vector<SongEntry> entries = list_song_entries(folder, ec);
     if (ec) {
         // The folder is missing and cannot be made, or cannot be read: say so where the user
         // looks, and keep whatever list there was.
@@ -34,7 +49,10 @@ void App::_refresh_mid_list() {
                                ec.message());
         return;
     }
-    fields_.mid_choices.set(names);
+    const SongChoices choices = song_choices(folder, entries);
+    fields_.song_keys = choices.keys;
+    fields_.mid_choices.set(choices.texts);
+    const std::vector<std::string>& names = choices.keys;
     if (names.empty()) {
         fields_.status_var.set("Put .mid in " + path_to_utf8(folder) +
                                " and click \xF0\x9F\x94\x84.");
@@ -54,10 +72,13 @@ void App::_load_selected_mid() {
         env_.host.show_info("MIDI", "No file chosen.");
         return;
     }
-    const std::filesystem::path path = env_.dirs.mid_dir / path_from_utf8(name);
-    MidiChart loaded;
+    load_entry(name);
+}
+
+void App::load_entry(const std::string& name) {
+    LoadedSong loaded;
     try {
-        loaded = MidiChart::load_from_file(path);
+        loaded = tarvelo::load_song(env_.dirs.mid_dir, name, chart_difficulty(prefs()));
     } catch (const std::exception& e) {
         env_.host.show_error("load MIDI", e.what());
         return;
@@ -65,7 +86,7 @@ void App::_load_selected_mid() {
     {
         // The old song goes while the output thread sends nothing from it.
         auto held = rig_.output_scheduler.hold();
-        song_.chart = std::move(loaded);
+        song_.chart = std::move(loaded.chart);
         song_.drum_tracks.clear();
         song_.muted_tracks.clear();
         song_.muted_notes.clear();
@@ -75,16 +96,21 @@ void App::_load_selected_mid() {
         rig_.output_scheduler.set_plan(output_plan(), held);
     }
     song_.loaded_song = name;
+    song_.source = loaded.folder.empty() ? env_.dirs.mid_dir / path_from_utf8(name) : loaded.folder;
+    song_.audio_delay_ms = loaded.delay_ms;
     follow_song_dynamics();
-    song_.source = path;
-    song_.audio_delay_ms = 0.0;
     restore_loop();
     _save_config();
     _reset_play();
     host().song_loaded(name);
-    fields_.status_var.set("Active file: " + name +
-                           " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
-                           ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s");
+    std::string status = "Active file: " + name +
+                         " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
+                         ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s";
+    // What song.ini held that could not be used is said once, after the song's figures.
+    for (std::size_t i = 0; i < loaded.ini.warnings.size(); ++i) {
+        status += (i == 0 ? " \xE2\x80\x94 song.ini: " : "; ") + loaded.ini.warnings[i];
+    }
+    fields_.status_var.set(status);
     open_song_audio();
 }
 

@@ -18,6 +18,9 @@ namespace tarvelo {
 // The pre-roll where neither the field nor the settings hold one.
 inline constexpr double DEFAULT_PREROLL_S = 2.0;
 
+// Where the "Show dynamics" switch is kept among the preferences.
+inline constexpr const char* SHOW_DYNAMICS_KEY = "show_dynamics";
+
 // The values the window keeps in step with its widgets. The App's actions write them; the
 // widgets follow their changes.
 struct WindowFields {
@@ -38,6 +41,13 @@ struct WindowFields {
     BoundString play_mode{"Drums only"};         // what Audio Out plays, as its text
     BoundFlag hear_the_kit{false};               // strokes from MIDI In sound on the synthesizer
     Bound<LoopSettings> loop;                    // the loop panel's settings for the loaded song
+
+    // What each choice stands for, set before the choices: a MIDI file's name or a chart
+    // folder's name, the key "last_mid" keeps. A choice shows a chart folder by its song's
+    // name, and a song with audio beside it with a mark.
+    std::vector<std::string> song_keys;
+    BoundString chart_difficulty{"Expert"}; // the difficulty charts are read at
+    BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
 };
 
 // The loaded song and what the user chose about it.

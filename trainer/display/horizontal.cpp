@@ -114,8 +114,12 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
         const double tdiff = ev.t - cur;
         const std::string color =
             views::note_color(ev, views::lane_color(scene.colors, *lane_note, views::DEFAULT_NOTE));
-        views::draw_note(canvas, x_at(ev.t, cur), lane_cy[static_cast<std::size_t>(ev.lane)],
-                         views::pulsed_radius(NOTE_RADIUS, ev, tdiff), color);
+        const double x = x_at(ev.t, cur);
+        const double y = lane_cy[static_cast<std::size_t>(ev.lane)];
+        const double r =
+            views::pulsed_radius(views::dynamics_radius(scene, i, NOTE_RADIUS), ev, tdiff);
+        views::draw_note(canvas, x, y, r, color);
+        views::draw_dynamics_marks(canvas, scene, i, x, y, r);
     }
 
     views::draw_progress_bar(canvas, chart, cur, w);

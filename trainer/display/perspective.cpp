@@ -130,7 +130,9 @@ LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
             ev, scene.muted_notes.count(*lane_note) > 0
                     ? dark
                     : views::lane_color(scene.colors, *lane_note, views::DEFAULT_NOTE));
-        views::draw_note(canvas, x, y, views::pulsed_radius(base, ev, tdiff), color);
+        const double r = views::pulsed_radius(views::dynamics_radius(scene, i, base), ev, tdiff);
+        views::draw_note(canvas, x, y, r, color);
+        views::draw_dynamics_marks(canvas, scene, i, x, y, r);
     }
 
     views::draw_progress_bar(canvas, chart, cur, w);

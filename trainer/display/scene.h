@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "trainer/chart/chart.h"
 #include "trainer/chart/vocabulary.h"
 #include "trainer/display/canvas.h"
+#include "trainer/play/dynamics.h"
 
 namespace tarvelo {
 
@@ -26,6 +28,12 @@ struct Scene {
     const LaneIcons& icons;
     // A looped section's bounds, shown on the highway; none while no loop is on.
     std::optional<TimeSpan> section = std::nullopt;
+    // "Show dynamics": ghost notes drawn smaller, accents ringed and judged notes marked too
+    // soft or too loud. Off, the dynamics below are not looked at.
+    bool show_dynamics = false;
+    const SongDynamics* dynamics = nullptr; // per chart note: how hard it is meant
+    // Per chart note, once judged: how its stroke's dynamics came out.
+    const std::vector<std::optional<DynamicsVerdict>>* verdicts = nullptr;
 };
 
 } // namespace tarvelo

@@ -79,6 +79,33 @@ std::string note_color(const NoteEvent& ev, std::string color) {
     return color;
 }
 
+double dynamics_radius(const Scene& scene, std::size_t index, double r) {
+    if (!scene.show_dynamics || scene.dynamics == nullptr) {
+        return r;
+    }
+    return scene.dynamics->at(index) == Dynamics::ghost ? r * GHOST_SCALE : r;
+}
+
+void draw_dynamics_marks(Canvas& canvas, const Scene& scene, std::size_t index, double x, double y,
+                         double r) {
+    if (!scene.show_dynamics) {
+        return;
+    }
+    if (scene.dynamics != nullptr && scene.dynamics->at(index) == Dynamics::accent) {
+        const double ring = r + 3.0;
+        canvas.oval(x - ring, y - ring, x + ring, y + ring, "", ACCENT_RING, 2.0);
+    }
+    if (scene.verdicts == nullptr || index >= scene.verdicts->size()) {
+        return;
+    }
+    const auto& verdict = (*scene.verdicts)[index];
+    if (verdict == DynamicsVerdict::too_loud) {
+        canvas.text(x, y - r - 8.0, "\xE2\x96\xB2", VERDICT_MARK, TextAnchor::center);
+    } else if (verdict == DynamicsVerdict::too_soft) {
+        canvas.text(x, y + r + 8.0, "\xE2\x96\xBC", VERDICT_MARK, TextAnchor::center);
+    }
+}
+
 void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w) {
     if (!(chart.length > 0.0)) {
         return;

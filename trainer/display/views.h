@@ -22,6 +22,12 @@ inline const std::string DEFAULT_LABEL = "#cbd5e1";
 inline const std::string DEFAULT_NOTE = "#60a5fa";
 inline const std::string SECTION_MARK = "#e879f9"; // the bounds of a looped section
 
+inline const std::string ACCENT_RING = "#fde047";  // an accent's ring, with "Show dynamics"
+inline const std::string VERDICT_MARK = "#fb923c"; // a stroke too soft or too loud
+
+// A ghost note is drawn this much smaller with "Show dynamics".
+inline constexpr double GHOST_SCALE = 0.6;
+
 // The colour of a judged note's result, or nullptr for a result without one.
 const std::string* result_color(const std::string& result);
 
@@ -37,6 +43,16 @@ double pulsed_radius(double base, const NoteEvent& ev, double tdiff);
 
 // A filled disc without outline, then a 1-pixel ring in the background colour over it.
 void draw_note(Canvas& canvas, double x, double y, double r, const std::string& color);
+
+// The disc radius of chart note `index` with "Show dynamics": smaller for a ghost note; the
+// radius itself with the switch off.
+double dynamics_radius(const Scene& scene, std::size_t index, double r);
+
+// With "Show dynamics" on, the marks of chart note `index` drawn as a disc of radius r at (x, y):
+// a ring around an accent, and "▲" above a note struck too loud or "▼" below one struck too soft.
+// Nothing with the switch off.
+void draw_dynamics_marks(Canvas& canvas, const Scene& scene, std::size_t index, double x, double y,
+                         double r);
 
 // How far the visual time has come through the song, as a thin bar at the top.
 void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w);

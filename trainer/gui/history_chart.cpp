@@ -103,6 +103,7 @@ HistoryChartView::HistoryChartView(QWidget* parent)
     : QChartView(parent), accuracy_(make_series("Accuracy %", QColor("#2e7d32"), Qt::SolidLine)),
       score_(make_series("Score", QColor("#1565c0"), Qt::SolidLine)),
       tempo_(make_series("Tempo %", QColor("#e65100"), Qt::DashLine)),
+      dynamics_(make_series("Dynamics %", QColor("#8e24aa"), Qt::DotLine)),
       x_axis_(make_axis("Play-through", palette().color(QPalette::WindowText), "%d")),
       accuracy_axis_(make_axis("Accuracy %", QColor("#2e7d32"), "%d")),
       score_axis_(make_axis("Score", QColor("#1565c0"), "%.0f")),
@@ -120,8 +121,10 @@ HistoryChartView::HistoryChartView(QWidget* parent)
     }
     accuracy_axis_->setRange(0.0, 100.0);
     accuracy_axis_->setTickCount(6);
-    const std::pair<QLineSeries*, QValueAxis*> pairs[] = {
-        {accuracy_, accuracy_axis_}, {score_, score_axis_}, {tempo_, tempo_axis_}};
+    const std::pair<QLineSeries*, QValueAxis*> pairs[] = {{accuracy_, accuracy_axis_},
+                                                          {dynamics_, accuracy_axis_},
+                                                          {score_, score_axis_},
+                                                          {tempo_, tempo_axis_}};
     for (const auto& [series, axis] : pairs) {
         chart->addSeries(series);
         series->attachAxis(x_axis_);
@@ -137,11 +140,16 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
     points_.clear();
     points_.reserve(newest_first.size());
     for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) {
-        points_.push_back({it->unix_time, it->accuracy, it->score, it->tempo, it->pass});
+        std::optional<double> dynamics;
+        if (it->dynamics && it->dynamics->judged > 0) {
+            dynamics = it->dynamics->accuracy;
+        }
+        points_.push_back({it->unix_time, it->accuracy, it->score, it->tempo, it->pass, dynamics});
     }
     QList<QPointF> accuracy;
     QList<QPointF> score;
     QList<QPointF> tempo;
+    QList<QPointF> dynamics; // only the results that judged dynamics
     accuracy.reserve(count());
     score.reserve(count());
     tempo.reserve(count());
@@ -154,6 +162,9 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
         accuracy.append({x, p.accuracy});
         score.append({x, static_cast<double>(p.score)});
         tempo.append({x, static_cast<double>(p.tempo)});
+        if (p.dynamics) {
+            dynamics.append({x, *p.dynamics});
+        }
         top_score = std::max(top_score, p.score);
         low_tempo = std::min(low_tempo, p.tempo);
         high_tempo = std::max(high_tempo, p.tempo);
@@ -163,7 +174,7 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
     // axes are set while the series are empty, and each series is then filled in one step.
     const bool markers = count() <= MARKERS_UP_TO;
     setRenderHint(QPainter::Antialiasing, markers);
-    for (QLineSeries* s : {accuracy_, score_, tempo_}) {
+    for (QLineSeries* s : {accuracy_, score_, tempo_, dynamics_}) {
         s->clear();
         s->setPointsVisible(markers);
     }
@@ -179,6 +190,9 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
     accuracy_->replace(thinned(accuracy));
     score_->replace(thinned(score));
     tempo_->replace(thinned(tempo));
+    dynamics_->replace(thinned(dynamics));
+    // A song whose results judged no dynamics shows no line and no legend entry for them.
+    dynamics_->setVisible(!dynamics.isEmpty());
 }
 
 QString HistoryChartView::point_text(int n) const {
@@ -192,6 +206,9 @@ QString HistoryChartView::point_text(int n) const {
                        .arg(local_time_text(p.unix_time), percent_text(p.accuracy))
                        .arg(p.score)
                        .arg(p.tempo);
+    if (p.dynamics) {
+        text += QStringLiteral(", dynamics %1 %").arg(percent_text(*p.dynamics));
+    }
     if (p.pass > 0) {
         text += QStringLiteral(" (loop pass %1)").arg(p.pass);
     }

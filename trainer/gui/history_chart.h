@@ -3,6 +3,7 @@
 #include <QChartView>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "trainer/practice/play_result.h"
@@ -13,7 +14,8 @@ class QValueAxis;
 namespace tarvelo {
 
 // Accuracy, score and tempo of one song's results over its play-throughs, oldest on the left,
-// each on its own axis. Pointing at the plot names the nearest play-through's figures.
+// each on its own axis; the dynamics accuracy of the results that judged dynamics beside the
+// accuracy, on its axis. Pointing at the plot names the nearest play-through's figures.
 class HistoryChartView final : public QChartView {
     Q_OBJECT
   public:
@@ -27,6 +29,7 @@ class HistoryChartView final : public QChartView {
     QLineSeries* accuracy_series() const { return accuracy_; }
     QLineSeries* score_series() const { return score_; }
     QLineSeries* tempo_series() const { return tempo_; }
+    QLineSeries* dynamics_series() const { return dynamics_; }
 
   signals:
     void pointed_at(const QString& text);
@@ -41,11 +44,13 @@ class HistoryChartView final : public QChartView {
         long long score;
         int tempo;
         int pass;
+        std::optional<double> dynamics; // the dynamics accuracy, where dynamics were judged
     };
 
     QLineSeries* accuracy_;
     QLineSeries* score_;
     QLineSeries* tempo_;
+    QLineSeries* dynamics_;
     QValueAxis* x_axis_;
     QValueAxis* accuracy_axis_;
     QValueAxis* score_axis_;

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
@@ -27,6 +28,7 @@
 #include "trainer/display/qt_image.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/canvas_widget.h"
+#include "trainer/gui/chart_menus.h"
 #include "trainer/gui/field_label.h"
 #include "trainer/gui/history_window.h"
 #include "trainer/gui/kit_window.h"
@@ -157,25 +159,35 @@ QWidget* MainWindow::build_toolbar() {
     mid_box_->setInsertPolicy(QComboBox::NoInsert);
     mid_box_->setFixedWidth(char_width(mid_box_, 40) + 30);
     add(mid_box_, 6, 6);
-    fields.mid_choices.on_change([this](const std::vector<std::string>& names) {
-        const QString current = mid_box_->currentText();
+    // The box shows each song by its text; the App knows it by its key.
+    auto show_chosen = [this](const std::string& key) {
         const QSignalBlocker block(mid_box_);
-        mid_box_->clear();
-        for (const auto& n : names) {
-            mid_box_->addItem(qs(n));
-        }
-        mid_box_->setEditText(current);
-    });
-    fields.mid_var.on_change([this](const std::string& name) {
-        const QSignalBlocker block(mid_box_);
-        const int index = mid_box_->findText(qs(name));
-        if (index >= 0) {
+        const auto& keys = ui_app_->fields().song_keys;
+        const auto at = std::find(keys.begin(), keys.end(), key);
+        const int index = at != keys.end() ? static_cast<int>(at - keys.begin()) : -1;
+        if (index >= 0 && index < mid_box_->count()) {
             mid_box_->setCurrentIndex(index);
+            mid_box_->setEditText(mid_box_->itemText(index));
+        } else {
+            mid_box_->setEditText(qs(key));
         }
-        mid_box_->setEditText(qs(name));
+    };
+    fields.mid_choices.on_change([this, show_chosen](const std::vector<std::string>& texts) {
+        {
+            const QSignalBlocker block(mid_box_);
+            mid_box_->clear();
+            for (const auto& t : texts) {
+                mid_box_->addItem(qs(t));
+            }
+        }
+        // The chosen song keeps its place, shown by its new text.
+        show_chosen(ui_app_->fields().mid_var.get());
     });
+    fields.mid_var.on_change(show_chosen);
     connect(mid_box_, &QComboBox::activated, this, [this](int index) {
-        ui_app_->choose_song(mid_box_->itemText(index).toStdString());
+        const auto& keys = ui_app_->fields().song_keys;
+        const auto at = static_cast<std::size_t>(index);
+        ui_app_->choose_song(at < keys.size() ? keys[at] : mid_box_->itemText(index).toStdString());
         mid_box_->setEditText(mid_box_->itemText(index));
     });
 
@@ -275,6 +287,8 @@ void MainWindow::build_menu() {
     practice_menu_->addAction(QStringLiteral("History\u2026"), this,
                               [this] { open_history_window(); });
     practice_menu_->addAction(QStringLiteral("Loop\u2026"), this, [this] { open_loop_panel(); });
+
+    build_chart_menus(menuBar(), *ui_app_);
 }
 
 void MainWindow::bind_flag(const BoundFlag& flag, QCheckBox* box) {

@@ -14,6 +14,8 @@
 #include "trainer/app/app.h"
 #include "trainer/display/views.h"
 #include "trainer/gui/app_icon.h"
+#include "trainer/gui/dynamics_table.h"
+#include "trainer/gui/lane_rows.h"
 #include "trainer/gui/live_refresh.h"
 
 namespace tarvelo {
@@ -75,16 +77,11 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     grid->addWidget(bar_heading, 0, static_cast<int>(COLUMNS.size()) + 1);
 
     for (std::size_t r = 0; r < rows_.size(); ++r) {
-        const bool total = r == LANE_ORDER.size();
-        const QColor color =
-            total ? TEXT
-                  : QColor(QString::fromStdString(views::lane_color(
-                        app.display().lane_colors, LANE_ORDER[r], views::DEFAULT_LABEL)));
+        const QColor color = lane_row_color(app.display().lane_colors, r, TEXT);
         Row& row = rows_[r];
         row.name = figure_label(this, color);
         row.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        row.name->setText(total ? QStringLiteral("All")
-                                : QString::fromStdString(note_label(LANE_ORDER[r])));
+        row.name->setText(lane_row_name(r));
         grid->addWidget(row.name, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
             row.cells[c] = figure_label(this, color);
@@ -140,6 +137,9 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     column->setContentsMargins(12, 12, 12, 12);
     column->addLayout(grid);
     column->addSpacing(10);
+    dynamics_ = new DynamicsTable(app, TEXT, DIM, this);
+    column->addWidget(dynamics_);
+    column->addSpacing(10);
     column->addWidget(histogram_, 1);
     column->addSpacing(10);
     column->addLayout(correction_row);
@@ -156,6 +156,7 @@ void TimingWindow::refresh() {
                  r == LANE_ORDER.size() ? figures.total() : figures.lane(static_cast<int>(r)));
     }
     histogram_->show_bins(figures.histogram());
+    dynamics_->refresh();
     show_correction();
 }
 

@@ -13,6 +13,7 @@ class QPushButton;
 namespace tarvelo {
 
 class App;
+class DynamicsTable;
 class ErrorHistogram;
 class OffsetBar;
 
@@ -39,6 +40,7 @@ class TimingWindow final : public QDialog {
     }
     OffsetBar* bar(std::size_t row) const { return rows_.at(row).bar; }
     ErrorHistogram* histogram() const { return histogram_; }
+    DynamicsTable* dynamics() const { return dynamics_; }
 
     // The figure columns, in their order.
     static constexpr std::array<const char*, 9> COLUMNS = {
@@ -56,6 +58,7 @@ class TimingWindow final : public QDialog {
     App& app_;
     std::array<Row, LANE_ORDER.size() + 1> rows_;
     ErrorHistogram* histogram_ = nullptr;
+    DynamicsTable* dynamics_ = nullptr;
     QLabel* correction_ = nullptr;
     QLabel* suggestion_ = nullptr;
     QPushButton* suggest_ = nullptr;
