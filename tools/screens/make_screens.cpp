@@ -341,6 +341,29 @@ int run(const std::filesystem::path& out) {
     timers.run();
     save(&window, out, "chart_song.png");
     app.stop();
+
+    // More play-throughs of the song folder, the dynamics getting right more often: the History
+    // window plots their dynamics accuracy beside the accuracy.
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    for (int k = 0; k < 8; ++k) {
+        app.load_song();
+        clock.t += 60.0;
+        app.start();
+        const double end = app.song().chart->length;
+        for (const NoteEvent& ev : app.song().chart->events) {
+            const bool meant = chance(rng) < 0.45 + 0.07 * k;
+            const int right = ev.velocity < 64 ? 40 : ev.velocity > 110 ? 120 : 90;
+            const int wrong = ev.velocity < 64 ? 96 : ev.velocity > 110 ? 88 : 120;
+            app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + 0.004),
+                                   meant ? right : wrong});
+        }
+        clock.t = *app.timing().clock_at(end);
+        timers.run();
+        app.stop();
+    }
+    window.open_history_window();
+    save(window.history_window(), out, "history_dynamics.png");
+    window.history_window()->close();
     app.switch_show_dynamics(false);
     std::filesystem::remove_all(home);
     return 0;
