@@ -219,6 +219,10 @@ class App {
     RouteFilters route_filters() const;
     // Turns an output on or off after its switch flipped.
     void toggle_output(OutputSlot& slot);
+    // Closes an output's port while nothing is being sent.
+    void close_output(OutputSlot& slot);
+    // An output that cannot sound: its box with the reason, and its switch off.
+    void output_failed(OutputSlot& slot, const std::string& reason);
     // The port names the settings keep, by role.
     PortChoice kept_port_names() const;
     // The pre-roll field's seconds, or where it holds no number the pre-roll last stored.

@@ -58,14 +58,8 @@ void App::check_own_audio() {
         OutputSlot& sound = rig_.output(PortRole::audio_out);
         if (sound.usable() && trim(sound.name.get()) == BUILT_IN_SYNTH_NAME) {
             // As when the port could not be opened: the box, and Sound off.
-            {
-                auto held = rig_.output_scheduler.hold();
-                sound.close_quietly();
-                sound.on.set(false);
-                rig_.output_scheduler.set_plan(output_plan(), held);
-            }
-            host().show_error(sound.role->box_title,
-                              std::string(sound.role->open_failure) + "\n" + *failure);
+            close_output(sound);
+            output_failed(sound, *failure);
         } else {
             fields_.status_var.set(std::string(BUILT_IN_SYNTH_NAME) + ": " + *failure);
         }

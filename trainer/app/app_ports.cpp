@@ -123,11 +123,7 @@ void App::choose_ports(const PortChoice& names) {
 void App::toggle_output(OutputSlot& slot) {
     const OutputRole& role = *slot.role;
     if (!slot.on.get()) {
-        {
-            auto held = rig_.output_scheduler.hold();
-            slot.close_quietly();
-            rig_.output_scheduler.set_plan(output_plan(), held);
-        }
+        close_output(slot);
         _save_config();
         return;
     }
@@ -158,11 +154,21 @@ void App::toggle_output(OutputSlot& slot) {
         rig_.output_scheduler.set_plan(output_plan(), held);
     }
     if (failure) {
-        host().show_error(role.box_title, std::string(role.open_failure) + "\n" + *failure);
-        slot.on.set(false);
+        output_failed(slot, *failure);
         return;
     }
     _save_config();
+}
+
+void App::close_output(OutputSlot& slot) {
+    auto held = rig_.output_scheduler.hold();
+    slot.close_quietly();
+    rig_.output_scheduler.set_plan(output_plan(), held);
+}
+
+void App::output_failed(OutputSlot& slot, const std::string& reason) {
+    host().show_error(slot.role->box_title, std::string(slot.role->open_failure) + "\n" + reason);
+    slot.on.set(false);
 }
 
 void App::_toggle_sound() {

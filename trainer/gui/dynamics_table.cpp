@@ -6,23 +6,10 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
+#include "trainer/gui/field_label.h"
 #include "trainer/gui/lane_rows.h"
 
 namespace tarvelo {
-
-namespace {
-
-QLabel* label(QWidget* parent, const QColor& color, Qt::Alignment align) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(align | Qt::AlignVCenter);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
-}
-
-} // namespace
 
 DynamicsTable::DynamicsTable(App& app, const QColor& text, const QColor& dim, QWidget* parent)
     : QWidget(parent), app_(app) {
@@ -31,27 +18,27 @@ DynamicsTable::DynamicsTable(App& app, const QColor& text, const QColor& dim, QW
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(2);
-    QLabel* heading = label(grid_, dim, Qt::AlignLeft);
+    QLabel* heading = figure_label(grid_, dim, Qt::AlignLeft);
     heading->setText(QStringLiteral("Dynamics"));
     grid->addWidget(heading, 0, 0);
     for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
-        QLabel* h = label(grid_, dim, Qt::AlignRight);
+        QLabel* h = figure_label(grid_, dim, Qt::AlignRight);
         h->setText(QString::fromUtf8(COLUMNS[c]));
         grid->addWidget(h, 0, static_cast<int>(c) + 1);
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const QColor color = lane_row_color(app.display().lane_colors, r, text);
-        QLabel* name = label(grid_, color, Qt::AlignLeft);
+        QLabel* name = figure_label(grid_, color, Qt::AlignLeft);
         name->setText(lane_row_name(r));
         grid->addWidget(name, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
-            rows_[r][c] = label(grid_, color, Qt::AlignRight);
+            rows_[r][c] = figure_label(grid_, color, Qt::AlignRight);
             grid->addWidget(rows_[r][c], static_cast<int>(r) + 1, static_cast<int>(c) + 1);
         }
     }
     // The figures stay together at the left, under the timing's first columns.
     grid->setColumnStretch(static_cast<int>(COLUMNS.size()) + 1, 1);
-    none_ = label(this, dim, Qt::AlignLeft);
+    none_ = figure_label(this, dim, Qt::AlignLeft);
     none_->setText(QString::fromUtf8(NO_DYNAMICS));
 
     auto* column = new QVBoxLayout(this);

@@ -15,6 +15,7 @@
 #include "trainer/display/views.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/dynamics_table.h"
+#include "trainer/gui/field_label.h"
 #include "trainer/gui/lane_rows.h"
 #include "trainer/gui/live_refresh.h"
 
@@ -35,16 +36,6 @@ QString signed_ms(double ms) {
     return (v > 0 ? QStringLiteral("+") : QString()) + QString::number(v) + QStringLiteral(" ms");
 }
 
-QLabel* figure_label(QWidget* parent, const QColor& color) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
-    return label;
-}
-
 } // namespace
 
 TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(app) {
@@ -62,9 +53,8 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(14);
     grid->setVerticalSpacing(2);
-    auto* lane_heading = figure_label(this, DIM);
+    auto* lane_heading = figure_label(this, DIM, Qt::AlignLeft);
     lane_heading->setText(QStringLiteral("Lane"));
-    lane_heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(lane_heading, 0, 0);
     for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
         auto* heading = figure_label(this, DIM);
@@ -79,8 +69,7 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const QColor color = lane_row_color(app.display().lane_colors, r, TEXT);
         Row& row = rows_[r];
-        row.name = figure_label(this, color);
-        row.name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        row.name = figure_label(this, color, Qt::AlignLeft);
         row.name->setText(lane_row_name(r));
         grid->addWidget(row.name, static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
@@ -93,10 +82,8 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
 
     histogram_ = new ErrorHistogram(this);
 
-    correction_ = figure_label(this, TEXT);
-    correction_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    suggestion_ = figure_label(this, TEXT);
-    suggestion_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    correction_ = figure_label(this, TEXT, Qt::AlignLeft);
+    suggestion_ = figure_label(this, TEXT, Qt::AlignLeft);
     suggest_ = new QPushButton(QStringLiteral("Suggest correction"), this);
     apply_ = new QPushButton(QStringLiteral("Apply"), this);
     reset_ = new QPushButton(QStringLiteral("Reset"), this);
