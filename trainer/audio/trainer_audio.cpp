@@ -39,7 +39,10 @@ void TrainerAudio::hear_the_kit(bool on) {
         hearing_ = false;
         engine_.release();
     }
-    prefs_.set(HEAR_THE_KIT_KEY, on);
+    // The choice kept at start-up is switched on again without writing the file anew.
+    if (on != hears_the_kit()) {
+        prefs_.set(HEAR_THE_KIT_KEY, on);
+    }
 }
 
 void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes) {
