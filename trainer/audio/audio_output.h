@@ -40,9 +40,14 @@ class AudioOutput {
     virtual const AudioFormat& format() const = 0;
 };
 
+// Frames per period where the audio driver takes it: low, as the drummer hears it, and what
+// PulseAudio and ALSA on a desktop run without dropouts.
+inline constexpr int DEFAULT_AUDIO_PERIOD = 256;
+
 // What the output is asked for.
 struct AudioOptions {
-    int period_frames = 256; // where the driver takes it (not JACK: the server decides)
+    // Where the driver takes it (not JACK: the server decides).
+    int period_frames = DEFAULT_AUDIO_PERIOD;
     std::string client_name = "Tarvelo Synth";
     // Run once on the audio thread before its first period (its real-time priority).
     std::function<void()> audio_thread_start;

@@ -10,8 +10,6 @@ constexpr const char* ON = "song_audio_on";
 constexpr const char* VOLUME = "song_audio_volume";
 constexpr const char* MUTE_DRUMS = "song_audio_mute_drums";
 constexpr const char* OFFSETS = "song_audio_offsets_ms";
-// An offset beyond this is a typing slip, not a song's intro.
-constexpr long long LARGEST_OFFSET_MS = 600000;
 
 } // namespace
 
@@ -41,8 +39,8 @@ int song_audio_offset_ms(const JsonStore& store, const std::string& song) {
     if (it == offsets->end() || !it->is_number_integer()) {
         return 0;
     }
-    return static_cast<int>(
-        std::clamp(it->get<long long>(), -LARGEST_OFFSET_MS, LARGEST_OFFSET_MS));
+    return static_cast<int>(std::clamp<long long>(
+        it->get<long long>(), -LARGEST_SONG_AUDIO_OFFSET_MS, LARGEST_SONG_AUDIO_OFFSET_MS));
 }
 
 void set_song_audio_offset_ms(JsonStore& store, const std::string& song, int ms) {

@@ -19,6 +19,9 @@ struct SongAudioPrefs {
 SongAudioPrefs read_song_audio_prefs(const JsonStore& store);
 void write_song_audio_prefs(JsonStore& store, const SongAudioPrefs& prefs);
 
+// An offset beyond this is a typing slip, not a song's intro.
+inline constexpr int LARGEST_SONG_AUDIO_OFFSET_MS = 600000;
+
 // The audio offset of one song (see SongAudio::set_audio_offset) in milliseconds, kept by the
 // song's name as the song list shows it; 0 where none was set.
 int song_audio_offset_ms(const JsonStore& store, const std::string& song);

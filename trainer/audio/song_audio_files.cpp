@@ -57,6 +57,12 @@ AudioSet find_parts(const std::filesystem::path& folder, const std::vector<std::
     return set;
 }
 
+// The stems of a song folder, from the names of the files in it.
+AudioSet find_folder_audio(const std::filesystem::path& folder,
+                           const std::vector<std::string>& names) {
+    return find_parts(folder, names, "", std::nullopt);
+}
+
 } // namespace
 
 bool AudioSet::has_drum_stem() const {
@@ -74,11 +80,6 @@ AudioSet find_song_audio(const std::filesystem::path& song,
     }
     const std::string name = path_to_utf8(song.stem());
     return find_parts(folder, folder_names, name + ".", name);
-}
-
-AudioSet find_folder_audio(const std::filesystem::path& folder,
-                           const std::vector<std::string>& folder_names) {
-    return find_parts(folder, folder_names, "", std::nullopt);
 }
 
 AudioSet find_song_audio(const std::filesystem::path& song) {

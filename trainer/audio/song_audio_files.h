@@ -45,11 +45,6 @@ inline constexpr std::string_view AUDIO_ENDINGS[] = {".ogg", ".opus", ".flac", "
 AudioSet find_song_audio(const std::filesystem::path& song,
                          const std::vector<std::string>& folder_names);
 
-// The stems of a song folder given as the folder itself (as the song list names it), from the
-// names of the files in it.
-AudioSet find_folder_audio(const std::filesystem::path& folder,
-                           const std::vector<std::string>& folder_names);
-
 // The same, listing the folder: `song` is a song file, or a song folder itself. A folder that
 // cannot be read gives an empty set.
 AudioSet find_song_audio(const std::filesystem::path& song);

@@ -5,14 +5,15 @@
 #include <system_error>
 #include <vector>
 
+#include "common/file_io.h"
+#include "common/text.h"
+
 namespace tarvelo {
 
 namespace {
 
 bool is_soundfont_name(const std::filesystem::path& path) {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = ascii_lower(path_to_utf8(path.extension()));
     return ext == ".sf2" || ext == ".sf3";
 }
 

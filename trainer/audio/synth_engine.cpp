@@ -18,6 +18,14 @@ const char* const NO_SOUNDFONT_TEXT =
     "No General MIDI SoundFont was found in /usr/share/sounds or /usr/share/soundfonts. "
     "Install one, for example the package fluid-soundfont-gm.";
 
+std::filesystem::path soundfont_for(const SynthSettings& settings) {
+    auto found = find_soundfont(settings.root, settings.soundfont);
+    if (!found) {
+        throw SynthError(NO_SOUNDFONT_TEXT);
+    }
+    return *found;
+}
+
 double delay_for(const AudioFormat& format) {
     return (format.period_frames + Synth::BLOCK_FRAMES) / format.sample_rate + WAKE_UP_MARGIN;
 }
@@ -97,10 +105,7 @@ void SynthEngine::start() {
     stop();
     std::optional<std::filesystem::path> soundfont;
     if (!synth_) {
-        soundfont = find_soundfont(settings_.root, settings_.soundfont);
-        if (!soundfont) {
-            throw SynthError(NO_SOUNDFONT_TEXT);
-        }
+        soundfont = soundfont_for(settings_);
     }
     AudioOptions options;
     options.period_frames = settings_.period_frames;
@@ -118,14 +123,12 @@ void SynthEngine::start() {
     const AudioFormat format = output_->format();
     if (synth_ && synth_->sample_rate() != format.sample_rate) {
         retired_.push_back(std::move(synth_));
-        soundfont = find_soundfont(settings_.root, settings_.soundfont);
-        if (!soundfont) {
-            output_.reset();
-            throw SynthError(NO_SOUNDFONT_TEXT);
-        }
     }
     if (!synth_) {
         try {
+            if (!soundfont) {
+                soundfont = soundfont_for(settings_);
+            }
             synth_ = std::make_unique<Synth>(*soundfont, format.sample_rate, delay_for(format));
         } catch (const SynthError&) {
             output_.reset();

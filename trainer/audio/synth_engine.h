@@ -16,9 +16,9 @@ namespace tarvelo {
 
 // What the built-in synthesizer is started with (the preferences, and where to look).
 struct SynthSettings {
-    std::filesystem::path soundfont;  // the user's choice; empty: the system's General MIDI one
-    int period_frames = 256;          // the audio period where the driver takes it
-    std::filesystem::path root = "/"; // the root folder the SoundFont finder looks below
+    std::filesystem::path soundfont; // the user's choice; empty: the system's General MIDI one
+    int period_frames = DEFAULT_AUDIO_PERIOD; // the audio period where the driver takes it
+    std::filesystem::path root = "/";         // the root folder the SoundFont finder looks below
 };
 
 // Opens the audio output; the system's backends by default, memory in tests.

@@ -10,9 +10,7 @@ inline constexpr const char* SOUNDFONT_KEY = "synth_soundfont";        // path; 
 inline constexpr const char* AUDIO_PERIOD_KEY = "synth_period_frames"; // frames per period
 inline constexpr const char* HEAR_THE_KIT_KEY = "hear_the_kit";        // strokes heard at once
 
-// Frames per period where the audio driver takes it: low, as the drummer hears it, and what
-// PulseAudio and ALSA on a desktop run without dropouts.
-inline constexpr int DEFAULT_AUDIO_PERIOD = 256;
+// The frames per period a user may ask for.
 inline constexpr int MIN_AUDIO_PERIOD = 16;
 inline constexpr int MAX_AUDIO_PERIOD = 8192;
 

@@ -1,6 +1,5 @@
 #include "trainer/audio/trainer_audio.h"
 
-#include <cmath>
 #include <utility>
 
 #include "common/file_io.h"
@@ -39,7 +38,10 @@ void TrainerAudio::hear_the_kit(bool on) {
         hearing_ = false;
         engine_.release();
     }
-    prefs_.set(HEAR_THE_KIT_KEY, on);
+    // The choice kept at start-up is switched on again without writing the file anew.
+    if (on != hears_the_kit()) {
+        prefs_.set(HEAR_THE_KIT_KEY, on);
+    }
 }
 
 void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes) {
@@ -188,13 +190,12 @@ void TrainerAudio::change_song_prefs(const SongAudioPrefs& prefs) {
 
 int TrainerAudio::song_offset_ms() const {
     const int kept = song_audio_offset_ms(prefs_, name_);
-    return kept != 0 ? kept : static_cast<int>(std::lround(delay_ms_));
+    return kept != 0 ? kept : folder_delay_ms();
 }
 
 void TrainerAudio::change_song_offset_ms(int ms) {
     // The folder's own delay needs no entry of its own.
-    const bool folder_delay = ms == static_cast<int>(std::lround(delay_ms_));
-    set_song_audio_offset_ms(prefs_, name_, folder_delay ? 0 : ms);
+    set_song_audio_offset_ms(prefs_, name_, ms == folder_delay_ms() ? 0 : ms);
     apply_song_prefs();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -65,6 +66,7 @@ class TrainerAudio final : public OwnAudio {
     void reopen();
     void close();
     void apply_song_prefs();
+    int folder_delay_ms() const { return static_cast<int>(std::lround(delay_ms_)); }
 
     SynthEngine& engine_;
     JsonStore& prefs_;

@@ -13,6 +13,7 @@
 #include "trainer/audio/synth_prefs.h"
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/gui/app_icon.h"
+#include "trainer/gui/field_label.h"
 
 namespace tarvelo {
 
@@ -25,14 +26,11 @@ QString qs(const std::string& text) {
 // A spin box named by the label beside it.
 QSpinBox* labelled_box(QGridLayout* grid, int row, const QString& label, int lo, int hi, int value,
                        QWidget* parent) {
-    auto* text = new QLabel(label, parent);
     auto* box = new QSpinBox(parent);
     box->setRange(lo, hi);
     box->setValue(value);
-    box->setAccessibleName(label);
     box->setKeyboardTracking(false); // a value typed digit by digit applies once, when done
-    text->setBuddy(box);
-    grid->addWidget(text, row, 0);
+    grid->addWidget(label_for(box, label, parent), row, 0);
     grid->addWidget(box, row, 1);
     return box;
 }
@@ -46,14 +44,11 @@ SynthDialog::SynthDialog(QWidget* parent, TrainerAudio& audio, const QString& ic
     auto* grid = new QGridLayout(this);
     grid->setColumnStretch(1, 1);
 
-    auto* label = new QLabel("SoundFont:", this);
     soundfont_ = new QLineEdit(qs(path_to_utf8(audio.synth_settings().soundfont)), this);
     soundfont_->setPlaceholderText("the system's General MIDI SoundFont");
-    soundfont_->setAccessibleName("SoundFont:");
     soundfont_->setMinimumWidth(360);
-    label->setBuddy(soundfont_);
     choose_ = new QPushButton("Choose\u2026", this);
-    grid->addWidget(label, 0, 0);
+    grid->addWidget(label_for(soundfont_, "SoundFont:", this), 0, 0);
     auto* row = new QHBoxLayout();
     row->addWidget(soundfont_, 1);
     row->addWidget(choose_);
@@ -113,8 +108,8 @@ SongAudioDialog::SongAudioDialog(QWidget* parent, TrainerAudio& audio, const QSt
     mute_drums_->setChecked(prefs.mute_drums);
     mute_drums_->setEnabled(audio.has_drum_stem());
     grid->addWidget(mute_drums_, 3, 0, 1, 2);
-    offset_ = labelled_box(grid, 4, "Audio offset (ms):", -600000, 600000,
-                           song ? audio.song_offset_ms() : 0, this);
+    offset_ = labelled_box(grid, 4, "Audio offset (ms):", -LARGEST_SONG_AUDIO_OFFSET_MS,
+                           LARGEST_SONG_AUDIO_OFFSET_MS, song ? audio.song_offset_ms() : 0, this);
     offset_->setEnabled(song);
     offset_->setToolTip("Where the recording is at the chart's zero: positive skips its start");
 
