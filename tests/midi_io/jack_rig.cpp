@@ -19,6 +19,8 @@
 #include <jack/midiport.h>
 #include <rtmidi/RtMidi.h>
 
+#include "trainer/midi_io/jack_cycle_time.h"
+
 namespace tarvelo::testing {
 
 namespace {
@@ -288,22 +290,14 @@ int FramedKit::on_cycle(std::uint32_t nframes, void* self) {
     auto* client = static_cast<jack_client_t*>(k->client_);
     void* buffer = jack_port_get_buffer(static_cast<jack_port_t*>(k->port_), nframes);
     jack_midi_clear_buffer(buffer);
-    jack_nframes_t frames = 0;
-    jack_time_t start_us = 0;
-    jack_time_t next_us = 0;
-    float period_us = 0.0F;
-    // Where the server's timer does not run, the frames have no time: nothing goes out.
-    if (!k->armed_.load() ||
-        jack_get_cycle_times(client, &frames, &start_us, &next_us, &period_us) != 0 ||
-        next_us <= start_us || nframes == 0) {
+    // Where the server's timer does not run, the frames have no time: nothing goes out. The
+    // period's start on the steady clock is taken as the trainer's own JACK client takes it.
+    const auto cycle = jack_cycle_time(client, nframes);
+    if (!k->armed_.load() || !cycle) {
         return 0;
     }
-    // The period's start on the steady clock, as the trainer's own JACK client takes it.
-    const double now = steady_seconds();
-    const double start = std::min(static_cast<double>(start_us) * 1e-6 + now -
-                                      static_cast<double>(jack_get_time()) * 1e-6,
-                                  now);
-    const double frame = static_cast<double>(next_us - start_us) * 1e-6 / nframes;
+    const double start = cycle->start;
+    const double frame = cycle->frame;
     std::size_t i = k->next_.load();
     for (; i < k->messages_.size(); ++i) {
         const Timed& m = k->messages_[i];

@@ -6,6 +6,7 @@
 #include <jack/jack.h>
 
 #include "trainer/base/clock.h"
+#include "trainer/midi_io/jack_cycle_time.h"
 
 namespace tarvelo {
 
@@ -72,23 +73,10 @@ class JackAudioOutput final : public AudioOutput {
             self->on_audio_thread_();
         }
         self->started_ = true;
-        jack_nframes_t current_frames = 0;
-        jack_time_t current_usecs = 0;
-        jack_time_t next_usecs = 0;
-        float period_usecs = 0.0f;
-        jack_get_cycle_times(self->client_, &current_frames, &current_usecs, &next_usecs,
-                             &period_usecs);
-        // JACK keeps its times on a clock of its own (Debian's JACK 2 reads the raw monotonic
-        // clock, which runs apart from the trainer's steady clock by the time corrections
-        // since boot): the two are read together to carry the period's start across.
-        const double steady_now = SteadyClock().now();
-        const double jack_now = static_cast<double>(jack_get_time()) / 1e6;
-        const double start = static_cast<double>(current_usecs) / 1e6 + (steady_now - jack_now);
-        // The period began before its callback runs. A server just started estimates its
-        // periods ahead of the clock for some seconds (by tens of milliseconds with the dummy
-        // driver); taken as they are, every message handed over on time would come too late.
-        const BlockTime when{std::min(start, steady_now), self->format_.output_latency,
-                             self->format_.sample_rate};
+        // Where the server's timer does not run, the period is taken to begin now.
+        const auto cycle = jack_cycle_time(self->client_, frames);
+        const BlockTime when{cycle ? cycle->start : SteadyClock().now(),
+                             self->format_.output_latency, self->format_.sample_rate};
         auto* left = static_cast<float*>(jack_port_get_buffer(self->left_, frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(self->right_, frames));
         self->mixer_.mix(left, right, static_cast<int>(frames), when);

@@ -1,6 +1,5 @@
 #include "trainer/midi_io/jack_midi_client.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -131,28 +130,12 @@ void JackMidiClient::shut_down(void* self) {
 }
 
 CycleTime JackMidiClient::cycle_time(jack_nframes_t nframes) const {
-    // JACK keeps its times on a clock of its own (Debian's JACK 2 reads the raw monotonic clock,
-    // which runs apart from the steady clock by the time corrections since boot, a fifth of a
-    // second on a machine up for some hours): the two are read together to carry the period's
-    // start across.
-    const double steady_now =
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    jack_nframes_t frames = 0;
-    jack_time_t start_us = 0;
-    jack_time_t next_us = 0;
-    float period_us = 0.0F;
-    if (jack_get_cycle_times(client_, &frames, &start_us, &next_us, &period_us) != 0 ||
-        next_us <= start_us || nframes == 0) {
-        // The server's timer is not running (just started, or starting over after a stall):
-        // the period is taken to begin now.
-        const jack_nframes_t rate = jack_get_sample_rate(client_);
-        return {steady_now, rate > 0 ? 1.0 / rate : 0.0};
+    if (const auto time = jack_cycle_time(client_, nframes)) {
+        return *time;
     }
-    const double jack_now = static_cast<double>(jack_get_time()) * 1e-6;
-    const double start = static_cast<double>(start_us) * 1e-6 + (steady_now - jack_now);
-    // The period began before its callback runs; a server just started estimates its periods
-    // ahead of the clock for some seconds.
-    return {std::min(start, steady_now), static_cast<double>(next_us - start_us) * 1e-6 / nframes};
+    // Without the server's timer the period is taken to begin now.
+    const jack_nframes_t rate = jack_get_sample_rate(client_);
+    return {SteadyClock().now(), rate > 0 ? 1.0 / rate : 0.0};
 }
 
 } // namespace tarvelo

@@ -10,16 +10,9 @@
 
 #include <jack/jack.h>
 
+#include "trainer/midi_io/jack_cycle_time.h"
+
 namespace tarvelo {
-
-// Where a JACK cycle lies on the steady clock: the reading at its first frame and the length of
-// one frame, both in seconds.
-struct CycleTime {
-    double start = 0.0;
-    double frame = 0.0;
-
-    double at_frame(jack_nframes_t offset) const { return start + offset * frame; }
-};
 
 // What takes part in every JACK cycle: one of the program's own MIDI ports.
 class JackEndpoint {
