@@ -66,7 +66,8 @@ App::App(AppEnv env)
     }
 
     _refresh_ports();
-    const std::optional<std::string> starter = start_own_audio();
+    start_own_audio();
+    const std::optional<std::string> starter = write_starter_set();
     _refresh_mid_list();
     if (starter) {
         fields_.status_var.set(*starter);
@@ -114,8 +115,8 @@ void App::_tick() {
         const PlayTiming heard = heard_timing();
         while (auto item = rig_.evq.get_nowait()) {
             if (item->kind == "hit") {
-                judging_._on_hit(chart, heard, scope, item->note, item->ts,
-                                 item->velocity, &kit_map());
+                judging_._on_hit(chart, heard, scope, item->note, item->ts, item->velocity,
+                                 &kit_map());
             }
         }
         const double cur = heard_position(clock().now());

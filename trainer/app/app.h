@@ -246,10 +246,11 @@ class App {
     void load_kits();
     // How hard each note of the loaded song is meant, among the tracks that take part.
     void follow_song_dynamics();
+    // Start-up: the starter songs into an empty song folder (the status line they give, if any).
+    std::optional<std::string> write_starter_set();
     // ---- the own audio ------------------------------------------------------------------------
-    // Start-up: the kit heard where it was, the starter songs into an empty song folder (the
-    // status line they give, if any).
-    std::optional<std::string> start_own_audio();
+    // Start-up: the kit heard where it was.
+    void start_own_audio();
     // The recording follows the transport's timing: called at every change of the timing,
     // before the output plan is made from heard_timing().
     void follow_audio();

@@ -2,12 +2,11 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
-#include "trainer/chart/starter_songs.h"
 #include "trainer/midi_io/port_names.h"
 
 namespace tarvelo {
 
-std::optional<std::string> App::start_own_audio() {
+void App::start_own_audio() {
     if (OwnAudio* audio = env_.audio) {
         // Set before MIDI In opens: the port's thread reads it from then on.
         rig_.kit.monitor = [audio](std::span<const std::uint8_t> bytes) {
@@ -22,10 +21,6 @@ std::optional<std::string> App::start_own_audio() {
             }
         }
     }
-    if (env_.prefs == nullptr) {
-        return std::nullopt;
-    }
-    return write_starter_songs(env_.dirs.mid_dir, *env_.prefs);
 }
 
 void App::switch_hear_the_kit(bool on) {

@@ -8,6 +8,7 @@
 #include "trainer/app/song_list.h"
 #include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
+#include "trainer/chart/starter_songs.h"
 #include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 
@@ -36,6 +37,13 @@ void App::choose_difficulty(const std::string& name) {
     if (song_.chart && std::filesystem::is_directory(song_.source, ec)) {
         load_entry(song_.loaded_song);
     }
+}
+
+std::optional<std::string> App::write_starter_set() {
+    if (env_.prefs == nullptr) {
+        return std::nullopt;
+    }
+    return write_starter_songs(env_.dirs.mid_dir, *env_.prefs);
 }
 
 void App::_refresh_mid_list() {
