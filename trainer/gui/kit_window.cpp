@@ -81,6 +81,13 @@ const char* group_text(DynamicsCalibration::Group group) {
     }
 }
 
+// What the drummer strikes next while a lane's dynamics are calibrated.
+QString calibration_prompt(const QString& lane, const DynamicsCalibration& calibration) {
+    return QStringLiteral("Strike %1 %2: %3 more.")
+        .arg(lane, QString::fromUtf8(group_text(calibration.group())))
+        .arg(calibration.strikes_left());
+}
+
 QSpinBox* rule_box(QWidget* parent, int max, const QString& suffix) {
     auto* box = new QSpinBox(parent);
     box->setRange(0, max);
@@ -308,9 +315,7 @@ void KitWindow::calibrate(int lane) {
     stop_learning();
     calibrating_ = lane;
     calibration_.emplace();
-    prompt_->setText(QStringLiteral("Strike %1 %2: %3 more.")
-                         .arg(lane_name(lane), QString::fromUtf8(group_text(calibration_->group())))
-                         .arg(calibration_->strikes_left()));
+    prompt_->setText(calibration_prompt(lane_name(lane), *calibration_));
 }
 
 void KitWindow::stop_learning() {
@@ -360,9 +365,7 @@ void KitWindow::take_calibration_strike(const KitLiveLine& line) {
     calibration_->strike(line.velocity);
     const QString name = lane_name(calibrating_);
     if (calibration_->group() != DynamicsCalibration::Group::complete) {
-        prompt_->setText(QStringLiteral("Strike %1 %2: %3 more.")
-                             .arg(name, QString::fromUtf8(group_text(calibration_->group())))
-                             .arg(calibration_->strikes_left()));
+        prompt_->setText(calibration_prompt(name, *calibration_));
         return;
     }
     const std::optional<DynamicsBands> bands = calibration_->bands();

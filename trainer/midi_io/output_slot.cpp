@@ -1,7 +1,6 @@
 #include "trainer/midi_io/output_slot.h"
 
 #include <exception>
-#include <stdexcept>
 
 namespace tarvelo {
 
@@ -13,12 +12,7 @@ constexpr int CHANNELS = 16;
 } // namespace
 
 const OutputRole& output_role(PortRole role) {
-    for (const OutputRole& info : OUTPUT_ROLES) {
-        if (info.role == role) {
-            return info;
-        }
-    }
-    throw std::logic_error("no output has this role");
+    return entry_of_role(OUTPUT_ROLES, role, [](const OutputRole& info) { return info.role; });
 }
 
 OutputDestination destination(const OutputRole& role, OutputPort& port) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,18 @@ inline constexpr std::array<PortRoleInfo, 3> PORT_ROLES = {{
     {PortRole::led_out, "LED Out", true, "led_port", {"Teensy", "LEDOut", "All The Things"},
      "", false},
 }};
+
+// The entry of `role` among entries that each stand for one role, role_of telling which; a
+// role without one is a mistake in the program.
+template <class Entries, class RoleOf>
+auto& entry_of_role(Entries& entries, PortRole role, RoleOf role_of) {
+    for (auto& entry : entries) {
+        if (role_of(entry) == role) {
+            return entry;
+        }
+    }
+    throw std::logic_error("a port role without its entry");
+}
 
 const PortRoleInfo& port_role(PortRole role);
 

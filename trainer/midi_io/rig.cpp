@@ -1,6 +1,5 @@
 #include "trainer/midi_io/rig.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace tarvelo {
@@ -30,12 +29,7 @@ Rig::~Rig() {
 }
 
 OutputSlot& Rig::output(PortRole role) {
-    for (OutputSlot& slot : outputs) {
-        if (slot.role->role == role) {
-            return slot;
-        }
-    }
-    throw std::logic_error("no output slot has this role");
+    return entry_of_role(outputs, role, [](const OutputSlot& slot) { return slot.role->role; });
 }
 
 const OutputSlot& Rig::output(PortRole role) const {

@@ -94,12 +94,8 @@ void Simulator::shut_down() {
     {
         std::lock_guard lock(mutex_);
         shutting_down_ = true;
-        running = false;
     }
-    wake_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    set(false);
 }
 
 void Simulator::_sim_loop() {
