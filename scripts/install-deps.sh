@@ -18,7 +18,7 @@ else
     libgtest-dev libgmock-dev libbenchmark-dev
     clang
     fonts-dejavu-core fonts-noto-color-emoji
-    appstream desktop-file-utils dpkg-dev
+    appstream desktop-file-utils dpkg-dev file binutils
     time
   )
 fi

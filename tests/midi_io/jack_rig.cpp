@@ -80,6 +80,26 @@ JackServer::JackServer(int period_frames) : name_(unique_server_name("jack")) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
+    // JACK runs at most eight servers on a machine; where the tests running beside this one
+    // hold them all, jackd gives up at once, and a later try gets a place.
+    const double give_up = steady_seconds() + 120.0;
+    for (int attempt = 0; steady_seconds() < give_up; ++attempt) {
+        if (attempt > 0) {
+            sleep_s(0.2 + 0.05 * (attempt % 7));
+        }
+        switch (spawn(argv)) {
+        case Start::ready:
+            ready_ = true;
+            return;
+        case Start::failed:
+            return;
+        case Start::exited:
+            break;
+        }
+    }
+}
+
+JackServer::Start JackServer::spawn(std::vector<char*>& argv) {
     const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -95,7 +115,7 @@ JackServer::JackServer(int period_frames) : name_(unique_server_name("jack")) {
         ::_exit(127);
     }
     if (pid_ < 0) {
-        return;
+        return Start::failed;
     }
     // Ready once a client can connect; the ports themselves settle the question the way the
     // trainer does.
@@ -105,13 +125,13 @@ JackServer::JackServer(int period_frames) : name_(unique_server_name("jack")) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return;
+            return Start::exited;
         }
         if (RtMidiPorts::create(MidiSystem::jack, "probe")->available()) {
-            ready_ = true;
-            return;
+            return Start::ready;
         }
     }
+    return Start::failed;
 }
 
 JackServer::~JackServer() {

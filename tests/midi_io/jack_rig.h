@@ -47,6 +47,10 @@ class JackServer {
     void resume();
 
   private:
+    enum class Start { ready, exited, failed };
+    // One start of jackd: ready, gone at once (no place for another server), or not answering.
+    Start spawn(std::vector<char*>& argv);
+
     std::string name_;
     pid_t pid_ = -1;
     bool ready_ = false;
