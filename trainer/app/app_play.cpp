@@ -107,6 +107,9 @@ void App::_start() {
             static_cast<int>(Transport::tempo_percent(fields_.tempo_var.get()));
         start_pass();
     } else {
+        // Each play-through is judged on its own, as each pass of a loop is: a drummer who
+        // plays the song again is graded again. The counters run on, as they do over passes.
+        judging_.reopen(*song_.chart);
         {
             auto held = rig_.output_scheduler.hold();
             loop_run_ = LoopRun{};
