@@ -107,6 +107,9 @@ LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficult
         difficulty = *nearest;
         read = read_at(difficulty);
     }
+    // The file's contents go before the chart is built from the part.
+    std::vector<std::uint8_t>().swap(bytes);
+    file = midi::MidiFile{};
     LoadedSong song;
     song.folder = chart.parent_path();
     song.chart = chart_from_drum_part(read.part);
