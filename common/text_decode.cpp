@@ -2,6 +2,9 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
+
+#include "common/shift_jis.h"
 
 namespace tarvelo {
 
@@ -84,7 +87,43 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::initializer_list<std:
     return true;
 }
 
+// Text that is no UTF-8 and bears no UTF-16 mark.
+DecodedText from_legacy(std::span<const std::uint8_t> bytes, LegacyText legacy) {
+    if (legacy == LegacyText::shift_jis_or_windows1252) {
+        if (auto text = shift_jis_to_utf8(bytes); text && reads_as_japanese(*text)) {
+            return {std::move(*text), TextEncoding::shift_jis};
+        }
+    }
+    return {from_windows1252(bytes), TextEncoding::windows1252};
+}
+
+// The code points of well-formed UTF-8.
+template <class Visit> void each_code_point(std::string_view utf8, Visit visit) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto b = static_cast<std::uint8_t>(utf8[i]);
+        const std::size_t extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (std::size_t k = 1; k <= extra && i + k < utf8.size(); ++k) {
+            c = (c << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
+        }
+        visit(c);
+        i += extra + 1;
+    }
+}
+
 } // namespace
+
+bool reads_as_japanese(std::string_view utf8) {
+    bool japanese = false;
+    bool foreign = false;
+    each_code_point(utf8, [&](char32_t c) {
+        japanese = japanese || (c >= 0x3000 && c < 0x3100) || (c >= 0x4E00 && c < 0xA000) ||
+                   (c >= 0xFF01 && c < 0xFF5F);
+        foreign = foreign || (c >= 0x80 && c < 0xA0) || (c >= 0xE000 && c < 0xF900);
+    });
+    return japanese && !foreign;
+}
 
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
@@ -126,7 +165,7 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-DecodedText decode_text(std::span<const std::uint8_t> bytes) {
+DecodedText decode_text(std::span<const std::uint8_t> bytes, LegacyText legacy) {
     if (starts_with(bytes, {0xEF, 0xBB, 0xBF})) {
         const auto rest = bytes.subspan(3);
         const std::string_view text(reinterpret_cast<const char*>(rest.data()), rest.size());
@@ -134,7 +173,7 @@ DecodedText decode_text(std::span<const std::uint8_t> bytes) {
         if (is_valid_utf8(text)) {
             return {std::string(text), TextEncoding::utf8_bom};
         }
-        return {from_windows1252(rest), TextEncoding::windows1252};
+        return from_legacy(rest, legacy);
     }
     if (starts_with(bytes, {0xFF, 0xFE})) {
         return {from_utf16(bytes.subspan(2), true), TextEncoding::utf16le_bom};
@@ -146,7 +185,7 @@ DecodedText decode_text(std::span<const std::uint8_t> bytes) {
     if (is_valid_utf8(text)) {
         return {std::string(text), TextEncoding::utf8};
     }
-    return {from_windows1252(bytes), TextEncoding::windows1252};
+    return from_legacy(bytes, legacy);
 }
 
 std::string_view encoding_name(TextEncoding encoding) {
@@ -159,6 +198,8 @@ std::string_view encoding_name(TextEncoding encoding) {
         return "UTF-16 (little-endian)";
     case TextEncoding::utf16be_bom:
         return "UTF-16 (big-endian)";
+    case TextEncoding::shift_jis:
+        return "Shift-JIS";
     case TextEncoding::windows1252:
         return "Windows-1252";
     }

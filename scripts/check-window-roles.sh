@@ -2,8 +2,9 @@
 # Asks the accessibility bus (AT-SPI over D-Bus) what assistive technology sees of the trainer's
 # windows: runs a copy of the trainer under Xvfb with a session bus of its own, opens the three
 # practice windows from the "Practice" menu and the Kit window from the "Config" menu, and prints
-# each top-level window's role and name. Fails when one of them is not shown as a window or
-# dialog named by its title.
+# each top-level window's role and name; then opens Further Settings and prints the names of its
+# spin boxes. Fails when one of the windows is not shown as a window or dialog named by its
+# title, or a spin box of Further Settings has no name.
 #   scripts/check-window-roles.sh [TRAINER]   (a built trainer; without one, builds it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -83,4 +84,33 @@ for window in app:
 wrong = [t for t in titles if roles.get(t) not in ("window", "dialog")]
 if wrong:
     sys.exit("not shown as windows: " + ", ".join(wrong))
+
+
+def each(node, wanted):
+    for child in node:
+        if wanted(child):
+            yield child
+        yield from each(child, wanted)
+
+
+# Further Settings runs modally: the answer to its menu entry comes only once it closes, so the
+# call is left to time out while the dialog is asked for its fields.
+entry = find(app, lambda n: n.getRoleName() == "menu item" and n.name == "Further settings")
+if entry is None:
+    sys.exit("no menu entry Further settings")
+try:
+    entry.queryAction().doAction(0)
+except Exception:
+    pass
+dialog = None
+deadline = time.time() + 30
+while dialog is None and time.time() < deadline:
+    dialog = find(app, lambda n: n.getRoleName() == "dialog" and n.name == "Further Settings")
+    time.sleep(0.3)
+if dialog is None:
+    sys.exit("Further Settings did not open")
+names = [box.name for box in each(dialog, lambda n: n.getRoleName() == "spin button")]
+print("spin buttons of Further Settings: " + ", ".join(repr(n) for n in names))
+if len(names) < 3 or not all(names):
+    sys.exit("a spin box of Further Settings has no name")
 EOF

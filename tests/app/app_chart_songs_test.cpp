@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::string MARK = " \xE2\x99\xAA";
 constexpr int KICK = 36;
@@ -136,6 +137,56 @@ TEST(ChartSongsLoad, LoadsAtTheChosenDifficultyAndKeepsSongAndDifficulty) {
         again.load_song();
         EXPECT_THAT(loaded_notes(again), ElementsAre(KICK, KICK, KICK));
     }
+}
+
+// A chart without the chosen difficulty loads at the nearest it has and says so; the menu
+// shows what is loaded, the choice stays for the charts that have it, and a reload that fails
+// keeps the song and the menu as they were and blocks no later load.
+TEST_F(ChartSongs, AMissingDifficultyFallsBackAndTheChoiceStays) {
+    write(songs / "expert only/notes.mid", NotesMidBuilder().note(0, 96).note(480, 97).bytes());
+    write(songs / "two levels/notes.mid", two_level_mid());
+    App& app = h.start();
+    app.choose_song("expert only");
+    app.load_song();
+    const std::size_t boxes = h.host.boxes.size();
+    app.choose_difficulty("Hard");
+    ASSERT_EQ(h.host.boxes.size(), boxes) << h.host.boxes.back().text;
+    EXPECT_THAT(loaded_notes(app), ElementsAre(KICK, SNARE));
+    EXPECT_THAT(app.fields().status_var.get(),
+                HasSubstr("s \xE2\x80\x94 no Hard drum notes: Expert loaded instead"));
+    EXPECT_EQ(app.fields().chart_difficulty.get(), "Expert");
+    EXPECT_EQ(read_json(h.dir.path() / "Tarvelo-prefs.json")["chart_difficulty"], "Hard");
+
+    app.choose_song("two levels");
+    app.load_song();
+    EXPECT_THAT(loaded_notes(app), ElementsAre(KICK, KICK, KICK));
+    EXPECT_EQ(app.fields().chart_difficulty.get(), "Hard");
+    EXPECT_THAT(app.fields().status_var.get(), Not(HasSubstr("instead")));
+
+    // The chart breaks under the loaded song: the change to Medium is refused with the load's
+    // box, the Hard chart stays, and so does the menu (told again, so that it undoes its click).
+    write(songs / "two levels/notes.mid", std::string("MThd broken"));
+    std::vector<std::string> shown;
+    app.fields().chart_difficulty.on_change([&](const std::string& d) { shown.push_back(d); });
+    app.choose_difficulty("Medium");
+    ASSERT_EQ(h.host.boxes.size(), boxes + 1);
+    EXPECT_EQ(h.host.boxes.back().title, "load MIDI");
+    EXPECT_THAT(loaded_notes(app), ElementsAre(KICK, KICK, KICK));
+    EXPECT_THAT(shown, ElementsAre("Hard"));
+    EXPECT_EQ(read_json(h.dir.path() / "Tarvelo-prefs.json")["chart_difficulty"], "Medium");
+    app.choose_song("expert only");
+    app.load_song();
+    EXPECT_EQ(h.host.boxes.size(), boxes + 1);
+    EXPECT_THAT(loaded_notes(app), ElementsAre(KICK, SNARE));
+    EXPECT_EQ(app.fields().chart_difficulty.get(), "Expert");
+    EXPECT_THAT(app.fields().status_var.get(),
+                HasSubstr("no Medium drum notes: Expert loaded instead"));
+
+    // A MIDI file has no difficulty: the menu shows the choice.
+    h.put_song("a.mid", song_of({{0.5, KICK}}));
+    app.choose_song("a.mid");
+    app.load_song();
+    EXPECT_EQ(app.fields().chart_difficulty.get(), "Medium");
 }
 
 // A run that brings its store of preferences has the App keep its choices there: one store per

@@ -63,6 +63,27 @@ struct Looping : Harness {
     }
 };
 
+// A loop started after a play-through of the whole song begins with every note open, also the
+// notes outside the section that the play-through judged.
+TEST(LoopApp, ALoopAfterAPlayThroughStartsWithEveryNoteOpen) {
+    Looping h;
+    App& app = h.start_song();
+    app.start();
+    h.strike(36, h.time_of(app, 0.0));
+    h.tick();
+    ASSERT_TRUE(app.song().chart->events[0].judged);
+    app.stop();
+    LoopSettings loop = app.fields().loop.get();
+    loop.on = true;
+    loop.from = 3;
+    loop.to = 4;
+    app.change_loop(loop);
+    h.clock.t += 1.0;
+    app.start();
+    ASSERT_TRUE(app.loop_run().active);
+    EXPECT_FALSE(app.song().chart->events[0].judged);
+}
+
 TEST(LoopApp, EachPassReopensTheSectionSendsItAgainAndIsRecorded) {
     Looping h;
     App& app = h.start_song();

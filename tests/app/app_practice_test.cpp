@@ -119,6 +119,28 @@ TEST(PracticeApp, EachPlayThroughIsRecordedOnceAtStopOrPastTheEnd) {
     EXPECT_EQ(h.store.results.size(), 2u);
 }
 
+// The same clean play twice in a row, Stop and Start between: two equal results.
+TEST(PracticeApp, AReplayAfterStopIsJudgedAndRecordedOnItsOwn) {
+    Practice h;
+    App& app = h.start_with_chart();
+    const std::size_t notes = app.song().chart->events.size();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        h.clock.t += 100.0;
+        app.press_play(); // Start
+        h.play_all(app, 0.0);
+        h.clock.t += 0.5;
+        app.press_play(); // Stop
+        ASSERT_EQ(h.store.results.size(), static_cast<std::size_t>(round) + 1);
+        const PlayResult& r = h.store.results.back();
+        EXPECT_EQ(r.perfect, static_cast<int>(notes));
+        EXPECT_EQ(r.extra, 0);
+        EXPECT_DOUBLE_EQ(r.accuracy, 100.0);
+        EXPECT_EQ(r.max_combo, static_cast<long long>(notes));
+    }
+    EXPECT_EQ(app.counters().hits, static_cast<long long>(2 * notes)) << "counted since the load";
+}
+
 TEST(PracticeApp, ASongLoadInTheMiddleRecordsNothing) {
     Practice h;
     App& app = h.start_with_chart();

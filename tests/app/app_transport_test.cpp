@@ -283,7 +283,9 @@ TEST(Transport, EveryPlayThroughSendsTheSongsOpeningEvents) {
     }
 }
 
-TEST(Transport, StartStopStartKeepsJudgementsAndCounters) {
+// Start after Stop judges the replay afresh: every note open again, the counters running on.
+// Start during the pre-roll is a Stop and reopens nothing.
+TEST(Transport, StartAfterStopJudgesTheReplayAfreshWhileTheCountersRunOn) {
     TransportHarness h;
     App& app = h.app();
     app.type_into(Field::preroll, "0.0");
@@ -292,18 +294,34 @@ TEST(Transport, StartStopStartKeepsJudgementsAndCounters) {
     EXPECT_EQ(app.counters().score, 301);
     h.clock.t = 1005.0;
     app.press_play(); // Stop
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect") << "Stop leaves the grades";
     h.clock.t = 1010.0;
     app.press_play(); // Start again: start_ts = 1010.0
-    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
+    for (const NoteEvent& ev : app.song().chart->events) {
+        EXPECT_FALSE(ev.judged);
+        EXPECT_EQ(ev.result, "");
+        EXPECT_EQ(ev.user_dt, 0.0);
+    }
     EXPECT_EQ(app.counters().score, 301);
     EXPECT_EQ(app.counters().combo, 1);
-    h.hit(SNARE, 1011.0); // the note at 1.0 is judged already
-    EXPECT_EQ(app.fields().status_var.get(), "Extra hit Snare");
-    EXPECT_EQ(app.counters().combo, 0);
-    EXPECT_EQ(app.counters().hits, 1);
-    h.hit(SNARE, 1012.0);
-    EXPECT_EQ(app.song().chart->events[1].result, "Perfect");
-    EXPECT_EQ(app.counters().score, 602);
+    h.hit(SNARE, 1011.03); // the note at 1.0 once more
+    EXPECT_EQ(app.fields().status_var.get(), "Perfect Snare dt=+30 ms");
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
+    EXPECT_DOUBLE_EQ(app.song().chart->events[0].user_dt, 1011.03 - 1011.0);
+    EXPECT_EQ(app.counters().combo, 2);
+    EXPECT_EQ(app.counters().hits, 2);
+    EXPECT_EQ(app.counters().score, 301 + 303);
+
+    // A press during the pre-roll stops; the press after it starts and reopens.
+    app.type_into(Field::preroll, "2.0");
+    h.clock.t = 1020.0;
+    app.press_play(); // Stop
+    h.clock.t = 1021.0;
+    app.press_play(); // Start: pre-roll until 1023.0
+    h.hit(SNARE, 1024.0);
+    h.clock.t = 1021.5;
+    app.press_play(); // Stop, still in the pre-roll
+    EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
 }
 
 TEST(Transport, SongLoadResetsEverything) {

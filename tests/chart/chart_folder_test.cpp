@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,54 @@ TEST_F(ChartFolderTest, LoadsMidiFilesAsBeforeAndChartFoldersAtTheDifficulty) {
     EXPECT_EQ(song.ini.name, "S");
     EXPECT_EQ(song.delay_ms, 250.0);
     EXPECT_EQ(song.folder, songs / "Song");
-    EXPECT_THROW(load_song(songs, "Song", Difficulty::hard), ChartFileError);
+    EXPECT_EQ(song.difficulty, Difficulty::expert);
+    EXPECT_FALSE(plain.difficulty) << "a MIDI file has no difficulty";
+}
+
+// A song of the list falls back to the nearest difficulty its chart has, in both chart forms;
+// asked for exactly (as the command line asks), the missing difficulty is refused.
+TEST_F(ChartFolderTest, ASongLackingTheDifficultyIsReadAtTheNearestOne) {
+    write("mid/notes.mid", expert_kick());
+    write("chart/notes.chart",
+          testing::chart_text("0 = N 0 0\n", "0 = B 120000\n", "[EasyDrums]\n{\n0 = N 1 0\n}\n"));
+    write("chart/song.ini", std::string("[song]\ndelay = 30\n"));
+    const LoadedSong mid = load_song(songs, "mid", Difficulty::easy);
+    EXPECT_EQ(mid.difficulty, Difficulty::expert);
+    EXPECT_EQ(mid.chart.events.size(), 2u);
+    const LoadedSong chart = load_song(songs, "chart", Difficulty::medium);
+    EXPECT_EQ(chart.difficulty, Difficulty::easy);
+    ASSERT_EQ(chart.chart.events.size(), 1u);
+    EXPECT_EQ(chart.chart.events[0].note, 38);
+    EXPECT_EQ(chart.delay_ms, 30.0);
+    EXPECT_EQ(load_song(songs, "chart", Difficulty::expert).chart.events[0].note, 36);
+    try {
+        load_chart_folder(songs / "mid", Difficulty::hard);
+        ADD_FAILURE() << "an exact difficulty is refused";
+    } catch (const MissingDifficulty& e) {
+        EXPECT_STREQ(e.what(), "no Hard drum notes in PART DRUMS; it has Expert");
+    }
+    write("none/notes.mid", NotesMidBuilder().note(0, 116).bytes()); // overdrive only
+    EXPECT_THROW(load_song(songs, "none", Difficulty::expert), MissingDifficulty);
+}
+
+TEST(NearestDifficulty, TheWantedOneElseTheNearestAndTheEasierOfTwoAsNear) {
+    using D = Difficulty;
+    struct Case {
+        D wanted;
+        std::array<bool, 4> has; // Expert, Hard, Medium, Easy
+        std::optional<D> nearest;
+    };
+    for (const Case& c :
+         std::vector<Case>{{D::hard, {true, true, true, true}, D::hard},
+                           {D::hard, {true, false, false, false}, D::expert},
+                           {D::hard, {true, false, true, false}, D::medium},
+                           {D::medium, {false, true, false, true}, D::easy},
+                           {D::expert, {false, false, false, true}, D::easy},
+                           {D::easy, {true, true, false, false}, D::hard},
+                           {D::expert, {false, false, false, false}, std::nullopt}}) {
+        EXPECT_EQ(nearest_difficulty(c.wanted, c.has), c.nearest)
+            << difficulty_name(c.wanted) << c.has[0] << c.has[1] << c.has[2] << c.has[3];
+    }
 }
 
 TEST_F(ChartFolderTest, TheAudioDelayIsSongInisElseTheChartsOffset) {

@@ -3,7 +3,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/file_io.h"
 #include "tests/chart/rhythm_fixtures.h"
@@ -72,25 +75,49 @@ TEST(SongIni, JunkAndValuesOfTheWrongKindAreSaidAndLeftOut) {
     EXPECT_EQ(parse("name = x\n").name, "");
 }
 
+// One song.ini in each encoding its writers use, its name read as the same text.
 TEST(SongIni, OtherEncodingsAreReadAsWhatTheyAre) {
-    const std::string text = "[song]\nname = Caf\xC3\xA9\n";
-    std::vector<std::uint8_t> utf16 = {0xFF, 0xFE};
-    for (char16_t c : u"[song]\nname = Caf\u00E9\n") {
-        if (c != 0) {
-            utf16.insert(utf16.end(),
-                         {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>(c >> 8)});
+    const auto utf16 = [](std::u16string_view text, bool little_endian) {
+        std::vector<std::uint8_t> out = little_endian ? std::vector<std::uint8_t>{0xFF, 0xFE}
+                                                      : std::vector<std::uint8_t>{0xFE, 0xFF};
+        for (const char16_t c : text) {
+            const auto low = static_cast<std::uint8_t>(c & 0xFF);
+            const auto high = static_cast<std::uint8_t>(c >> 8);
+            out.insert(out.end(), little_endian ? std::initializer_list{low, high}
+                                                : std::initializer_list{high, low});
         }
-    }
-    std::vector<std::uint8_t> bom = {0xEF, 0xBB, 0xBF};
-    bom.insert(bom.end(), text.begin(), text.end());
-    for (const auto& bytes : {bytes_of(text), bom, utf16}) {
-        const SongIni ini = parse_song_ini(bytes);
-        EXPECT_EQ(ini.name, "Caf\xC3\xA9");
+        return out;
+    };
+    const std::string head = "[song]\nname = ";
+    const std::string cafe = "Caf\xC3\xA9";
+    // "ドラム" (drums) in UTF-8 and in Shift-JIS.
+    const std::string drums = "\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0";
+    const std::string drums_sjis = "\x83\x68\x83\x89\x83\x80";
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::string name;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8", bytes_of(head + cafe + "\n"), cafe},
+        {"UTF-8 with its mark", bytes_of("\xEF\xBB\xBF" + head + drums + "\n"), drums},
+        {"UTF-16 LE", utf16(u"[song]\nname = Caf\u00E9\n", true), cafe},
+        {"UTF-16 BE", utf16(u"[song]\r\nname = \u30C9\u30E9\u30E0\r\n", false), drums},
+        {"Shift-JIS", bytes_of(head + drums_sjis + " 2\r\nartist = x\r\n"), drums + " 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SongIni ini = parse_song_ini(c.bytes);
+        EXPECT_EQ(ini.name, c.name);
         EXPECT_THAT(ini.warnings, IsEmpty());
     }
-    const SongIni latin = parse("[song]\nname = Caf\xE9 \x80\n");
-    EXPECT_EQ(latin.name, "Caf\xC3\xA9 \xE2\x82\xAC");
-    EXPECT_THAT(latin.warnings, ElementsAre("song.ini is not UTF-8; it is read as Windows-1252"));
+    // Neither: every byte a Windows-1252 character (Latin-1 but for 0x80-0x9F), and said.
+    for (const std::string& latin :
+         {head + "Caf\xE9 \x80\n", "\xEF\xBB\xBF" + head + "Caf\xE9 \x80\n"}) {
+        const SongIni ini = parse(latin);
+        EXPECT_EQ(ini.name, "Caf\xC3\xA9 \xE2\x82\xAC");
+        EXPECT_THAT(ini.warnings, ElementsAre("song.ini is not UTF-8; it is read as Windows-1252"));
+    }
     // Binary junk is read without harm and says so.
     const std::vector<std::uint8_t> junk = {0x00, 0xFF, 0x13, '[', 0x00, ']', '\n', 0x9D, '='};
     EXPECT_FALSE(parse_song_ini(junk).warnings.empty());

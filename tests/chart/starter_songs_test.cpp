@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/file_io.h"
+#include "groovegen/styles.h"
 #include "tests/support/temp_dir.h"
 #include "trainer/chart/chart.h"
 #include "trainer/chart/song_folder.h"
@@ -21,6 +22,21 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
+
+// "blast_death" -> "Blast Death", as the songs are named.
+std::string genre_words(std::string_view genre) {
+    std::string words(genre);
+    bool start = true;
+    for (char& c : words) {
+        if (c == '_') {
+            c = ' ';
+        } else if (start) {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+        start = c == ' ';
+    }
+    return words;
+}
 
 struct Folders {
     TempDir dir;
@@ -42,10 +58,14 @@ TEST(StarterSongs, AnEmptyFolderGetsOneGroovePerGenreThatLoads) {
     ASSERT_THAT(names, SizeIs(10));
     // GoogleTest's regular expressions on Windows know no classes or groups: the parts.
     EXPECT_THAT(names,
-                Each(AllOf(StartsWith("Starter "), HasSubstr(" groove "), EndsWith(" BPM.mid"))));
-    EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& n) {
-        return n.starts_with("Starter Blast Death groove ");
-    }));
+                Each(AllOf(HasSubstr(" Starter "), HasSubstr(" groove "), EndsWith(" BPM.mid"))));
+    for (const std::string_view genre : groovegen::GENRES) {
+        const std::string title = " Starter " + genre_words(genre) + " groove ";
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [&](const std::string& n) { return n.find(title) == 2; }),
+                  1)
+            << genre;
+    }
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         const MidiChart chart = MidiChart::load_from_file(f.songs / name);
@@ -56,6 +76,34 @@ TEST(StarterSongs, AnEmptyFolderGetsOneGroovePerGenreThatLoads) {
     // Remembered in the preferences file, not only in memory.
     JsonStore reread(f.prefs.path(), [](const std::string&) {});
     EXPECT_TRUE(reread.get_bool(STARTER_SONGS_KEY, false));
+}
+
+// Listed by name, the set runs from easy to hard: the first song is a groove at a moderate
+// tempo, and every later one is at least as fast and has at least as many strokes a second.
+TEST(StarterSongs, TheListRunsFromAnEasyGrooveToTheHardestSong) {
+    Folders f;
+    ASSERT_TRUE(write_starter_songs(f.songs, f.prefs));
+    const std::vector<std::string> names = f.listed();
+    ASSERT_THAT(names, SizeIs(10));
+    EXPECT_EQ(names.front(), "01 Starter Reggae groove 84 BPM.mid");
+    EXPECT_THAT(names.back(), StartsWith("10 Starter Blast "));
+    double last_bpm = 0.0;
+    double last_rate = 0.0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const MidiChart chart = MidiChart::load_from_file(f.songs / names[i]);
+        ASSERT_GE(chart.beats.size(), 2u);
+        const double bpm = 60.0 / (chart.beats[1] - chart.beats[0]);
+        const double rate = static_cast<double>(chart.events.size()) / chart.length;
+        if (i == 0) {
+            EXPECT_GE(bpm, 80.0);
+            EXPECT_LE(bpm, 110.0);
+        }
+        EXPECT_GE(bpm, last_bpm * 0.8) << "no song much slower than the one before";
+        EXPECT_GE(rate, last_rate) << "strokes a second";
+        last_bpm = bpm;
+        last_rate = rate;
+    }
 }
 
 TEST(StarterSongs, TheSameSetEveryTime) {

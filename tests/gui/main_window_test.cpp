@@ -333,6 +333,11 @@ TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
     EXPECT_TRUE(easy->isChecked());
     EXPECT_FALSE(expert->isChecked());
     EXPECT_EQ(app.song().chart->events.size(), 1u) << "the chart read again at Easy";
+    // The chart has no Medium: it stays at Easy, the nearest, and the check mark with it.
+    QAction* medium = bar_entry(*w.window, "Difficulty", "Medium");
+    medium->trigger();
+    EXPECT_TRUE(easy->isChecked());
+    EXPECT_FALSE(medium->isChecked());
 
     QAction* show = bar_entry(*w.window, "View", "Show dynamics");
     ASSERT_NE(show, nullptr);
@@ -343,7 +348,7 @@ TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
     std::ifstream prefs(w.dir.path() / "Tarvelo-prefs.json");
     const auto kept = nlohmann::json::parse(prefs);
     EXPECT_EQ(kept["show_dynamics"], true);
-    EXPECT_EQ(kept["chart_difficulty"], "Easy");
+    EXPECT_EQ(kept["chart_difficulty"], "Medium") << "the choice, not what was loaded";
     std::ifstream settings(w.dir.path() / "Tarvelo.json");
     const auto cfg = nlohmann::json::parse(settings);
     EXPECT_FALSE(cfg.contains("show_dynamics"));

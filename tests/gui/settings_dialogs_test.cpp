@@ -1,6 +1,7 @@
 // The Tracks, Further Settings and lane colours dialogs, driven through their real widgets
 // offscreen, over an App whose world is faked.
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
@@ -246,6 +247,23 @@ TEST_F(SettingsDialogs, FurtherSettingsRowsAndPreRollArrowsSaveEachStep) {
         ASSERT_EQ(settings()["preroll_sec"], expected) << "step " << step;
     }
     EXPECT_EQ(app.fields().preroll_var.text(), "10.0");
+}
+
+// A screen reader names every spin box of Further Settings by the label beside it.
+TEST_F(SettingsDialogs, FurtherSettingsFieldsAreNamedByTheirLabels) {
+    App& app = h.start();
+    tarvelo::AdvancedDialog dialog(nullptr, app);
+    std::vector<std::string> names;
+    for (QAbstractSpinBox* box : dialog.findChildren<QAbstractSpinBox*>()) {
+        QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(box);
+        ASSERT_NE(seen, nullptr);
+        names.push_back(seen->text(QAccessible::Name).toStdString());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Offset (ms):", "Pre-Roll (s):", "Sync (ms):"}));
+    EXPECT_EQ(dialog.offset_box()->accessibleName(), "Offset (ms):");
+    // The mode box is named too (a screen reader reads a closed box by its choice).
+    EXPECT_EQ(dialog.mode_box()->accessibleName(), "Mode:");
 }
 
 TEST_F(SettingsDialogs, TypedOffsetIsHeldUntilStartAppliesAndSavesIt) {

@@ -98,6 +98,9 @@ void App::_start() {
     _apply_tempo();
     _apply_offset();
     _apply_audio_lag();
+    // Each play-through is judged on its own, as each pass of a loop is: a drummer who plays
+    // the song again is graded again. The counters run on, as they do over passes.
+    judging_.reopen(*song_.chart);
     if (section) {
         loop_run_ = LoopRun{};
         loop_run_.active = true;

@@ -31,12 +31,17 @@ void App::choose_difficulty(const std::string& name) {
     if (!difficulty) {
         return;
     }
+    // The choice is kept for every chart that has it, also where the loaded one does not.
     set_chart_difficulty(prefs(), *difficulty);
-    fields_.chart_difficulty.set(std::string(difficulty_name(*difficulty)));
     std::error_code ec;
     if (song_.chart && std::filesystem::is_directory(song_.source, ec)) {
         load_entry(song_.loaded_song);
+    } else {
+        fields_.chart_difficulty.set(std::string(difficulty_name(*difficulty)));
     }
+    // The menu shows what is loaded, also after a reload that failed or fell back; told again,
+    // it takes back the check mark its click moved.
+    fields_.chart_difficulty.set(std::string(fields_.chart_difficulty.get()));
 }
 
 std::optional<std::string> App::write_starter_set() {
@@ -84,9 +89,10 @@ void App::_load_selected_mid() {
 }
 
 void App::load_entry(const std::string& name) {
+    const Difficulty chosen = chart_difficulty(prefs());
     LoadedSong loaded;
     try {
-        loaded = tarvelo::load_song(env_.dirs.mid_dir, name, chart_difficulty(prefs()));
+        loaded = tarvelo::load_song(env_.dirs.mid_dir, name, chosen);
     } catch (const std::exception& e) {
         env_.host.show_error("load MIDI", e.what());
         return;
@@ -110,10 +116,16 @@ void App::load_entry(const std::string& name) {
     restore_loop();
     _save_config();
     _reset_play();
+    fields_.chart_difficulty.set(std::string(difficulty_name(loaded.difficulty.value_or(chosen))));
     host().song_loaded(name);
     std::string status = "Active file: " + name +
                          " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
                          ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s";
+    if (loaded.difficulty && *loaded.difficulty != chosen) {
+        status += " \xE2\x80\x94 no " + std::string(difficulty_name(chosen)) +
+                  " drum notes: " + std::string(difficulty_name(*loaded.difficulty)) +
+                  " loaded instead";
+    }
     // What song.ini held that could not be used is said once, after the song's figures.
     for (std::size_t i = 0; i < loaded.ini.warnings.size(); ++i) {
         status += (i == 0 ? " \xE2\x80\x94 song.ini: " : "; ") + loaded.ini.warnings[i];

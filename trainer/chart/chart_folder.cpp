@@ -71,18 +71,50 @@ bool is_text_chart(const std::filesystem::path& chart) {
     return ascii_lower(path_to_utf8(chart.extension())) == ".chart";
 }
 
-LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficulty difficulty) {
-    const DrumOptions options = ini.drum_options(difficulty);
+// The drum part of a chart's bytes or MIDI file at one difficulty.
+struct ReadPart {
+    DrumPart part;
+    std::optional<double> offset_seconds; // a notes.chart's Offset
+};
+
+LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficulty difficulty,
+                      DifficultyRule rule) {
+    // The file is read once; only its drum part is read again at another difficulty.
+    const bool text = is_text_chart(chart);
+    std::vector<std::uint8_t> bytes;
+    midi::MidiFile file;
+    if (text) {
+        bytes = read_chart_bytes(chart);
+    } else {
+        file = midi::read_smf(chart);
+    }
+    auto read_at = [&](Difficulty d) {
+        const DrumOptions options = ini.drum_options(d);
+        if (text) {
+            TextChart read = read_notes_chart(bytes, options);
+            return ReadPart{std::move(read.part), read.song.offset_seconds};
+        }
+        return ReadPart{drum_part_from_notes_mid(file, options), std::nullopt};
+    };
+    ReadPart read;
+    try {
+        read = read_at(difficulty);
+    } catch (const MissingDifficulty& e) {
+        const std::optional<Difficulty> nearest = nearest_difficulty(difficulty, e.has());
+        if (rule == DifficultyRule::exact || !nearest) {
+            throw;
+        }
+        difficulty = *nearest;
+        read = read_at(difficulty);
+    }
+    // The file's contents go before the chart is built from the part.
+    std::vector<std::uint8_t>().swap(bytes);
+    file = midi::MidiFile{};
     LoadedSong song;
     song.folder = chart.parent_path();
-    if (is_text_chart(chart)) {
-        const TextChart text = read_notes_chart(read_chart_bytes(chart), options);
-        song.chart = chart_from_drum_part(text.part);
-        song.delay_ms = ini.delay_ms.value_or(text.song.offset_seconds.value_or(0.0) * 1000.0);
-    } else {
-        song.chart = chart_from_drum_part(drum_part_from_notes_mid(midi::read_smf(chart), options));
-        song.delay_ms = ini.delay_ms.value_or(0.0);
-    }
+    song.chart = chart_from_drum_part(read.part);
+    song.delay_ms = ini.delay_ms.value_or(read.offset_seconds.value_or(0.0) * 1000.0);
+    song.difficulty = difficulty;
     song.ini = std::move(ini);
     return song;
 }
@@ -143,18 +175,20 @@ std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, st
     return entries;
 }
 
-LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty difficulty) {
+LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty difficulty,
+                             DifficultyRule rule) {
     const FolderFiles files = scan(folder);
     if (!files.notes_mid && !files.notes_chart) {
         throw ChartFileError("no notes.mid or notes.chart in " + path_to_utf8(folder));
     }
     return read_chart(files.notes_mid ? *files.notes_mid : *files.notes_chart, read_ini_of(files),
-                      difficulty);
+                      difficulty, rule);
 }
 
 LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty difficulty) {
     const std::filesystem::path parent = chart.parent_path();
-    return read_chart(chart, read_ini_of(scan(parent.empty() ? "." : parent)), difficulty);
+    return read_chart(chart, read_ini_of(scan(parent.empty() ? "." : parent)), difficulty,
+                      DifficultyRule::exact);
 }
 
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
@@ -165,7 +199,7 @@ LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view 
     const std::filesystem::path path = song_folder / path_from_utf8(key);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
-        return load_chart_folder(path, difficulty);
+        return load_chart_folder(path, difficulty, DifficultyRule::nearest);
     }
     LoadedSong song;
     song.chart = MidiChart::load_from_file(path);

@@ -52,18 +52,26 @@ struct LoadedSong {
     // How far the audio runs ahead of the chart: at chart time t the audio plays at
     // t + delay_ms / 1000. song.ini's delay, else the Offset of a notes.chart, else 0.
     double delay_ms = 0.0;
+    // The difficulty the chart was read at; nothing for a MIDI file.
+    std::optional<Difficulty> difficulty;
 };
 
+// Whether a chart folder without notes at the wanted difficulty is read at the nearest one it
+// has (see nearest_difficulty) or refused.
+enum class DifficultyRule { exact, nearest };
+
 // The chart of a chart folder at the difficulty, read with its song.ini.
-LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty difficulty);
+LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty difficulty,
+                             DifficultyRule rule = DifficultyRule::exact);
 
 // The chart of one chart file (notes.mid or a .chart file) with the song.ini beside it.
 LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty difficulty);
 
 // Loads the song list entry with this key from the song folder: a folder as a chart folder at
-// the difficulty, anything else with MidiChart::load_from_file, exactly as a MIDI song always
-// loaded. A key that is no plain name inside the song folder ("..", "a/b") is refused. Throws
-// an exception whose what() is the text meant for the user.
+// the difficulty or, where it lacks that one, at the nearest it has; anything else with
+// MidiChart::load_from_file, exactly as a MIDI song always loaded. A key that is no plain name
+// inside the song folder ("..", "a/b") is refused. Throws an exception whose what() is the text
+// meant for the user.
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
                      Difficulty difficulty);
 

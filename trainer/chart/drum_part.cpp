@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <iterator>
 #include <limits>
 #include <tuple>
@@ -124,8 +125,8 @@ bool FlipSections::at(std::int64_t tick) {
     return after != starts_.begin() && std::prev(after)->second;
 }
 
-ChartFileError no_notes_error(Difficulty chosen, const std::array<bool, 4>& has,
-                              std::string_view where) {
+MissingDifficulty no_notes_error(Difficulty chosen, const std::array<bool, 4>& has,
+                                 std::string_view where) {
     std::string present;
     for (std::size_t d = 0; d < has.size(); ++d) {
         if (has[d]) {
@@ -133,10 +134,26 @@ ChartFileError no_notes_error(Difficulty chosen, const std::array<bool, 4>& has,
         }
     }
     if (present.empty()) {
-        return ChartFileError("no drum part: " + std::string(where) + " holds no drum notes");
+        return MissingDifficulty("no drum part: " + std::string(where) + " holds no drum notes",
+                                 has);
     }
-    return ChartFileError("no " + std::string(difficulty_name(chosen)) + " drum notes in " +
-                          std::string(where) + "; it has " + present);
+    return MissingDifficulty("no " + std::string(difficulty_name(chosen)) + " drum notes in " +
+                                 std::string(where) + "; it has " + present,
+                             has);
+}
+
+std::optional<Difficulty> nearest_difficulty(Difficulty wanted, const std::array<bool, 4>& has) {
+    const auto at = static_cast<std::ptrdiff_t>(wanted);
+    const auto count = static_cast<std::ptrdiff_t>(has.size());
+    for (std::ptrdiff_t step = 0; step < count; ++step) {
+        // Easier first: Difficulty runs from the hardest to the easiest.
+        for (const std::ptrdiff_t d : {at + step, at - step}) {
+            if (d >= 0 && d < count && has[static_cast<std::size_t>(d)]) {
+                return static_cast<Difficulty>(d);
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 int velocity_of(Dynamic dynamic) {

@@ -29,10 +29,27 @@ std::string_view difficulty_name(Difficulty difficulty);
 // The difficulty a name stands for, in any case ("expert", "HARD"); nothing for anything else.
 std::optional<Difficulty> difficulty_from_name(std::string_view name);
 
-// The error for a chart without notes at the chosen difficulty; `has` says which difficulties
-// have notes (in the order of Difficulty) and `where` names the part.
-ChartFileError no_notes_error(Difficulty chosen, const std::array<bool, 4>& has,
-                              std::string_view where);
+// A chart without notes at the chosen difficulty; has() says which difficulties have notes (in
+// the order of Difficulty), none of them where the chart has no drum part at all.
+class MissingDifficulty : public ChartFileError {
+  public:
+    MissingDifficulty(const std::string& what, const std::array<bool, 4>& has)
+        : ChartFileError(what), has_(has) {}
+    const std::array<bool, 4>& has() const { return has_; }
+
+  private:
+    std::array<bool, 4> has_;
+};
+
+// The error for a chart without notes at the chosen difficulty; `where` names the part.
+MissingDifficulty no_notes_error(Difficulty chosen, const std::array<bool, 4>& has,
+                                 std::string_view where);
+
+// The difficulty of those the chart has (`has`, in the order of Difficulty) nearest to the
+// wanted one: the wanted one itself where the chart has it; between two as near, the easier,
+// since a drummer who is not yet up to the wanted level is not up to the one above either.
+// Nothing where the chart has none.
+std::optional<Difficulty> nearest_difficulty(Difficulty wanted, const std::array<bool, 4>& has);
 
 // The pads of a chart, as the game shows them: the kick and the lanes from left to right. The
 // fifth lane only exists on five-lane kits (a second green pad).

@@ -136,7 +136,7 @@ DrumOptions SongIni::drum_options(Difficulty difficulty) const {
 
 SongIni parse_song_ini(std::span<const std::uint8_t> bytes) {
     SongIni ini;
-    const DecodedText decoded = decode_text(bytes);
+    const DecodedText decoded = decode_text(bytes, LegacyText::shift_jis_or_windows1252);
     if (decoded.encoding == TextEncoding::windows1252) {
         ini.warnings.push_back("song.ini is not UTF-8; it is read as Windows-1252");
     }

@@ -34,7 +34,8 @@ struct SongIni {
 };
 
 // Reads the text of a song.ini; never fails. The text may be UTF-8 (with or without byte order
-// mark), UTF-16 with byte order mark or Windows-1252. Comment lines start with ";" or "#";
+// mark), UTF-16 with byte order mark, Shift-JIS (as Japanese charters' tools write it) or
+// Windows-1252. Comment lines start with ";" or "#";
 // lines that are no "key = value", values of the wrong kind and a missing [song] section are
 // said in the warnings.
 SongIni parse_song_ini(std::span<const std::uint8_t> bytes);

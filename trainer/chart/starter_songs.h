@@ -13,8 +13,8 @@ namespace tarvelo {
 inline constexpr const char* STARTER_SONGS_KEY = "starter_songs_written";
 
 // One short groove per genre of the groove generator, written from its own code with fixed
-// seeds, named for what it is ("Starter Rock groove 112 BPM.mid"), so that a first start has
-// something to play.
+// seeds, so that a first start has something to play. Numbered from easy to hard and named for
+// what they are ("01 Starter Reggae groove 84 BPM.mid"), they are listed in that order.
 //
 // Writes the set into the song folder (made where missing) when the folder holds nothing at
 // all and the set was never written, and gives the status line to show; a folder that holds

@@ -19,6 +19,7 @@
 
 #include "trainer/chart/vocabulary.h"
 #include "trainer/gui/app_icon.h"
+#include "trainer/gui/field_label.h"
 #include "trainer/gui/text_spin_box.h"
 #include "trainer/midi_io/play_mode.h"
 #include "trainer/settings/dialog_logic.h"
@@ -265,7 +266,9 @@ AdvancedDialog::AdvancedDialog(QWidget* parent, App& app) : QDialog(parent), app
                                                      {"Mode:", mode_}};
     int row = 0;
     for (const auto& [label, field] : rows) {
-        place(grid, plain_label(QString::fromUtf8(label)), row, 0, 1, pad, Qt::AlignLeft);
+        QLabel* name = label_for(field, QString::fromUtf8(label), this);
+        name->setTextFormat(Qt::PlainText);
+        place(grid, name, row, 0, 1, pad, Qt::AlignLeft);
         place(grid, field, row, 1, 1, pad, Qt::AlignLeft);
         ++row;
     }

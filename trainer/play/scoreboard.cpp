@@ -154,9 +154,9 @@ void Scoreboard::reset(MidiChart* chart) {
     index_.reset();
 }
 
-void Scoreboard::reopen(MidiChart& chart, const TimeSpan& section) {
+void Scoreboard::reopen(MidiChart& chart, const std::optional<TimeSpan>& section) {
     for (NoteEvent& ev : chart.events) {
-        if (section.contains(ev.t)) {
+        if (!section || section->contains(ev.t)) {
             open_again(ev);
         }
     }

@@ -83,8 +83,9 @@ class Scoreboard {
 
     // A fresh play of the chart: counters to zero and every note open again.
     void reset(MidiChart* chart);
-    // Another pass over a section: its notes open again; the counters run on.
-    void reopen(MidiChart& chart, const TimeSpan& section);
+    // Another play-through, or another pass over a section: the notes (the section's alone
+    // where one is given) open again; the counters run on.
+    void reopen(MidiChart& chart, const std::optional<TimeSpan>& section = std::nullopt);
 
   private:
     std::unique_ptr<LaneNoteIndex> index_;

@@ -31,7 +31,7 @@ void Judging::reset(MidiChart* chart) {
     forget_open_verdicts(chart);
 }
 
-void Judging::reopen(MidiChart& chart, const TimeSpan& section) {
+void Judging::reopen(MidiChart& chart, const std::optional<TimeSpan>& section) {
     scoreboard.reopen(chart, section);
     forget_open_verdicts(&chart);
 }

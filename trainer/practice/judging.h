@@ -34,10 +34,11 @@ class Judging {
     void _on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeScope& scope, int note,
                  double ts, int velocity = 0, const KitMap* kit = nullptr);
 
-    // A fresh play of the chart, or another pass over a section of it: every note that is open
-    // again loses its verdict with its grade.
+    // A fresh chart (counters to zero), another play-through of it or another pass over a
+    // section of it (the counters run on): every note that is open again loses its verdict
+    // with its grade.
     void reset(MidiChart* chart);
-    void reopen(MidiChart& chart, const TimeSpan& section);
+    void reopen(MidiChart& chart, const std::optional<TimeSpan>& section = std::nullopt);
 
   private:
     void forget_open_verdicts(const MidiChart* chart);
