@@ -27,7 +27,7 @@ void App::show_kit_window(bool open) {
 
 void App::follow_song_dynamics() {
     judging_.song_dynamics =
-        song_.chart ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks))
+        song_.chart ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks, song_.chart->drum_channel_tracks))
                     : SongDynamics{};
 }
 
