@@ -124,8 +124,12 @@ TEST(ShouldSend, PlayModeTrackMutesAndLaneMutes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::string(c.msg.type()) + " note " +
                      std::to_string(c.msg.note()) + " track " + std::to_string(c.track));
-        const RouteFilters filters{play_mode_from_text(c.mode), c.drums, c.muted_tracks,
-                                   c.muted_notes, false, c.channel_bound};
+        const RouteFilters filters{play_mode_from_text(c.mode),
+                                   c.drums,
+                                   c.muted_tracks,
+                                   c.muted_notes,
+                                   false,
+                                   c.channel_bound};
         EXPECT_EQ(should_send(c.msg, c.track, filters), c.expected);
     }
 }

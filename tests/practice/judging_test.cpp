@@ -49,7 +49,8 @@ TEST(Judging, VerdictsGoWithTheGradesOfTheirNotes) {
     const std::set<int> drums;
     const std::set<int> muted;
     const JudgeScope scope{drums, muted};
-    judging.song_dynamics = intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
+    judging.song_dynamics =
+        intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
     judging.reset(&chart);
     judging.session.begin(chart);
     const KitMap kit;

@@ -114,8 +114,8 @@ void App::load_entry(const std::string& name) {
     std::string status = "Active file: " + name +
                          " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
                          ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s";
-    if (const std::string note = drum_choice_note(
-            *song_.chart, {song_.drum_tracks.begin(), song_.drum_tracks.end()});
+    if (const std::string note =
+            drum_choice_note(*song_.chart, {song_.drum_tracks.begin(), song_.drum_tracks.end()});
         !note.empty()) {
         status += " \xE2\x80\x94 " + note;
     }

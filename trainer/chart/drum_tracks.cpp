@@ -50,10 +50,9 @@ std::vector<int> choose_drum_tracks(const MidiChart& chart) {
 }
 
 std::string drum_choice_note(const MidiChart& chart, const std::vector<int>& chosen) {
-    if (chosen.empty() || std::any_of(chart.events.begin(), chart.events.end(),
-                                      [](const NoteEvent& ev) {
-                                          return ev.channel == gm::DRUM_CHANNEL;
-                                      })) {
+    if (chosen.empty() ||
+        std::any_of(chart.events.begin(), chart.events.end(),
+                    [](const NoteEvent& ev) { return ev.channel == gm::DRUM_CHANNEL; })) {
         return {};
     }
     const int track = chosen.front();
@@ -66,9 +65,9 @@ std::string drum_choice_note(const MidiChart& chart, const std::vector<int>& cho
 
 std::size_t drum_note_count(const MidiChart& chart, const std::set<int>& drum_tracks) {
     const DrumTrackFilter drums(drum_tracks, chart.drum_channel_tracks);
-    return static_cast<std::size_t>(std::count_if(
-        chart.events.begin(), chart.events.end(),
-        [&](const NoteEvent& ev) { return drums.takes_part(ev); }));
+    return static_cast<std::size_t>(
+        std::count_if(chart.events.begin(), chart.events.end(),
+                      [&](const NoteEvent& ev) { return drums.takes_part(ev); }));
 }
 
 } // namespace tarvelo

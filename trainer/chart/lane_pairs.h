@@ -14,9 +14,9 @@ namespace tarvelo {
 // is played there (a hi-hat or ride pattern under kick and snare; the toms are the fills), and
 // a stroke on the cymbal or on the tom of the colour meets them.
 struct LanePair {
-    int cymbal;        // the lane note the chart's notes are shown on
-    int cymbal_zone;   // the cymbal's other lane (open hi-hat, ride bell), or -1
-    int tom;           // the tom of the same colour
+    int cymbal;             // the lane note the chart's notes are shown on
+    int cymbal_zone;        // the cymbal's other lane (open hi-hat, ride bell), or -1
+    int tom;                // the tom of the same colour
     std::string_view label; // the lane's label while the pair applies
 };
 

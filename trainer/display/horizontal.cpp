@@ -75,7 +75,8 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
         canvas.rect(STRIP_LEFT, y0, strip_right, y1, muted ? "#020617" : "#0f172a",
                     muted ? "#111827" : "#1f2937", 1.0);
         // A paired lane's tom icon stands beside its own, over the start of the strip.
-        views::draw_label(canvas, scene, note, LABEL_X, cy, TextAnchor::west, views::PAIR_ICON_STEP, 0.0);
+        views::draw_label(canvas, scene, note, LABEL_X, cy, TextAnchor::west, views::PAIR_ICON_STEP,
+                          0.0);
         regions[static_cast<int>(i)] = LaneRect{static_cast<int>(STRIP_LEFT), static_cast<int>(y0),
                                                 w - 40, static_cast<int>(y1)};
     }

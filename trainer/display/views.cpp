@@ -69,8 +69,8 @@ std::shared_ptr<const Image> icon_of(const Scene& scene, int note) {
 
 } // namespace
 
-void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y,
-                TextAnchor anchor, double pair_dx, double pair_dy) {
+void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y, TextAnchor anchor,
+                double pair_dx, double pair_dy) {
     const LanePair* pair =
         scene.chart != nullptr && scene.chart->paired_lanes ? shown_pair_of(note) : nullptr;
     const std::string color = scene.muted_notes.count(note) > 0
@@ -88,8 +88,7 @@ void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y
         }
         return;
     }
-    canvas.text(x, y, pair != nullptr ? std::string(pair->label) : note_label(note), color,
-                anchor);
+    canvas.text(x, y, pair != nullptr ? std::string(pair->label) : note_label(note), color, anchor);
 }
 
 std::string note_color(const NoteEvent& ev, std::string color) {

@@ -65,8 +65,8 @@ void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w
 // colour (grey for a muted lane). Where the chart pairs the lane with a tom, the text is the
 // pair's ("HH/T1"), and beside an icon the tom's icon (or the pair's text) stands at
 // (x + pair_dx, y + pair_dy).
-void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y,
-                TextAnchor anchor, double pair_dx, double pair_dy);
+void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y, TextAnchor anchor,
+                double pair_dx, double pair_dy);
 
 // A note's colour: the colour of its result once judged (where the result has one), else
 // the given colour.

@@ -86,7 +86,7 @@ std::optional<midi::Message> audio_message(const midi::Message& msg, int track,
 std::optional<midi::Message> led_message(const midi::Message& msg, int track,
                                          const RouteFilters& filters) {
     if (!msg.is_note() || !DrumTrackFilter(filters.drum_tracks, filters.drum_channel_tracks)
-                              .takes_part(track, msg.channel())) {
+                               .takes_part(track, msg.channel())) {
         return std::nullopt;
     }
     const midi::Message m = map_outgoing_drum_note(normalize_msg(msg), track, filters.drum_tracks,
