@@ -3,6 +3,8 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,73 @@ TEST(Judge, NewChartOfTheSameSizeIsIndexedAfresh) {
     j.chart = chart_of({{5.0, KICK}, {6.0, SNARE}});
     j.hit(SNARE, 6.0);
     EXPECT_EQ(j.chart.events[1].result, "Perfect");
+}
+
+// A four-lane chart's coloured notes stand on the cymbal lanes; a stroke on the cymbal or on the
+// tom of the colour meets them, and the note is judged on its own lane either way.
+TEST(JudgePairedLanes, EachColourIsMetOnItsCymbalOrItsTom) {
+    struct Case {
+        int chart_note;
+        int stroke;
+        const char* label;
+    };
+    for (const Case& c : std::vector<Case>{{42, 42, "HH Closed"},
+                                           {42, 46, "HH Open"},
+                                           {42, 22, "HH Closed"}, // the hi-hat's edge
+                                           {42, 48, "Tom 1"},
+                                           {42, 50, "Tom 1"}, // folds onto Tom 1
+                                           {51, 51, "Ride Bow"},
+                                           {51, 53, "Ride Bell"},
+                                           {51, 45, "Tom 2"},
+                                           {49, 49, "Crash 1"},
+                                           {49, 41, "Floor Tom"}}) {
+        SCOPED_TRACE(std::to_string(c.chart_note) + " struck as " + std::to_string(c.stroke));
+        Judged j({{1.0, c.chart_note}, {1.25, c.chart_note}, {1.5, c.chart_note}});
+        j.chart.paired_lanes = true;
+        for (double t : {1.0, 1.25, 1.5}) {
+            const Judgement judged = j.hit(c.stroke, t);
+            EXPECT_EQ(judged.kind, Judgement::Kind::graded);
+            EXPECT_EQ(judged.lane, lane_of(c.chart_note));
+            EXPECT_EQ(judged.stroke_lane, lane_of(fold_note(c.stroke)));
+        }
+        EXPECT_EQ(j.board.counters.hits, 3);
+        EXPECT_EQ(j.status, std::string("Perfect ") + c.label + " dt=+0 ms");
+    }
+}
+
+TEST(JudgePairedLanes, ANoteIsJudgedOnceWhicheverPadMeetsIt) {
+    Judged j({{1.0, 42}});
+    j.chart.paired_lanes = true;
+    j.hit(48, 1.0);
+    const Judgement second = j.hit(42, 1.0);
+    EXPECT_EQ(second.kind, Judgement::Kind::extra);
+    EXPECT_EQ(second.lane, lane_of(42)); // counted where the note stands
+    EXPECT_EQ(j.status, "Extra hit HH Closed");
+    EXPECT_EQ(j.board.counters.hits, 1);
+}
+
+TEST(JudgePairedLanes, TheNearerOfTheOwnLaneAndThePairsLaneWins) {
+    Judged j({{1.0, 48}, {1.05, 42}});
+    j.chart.paired_lanes = true;
+    EXPECT_EQ(j.hit(48, 1.04).event, 1u);
+    EXPECT_EQ(j.hit(48, 1.04).event, 0u);
+}
+
+TEST(JudgePairedLanes, AProChartKeepsItsExactLanes) {
+    Judged j({{1.0, 42}, {2.0, 48}});
+    EXPECT_EQ(j.hit(48, 1.0).kind, Judgement::Kind::extra);
+    EXPECT_EQ(j.hit(42, 2.0).kind, Judgement::Kind::extra);
+    EXPECT_EQ(j.hit(42, 1.0).kind, Judgement::Kind::graded);
+    EXPECT_EQ(j.hit(48, 2.0).kind, Judgement::Kind::graded);
+}
+
+TEST(JudgePairedLanes, AMutedCymbalLaneTakesItsTomsStrokesToo) {
+    Judged j({{1.0, 42}});
+    j.chart.paired_lanes = true;
+    j.muted_notes = {42};
+    EXPECT_EQ(j.hit(48, 1.0).kind, Judgement::Kind::dropped);
+    EXPECT_EQ(j.status, "");
+    EXPECT_FALSE(j.chart.events[0].judged);
 }
 
 } // namespace
