@@ -92,19 +92,24 @@ TEST(DrumTracks, AFileInOneTrackPlaysDrumsOnItsDrumChannelOnly) {
     EXPECT_EQ(drum_choice_note(MidiChart{}, {}), "");
 }
 
-// Songs written by others, each in one track with melody beside the drums, and for contrast a
-// format-1 song whose drum track is all drums.
+// Songs written by others, each with melody beside the drums in the drum track (in one track,
+// or a format-1 drum track that holds the melody too), and for contrast a format-1 song whose
+// drum track is all drums.
 TEST(DrumTracks, CorpusSongsInOneTrackAreJudgedOnTheirDrumChannel) {
+    const std::filesystem::path corpus(TARVELO_CORPUS_DIR);
     struct Case {
-        const char* file;
+        std::filesystem::path file;
         std::size_t lane_notes, drum_notes;
     };
-    for (const Case& c : std::vector<Case>{{"nfroidure__midifile__LettingGo.mid", 4970, 2640},
-                                           {"nfroidure__midifile__PopPunk.mid", 2699, 1155},
-                                           {"freedoom__freedoom__d_e4m3.mid", 1595, 1424},
-                                           {"Tonejs__Midi__beat.mid", 361, 361}}) {
-        const MidiChart chart =
-            MidiChart::load_from_file(std::filesystem::path(TARVELO_CORPUS_DIR) / c.file);
+    for (const Case& c :
+         std::vector<Case>{{corpus / "nfroidure__midifile__LettingGo.mid", 4970, 2640},
+                           {corpus / "nfroidure__midifile__PopPunk.mid", 2699, 1155},
+                           {corpus / "freedoom__freedoom__d_e4m3.mid", 1595, 1424},
+                           {corpus / "Tonejs__Midi__beat.mid", 361, 361},
+                           {std::filesystem::path(TARVELO_FIXTURES_DIR) / "real-songs" /
+                                "bsi_example-2.mid",
+                            4304, 150}}) {
+        const MidiChart chart = MidiChart::load_from_file(c.file);
         const std::vector<int> chosen = choose_drum_tracks(chart);
         const std::set<int> drums(chosen.begin(), chosen.end());
         EXPECT_EQ(chart.events.size(), c.lane_notes) << c.file;

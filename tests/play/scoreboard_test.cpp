@@ -1,5 +1,6 @@
 // Judging of single strokes: drop rules, the nearest open note, grades and points.
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/play/play_helpers.h"
+#include "trainer/chart/chart_folder.h"
+#include "trainer/chart/lane_pairs.h"
 #include "trainer/play/scoreboard.h"
 
 namespace tarvelo::testing {
@@ -16,6 +19,12 @@ namespace {
 
 constexpr int KICK = 36;
 constexpr int SNARE = 38;
+
+// The tom a four-lane note of this cymbal is met by; any other note itself.
+int paired_tom(int note) {
+    const LanePair* pair = shown_pair_of(note);
+    return pair != nullptr ? pair->tom : note;
+}
 
 TEST(Judge, ScoringExamplesAddTheComboBonus) {
     Judged j({{1.0, SNARE}, {2.0, SNARE}, {3.0, SNARE}});
@@ -321,6 +330,27 @@ TEST(JudgePairedLanes, AMutedCymbalLaneTakesItsTomsStrokesToo) {
     EXPECT_EQ(j.hit(48, 1.0).kind, Judgement::Kind::dropped);
     EXPECT_EQ(j.status, "");
     EXPECT_FALSE(j.chart.events[0].judged);
+}
+
+// A four-lane song written by others, every note struck on time: its yellow and blue notes are
+// all hits on the hi-hat and the ride as on the two toms, and each note is judged once.
+TEST(JudgePairedLanes, ARealFourLaneSongIsAllHitsOnTheCymbalsOrOnTheToms) {
+    const std::filesystem::path song =
+        std::filesystem::path(TARVELO_FIXTURES_DIR) / "real-songs" / "Surfing Dominos";
+    for (bool on_toms : {false, true}) {
+        SCOPED_TRACE(on_toms ? "on the toms" : "on the cymbals");
+        MidiChart chart = load_chart_folder(song, Difficulty::expert).chart;
+        ASSERT_TRUE(chart.paired_lanes);
+        Scoreboard board;
+        const std::set<int> none;
+        for (std::size_t i = 0; i < chart.events.size(); ++i) {
+            const NoteEvent ev = chart.events[i];
+            const int stroke = on_toms ? paired_tom(ev.note) : ev.note;
+            board.judge(chart, JudgeScope{none, none}, stroke, ev.t);
+        }
+        EXPECT_EQ(board.counters.hits, 195);
+        EXPECT_EQ(board.counters.max_combo, 195);
+    }
 }
 
 } // namespace
