@@ -95,5 +95,32 @@ void BM_StrokeAmidJudgedNotes(benchmark::State& state) {
 }
 BENCHMARK(BM_StrokeAmidJudgedNotes)->Apply(sizes_and_repetitions);
 
+// A four-lane chart's cymbal notes struck on their toms: each stroke looks in its own lane and
+// in its pair's.
+void BM_JudgeTomStrokeOnAPairedLane(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Judging j(n);
+    for (NoteEvent& ev : j.chart.events) {
+        ev.note = gm::CLOSED_HI_HAT;
+        ev.lane = lane_of(gm::CLOSED_HI_HAT);
+    }
+    j.chart.paired_lanes = true;
+    std::size_t k = 0;
+    std::size_t judged = 0;
+    for (auto _ : state) {
+        if (judged == n) {
+            state.PauseTiming();
+            j.board.reset(&j.chart);
+            judged = 0;
+            state.ResumeTiming();
+        }
+        j.board.judge(j.chart, j.scope, gm::HI_MID_TOM, j.chart.events[k].t);
+        ++judged;
+        k = (k + STRIDE) % n;
+    }
+    benchmark::DoNotOptimize(j.board.counters.score);
+}
+BENCHMARK(BM_JudgeTomStrokeOnAPairedLane)->Apply(sizes_and_repetitions);
+
 } // namespace
 } // namespace tarvelo
