@@ -35,7 +35,8 @@ MidiChart chart_with_dynamics() {
 
 struct Play {
     Play() : chart(chart_with_dynamics()), judging(status) {
-        judging.song_dynamics = intended_dynamics(chart, DrumTrackFilter(drum_tracks));
+        judging.song_dynamics =
+            intended_dynamics(chart, DrumTrackFilter(drum_tracks, chart.drum_channel_tracks));
         judging.reset(&chart);
         judging.session.begin(chart);
         timing.start_ts = 0.0;
@@ -84,7 +85,8 @@ void BM_IntendedDynamicsOnLoad(benchmark::State& state) {
     const MidiChart chart = chart_with_dynamics();
     const std::set<int> drum_tracks;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(intended_dynamics(chart, DrumTrackFilter(drum_tracks)));
+        benchmark::DoNotOptimize(
+            intended_dynamics(chart, DrumTrackFilter(drum_tracks, chart.drum_channel_tracks)));
     }
 }
 BENCHMARK(BM_IntendedDynamicsOnLoad)->Unit(benchmark::kMicrosecond);

@@ -58,9 +58,9 @@ void sizes_and_repetitions(benchmark::internal::Benchmark* b) {
 
 // Each stroke lands exactly on a note and judges it. When all are judged the play reset starts
 // over, outside the measured time.
-void BM_JudgeStroke(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Judging j(n);
+template <class Strike> void judge_every_note_in_rounds(benchmark::State& state, Judging& j,
+                                                        Strike strike_note) {
+    const std::size_t n = j.chart.events.size();
     std::size_t k = 0;
     std::size_t judged = 0;
     for (auto _ : state) {
@@ -70,11 +70,16 @@ void BM_JudgeStroke(benchmark::State& state) {
             judged = 0;
             state.ResumeTiming();
         }
-        strike(j, k, 0.0);
+        strike_note(k);
         ++judged;
         k = (k + STRIDE) % n;
     }
     benchmark::DoNotOptimize(j.board.counters.score);
+}
+
+void BM_JudgeStroke(benchmark::State& state) {
+    Judging j(static_cast<std::size_t>(state.range(0)));
+    judge_every_note_in_rounds(state, j, [&j](std::size_t k) { strike(j, k, 0.0); });
 }
 BENCHMARK(BM_JudgeStroke)->Apply(sizes_and_repetitions);
 
@@ -94,6 +99,22 @@ void BM_StrokeAmidJudgedNotes(benchmark::State& state) {
     benchmark::DoNotOptimize(j.board.counters.combo);
 }
 BENCHMARK(BM_StrokeAmidJudgedNotes)->Apply(sizes_and_repetitions);
+
+// A four-lane chart's cymbal notes struck on their toms: each stroke looks in its own lane and
+// in its pair's.
+void BM_JudgeTomStrokeOnAPairedLane(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Judging j(n);
+    for (NoteEvent& ev : j.chart.events) {
+        ev.note = gm::CLOSED_HI_HAT;
+        ev.lane = lane_of(gm::CLOSED_HI_HAT);
+    }
+    j.chart.paired_lanes = true;
+    judge_every_note_in_rounds(state, j, [&j](std::size_t k) {
+        j.board.judge(j.chart, j.scope, gm::HI_MID_TOM, j.chart.events[k].t);
+    });
+}
+BENCHMARK(BM_JudgeTomStrokeOnAPairedLane)->Apply(sizes_and_repetitions);
 
 } // namespace
 } // namespace tarvelo

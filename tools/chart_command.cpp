@@ -61,7 +61,12 @@ ordered_json chart_json(const MidiChart& chart) {
         info.push_back({{"index", t.index}, {"name", t.name}, {"channels", t.channels}});
     }
     out["track_info"] = std::move(info);
-    out["drum_tracks"] = choose_drum_tracks(chart);
+    const std::vector<int> drums = choose_drum_tracks(chart);
+    out["drum_tracks"] = drums;
+    // Which of the events the trainer judges and draws as drums, and how a stroke meets them.
+    out["drum_channel_tracks"] = chart.drum_channel_tracks;
+    out["drum_notes"] = drum_note_count(chart, {drums.begin(), drums.end()});
+    out["paired_lanes"] = chart.paired_lanes;
     ordered_json events = ordered_json::array();
     for (const NoteEvent& ev : chart.events) {
         events.push_back(ordered_json::array({ev.t, ev.note, ev.lane, ev.channel, ev.track}));

@@ -189,6 +189,57 @@ TEST_F(ChartSongs, AMissingDifficultyFallsBackAndTheChoiceStays) {
     EXPECT_EQ(app.fields().chart_difficulty.get(), "Medium");
 }
 
+// A four-lane groove (yellow eighths over kick and snare) played on a real kit: the yellow notes
+// stand on the hi-hat lane and are met on the hi-hat or on Tom 1 alike; a pro chart that marks
+// them as cymbals wants the hi-hat.
+TEST_F(ChartSongs, AFourLaneGrooveIsMetOnTheHiHatOrOnTomOne) {
+    std::string groove = "0 = N 0 0\n192 = N 1 0\n384 = N 0 0\n576 = N 1 0\n";
+    std::string marked = groove;
+    for (int tick = 0; tick < 768; tick += 96) {
+        groove += std::to_string(tick) + " = N 2 0\n";
+        marked += std::to_string(tick) + " = N 2 0\n" + std::to_string(tick) + " = N 66 0\n";
+    }
+    write(songs / "four/notes.chart", chart_text(groove));
+    write(songs / "four/song.ini", std::string("[song]\nname = Four\n"));
+    write(songs / "pro/notes.chart", chart_text(marked));
+    write(songs / "pro/song.ini", std::string("[song]\nname = Pro\npro_drums = True\n"));
+    h.put_settings(R"({"preroll_sec": 0.0, "led_enabled": false})");
+    App& app = h.start();
+
+    struct Case {
+        const char* song;
+        int yellow_stroke;
+        long long hits;
+        int hh_graded; // the Timing window's rows: where the yellow strokes are counted
+        int tom_extra;
+    };
+    for (const Case& c : std::vector<Case>{{"Four", 42, 12, 8, 0},
+                                           {"Four", 48, 12, 8, 0},
+                                           {"Four", 46, 12, 8, 0},
+                                           {"Pro", 42, 12, 8, 0},
+                                           {"Pro", 48, 4, 0, 8}}) {
+        SCOPED_TRACE(std::string(c.song) + " yellow on " + std::to_string(c.yellow_stroke));
+        app.choose_song(c.song);
+        app.load_song();
+        ASSERT_TRUE(app.song().chart.has_value());
+        app.start();
+        const double start = *app.timing().start_ts;
+        for (const NoteEvent& ev : app.song().chart->events) {
+            h.strike(ev.note == 42 ? c.yellow_stroke : ev.note, start + ev.t);
+        }
+        h.clock.t = start + 1.9;
+        h.tick();
+        EXPECT_EQ(app.counters().hits, c.hits);
+        EXPECT_EQ(app.counters().misses, 0);
+        const TimingFigures& figures = app.figures();
+        EXPECT_EQ(figures.lane(lane_of(42)).graded(), c.hh_graded);
+        EXPECT_EQ(figures.lane(lane_of(48)).graded(), 0);
+        EXPECT_EQ(figures.lane(lane_of(48)).extra, c.tom_extra);
+        EXPECT_EQ(figures.total().extra, c.tom_extra);
+        app.stop();
+    }
+}
+
 // A run that brings its store of preferences has the App keep its choices there: one store per
 // file, so that no write of one store loses what another wrote.
 TEST_F(ChartSongs, TheRunsStoreOfPreferencesIsTheOneWritten) {

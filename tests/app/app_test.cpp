@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -151,6 +154,53 @@ TEST(SongLoad, SongWithoutLaneNotesLoadsWithEmptyDrumTracks) {
     ASSERT_TRUE(app.song().chart.has_value());
     EXPECT_TRUE(app.song().drum_tracks.empty());
     EXPECT_NE(app.fields().status_var.get().find("Events: 0,"), std::string::npos);
+}
+
+// A file that keeps every channel in one track: the drum channel's notes are the drums, judged,
+// drawn and lit; the melody plays as the song. Its status line is the one of any song.
+TEST(SongLoad, AFileInOneTrackIsJudgedAndPlayedOnItsDrumChannel) {
+    const std::filesystem::path fixtures = std::filesystem::path(TARVELO_FIXTURES_DIR) / "chart";
+    Harness h;
+    h.ports.outputs = {"Synth", "LEDOut"};
+    h.put_settings(R"({"out_port": "Synth", "led_port": "LEDOut", "sound_on": true,
+                       "led_enabled": true, "preroll_sec": 0.0, "play_mode": "All except drums"})");
+    h.put_song("band.mid", read_file_bytes(fixtures / "format0_melody_drums.mid"));
+    App& app = h.start();
+    app.choose_song("band.mid");
+    app.load_song();
+    EXPECT_EQ(app.fields().status_var.get(),
+              "Active file: band.mid \xE2\x80\x94 Events: 20, L\xC3\xA4nge: 2.0s");
+
+    app.start();
+    const double start = *app.timing().start_ts;
+    h.strike(48, start + 0.125); // the melody's first note, a Tom 1 if it were a drum
+    h.strike(42, start + 0.25);
+    h.clock.t = start + 2.5;
+    h.tick();
+    h.pump();
+    EXPECT_EQ(app.counters().hits, 1);
+    EXPECT_EQ(app.counters().combo, 1);
+    std::map<std::string, std::set<int>> channels; // by port
+    for (const auto& sent : h.ports.sent) {
+        if (sent.msg.is_note_on()) {
+            channels[sent.port].insert(sent.msg.channel());
+        }
+    }
+    EXPECT_EQ(channels["Synth"], (std::set<int>{0})); // all except drums: the melody alone
+    EXPECT_EQ(channels["LEDOut"], (std::set<int>{9}));
+}
+
+TEST(SongLoad, WithoutADrumChannelTheStatusLineSaysWhichTrackWasTaken) {
+    Harness h;
+    h.put_song("piano.mid", read_file_bytes(std::filesystem::path(TARVELO_FIXTURES_DIR) /
+                                            "chart" / "format0_piano.mid"));
+    App& app = h.start();
+    app.choose_song("piano.mid");
+    app.load_song();
+    EXPECT_EQ(app.fields().status_var.get(),
+              "Active file: piano.mid \xE2\x80\x94 Events: 8, L\xC3\xA4nge: 2.0s \xE2\x80\x94 no "
+              "drum channel found, drums from track 0 \"Piano\"");
+    EXPECT_EQ(app.song().drum_tracks, (std::set<int>{0}));
 }
 
 TEST(SongLoad, FailedLoadKeepsEverything) {

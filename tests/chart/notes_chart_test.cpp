@@ -133,7 +133,7 @@ TEST(NotesChart, MixEventsFlipRedAndYellowInProCharts) {
                             std::tuple{0.5, HH, 100}, std::tuple{1.0, SNARE, 100}));
     EXPECT_THAT(played(load(text)),
                 ElementsAre(std::tuple{0.0, SNARE, 100}, std::tuple{0.5, SNARE, 100},
-                            std::tuple{0.5, TOM1, 100}, std::tuple{1.0, SNARE, 100}));
+                            std::tuple{0.5, HH, 100}, std::tuple{1.0, SNARE, 100}));
 }
 
 TEST(NotesChart, AFifthLaneMakesAFiveLaneChart) {

@@ -47,7 +47,7 @@ std::vector<int> velocities(const MidiChart& c) {
 
 TEST(NotesMid, EachDifficultyReadsItsOwnFiveLanes) {
     // Every difficulty's kick, red, yellow, blue and green at its own beat; without tom markers
-    // the three coloured lanes are toms.
+    // the three coloured lanes are shown as the cymbals, each paired with its tom.
     NotesMidBuilder song;
     const int kicks[] = {96, 84, 72, 60};
     for (int d = 0; d < 4; ++d) {
@@ -57,10 +57,12 @@ TEST(NotesMid, EachDifficultyReadsItsOwnFiveLanes) {
     }
     for (int d = 0; d < 4; ++d) {
         const double t = 0.5 * d;
-        EXPECT_THAT(notes(load(song, Difficulty(d))),
-                    ElementsAre(std::pair{t, KICK}, std::pair{t, SNARE}, std::pair{t, FLOOR},
-                                std::pair{t, TOM2}, std::pair{t, TOM1}))
+        const MidiChart chart = load(song, Difficulty(d));
+        EXPECT_THAT(notes(chart),
+                    ElementsAre(std::pair{t, KICK}, std::pair{t, SNARE}, std::pair{t, HH},
+                                std::pair{t, CRASH}, std::pair{t, RIDE}))
             << difficulty_name(Difficulty(d));
+        EXPECT_TRUE(chart.paired_lanes);
     }
 }
 
@@ -80,10 +82,15 @@ TEST(NotesMid, TomMarkersMakeAProChartWhoseMarkedNotesAreToms) {
 TEST(NotesMid, SongIniDecidesTheLayoutWhereTheChartHasNoMarkers) {
     NotesMidBuilder song;
     song.note(0, 98).note(480, 99).note(960, 100);
-    EXPECT_THAT(notes(load(song)),
-                ElementsAre(std::pair{0.0, TOM1}, std::pair{0.5, TOM2}, std::pair{1.0, FLOOR}));
-    EXPECT_THAT(notes(load(song, Difficulty::expert, true)),
+    // Four lanes and pro show the same cymbals; only the four-lane chart lets the toms meet them.
+    const MidiChart four_lane = load(song);
+    EXPECT_THAT(notes(four_lane),
                 ElementsAre(std::pair{0.0, HH}, std::pair{0.5, RIDE}, std::pair{1.0, CRASH}));
+    EXPECT_TRUE(four_lane.paired_lanes);
+    const MidiChart pro = load(song, Difficulty::expert, true);
+    EXPECT_THAT(notes(pro),
+                ElementsAre(std::pair{0.0, HH}, std::pair{0.5, RIDE}, std::pair{1.0, CRASH}));
+    EXPECT_FALSE(pro.paired_lanes);
     // Five lanes: yellow and the fourth lane are the cymbals, the fifth lane the floor tom.
     song.note(1440, 101);
     const std::vector<std::pair<double, int>> five = {
@@ -121,8 +128,8 @@ TEST(NotesMid, MixEventsOfTheDifficultyFlipRedAndYellowInProCharts) {
     EXPECT_THAT(notes(load(song, Difficulty::expert, true)), ElementsAreArray(flipped));
     // Without the pro layout the lanes stay as they are.
     EXPECT_THAT(notes(load(song)),
-                ElementsAre(std::pair{0.0, SNARE}, std::pair{0.0, TOM1}, std::pair{0.5, SNARE},
-                            std::pair{0.5, TOM1}, std::pair{1.0, SNARE}, std::pair{1.5, SNARE}));
+                ElementsAre(std::pair{0.0, SNARE}, std::pair{0.0, HH}, std::pair{0.5, SNARE},
+                            std::pair{0.5, HH}, std::pair{1.0, SNARE}, std::pair{1.5, SNARE}));
 }
 
 TEST(NotesMid, MarkersAreNoNotes) {

@@ -1,7 +1,9 @@
 // The two highway views on the recording canvas, with the numbers a 1000 x 600 canvas gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -231,6 +233,64 @@ TEST_F(Horizontal, DrumTracksFilterTheNotes) {
     const auto d = discs();
     ASSERT_EQ(d.size(), 2u);
     EXPECT_EQ(d[0].fill, "#ef4444"); // the snare lane's colour
+}
+
+// A drum track holding notes on the drum channel shows those alone: the other channels of a
+// file in one track are its melody.
+TEST_F(Horizontal, AChannelBoundDrumTrackShowsItsDrumChannelOnly) {
+    NoteEvent melody = make_note(0.5, 0, 0);
+    melody.channel = 0;
+    chart = make_chart({melody, make_note(0.6, 1, 0)});
+    chart->drum_channel_tracks = {0};
+    drum_tracks = {0};
+    redraw();
+    const auto d = discs();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].fill, "#ef4444");
+}
+
+// A chart with paired lanes names the pair on each cymbal lane; beside an icon the tom's icon
+// stands, or the pair's name where the tom has none.
+TEST_F(HighwayTest, PairedLanesShowTheirPair) {
+    const auto hh = std::make_shared<FakeImage>(28, 28);
+    const auto t1 = std::make_shared<FakeImage>(28, 28);
+    const auto ride = std::make_shared<FakeImage>(28, 28);
+    struct Case {
+        const char* view;
+        double dx, dy;
+    };
+    for (const Case& c : {Case{"Horizontal", 30.0, 0.0}, Case{"Perspective", 0.0, 30.0}}) {
+        SCOPED_TRACE(c.view);
+        view_mode = c.view;
+        icons.clear();
+        chart = make_chart({});
+        redraw();
+        EXPECT_EQ(canvas.of_kind("text")[9].text, "HH Closed");
+        chart->paired_lanes = true;
+        redraw();
+        auto texts = canvas.of_kind("text");
+        ASSERT_EQ(texts.size(), 12u);
+        EXPECT_EQ(texts[2].text, "Tom 1");
+        EXPECT_EQ(texts[6].text, "Crash/FT");
+        EXPECT_EQ(texts[7].text, "Ride/T2");
+        EXPECT_EQ(texts[9].text, "HH/T1");
+        EXPECT_EQ(texts[9].fill, "#f59e0b");
+
+        icons = {{42, hh}, {48, t1}, {51, ride}};
+        redraw();
+        const auto images = canvas.of_kind("image");
+        ASSERT_EQ(images.size(), 4u); // Tom 1, ride, hi-hat and Tom 1 again beside it
+        EXPECT_EQ(images[2].image, hh.get());
+        EXPECT_EQ(images[3].image, t1.get());
+        EXPECT_DOUBLE_EQ(images[3].x0 - images[2].x0, c.dx);
+        EXPECT_DOUBLE_EQ(images[3].y0 - images[2].y0, c.dy);
+        texts = canvas.of_kind("text");
+        const auto ride_pair = std::find_if(texts.begin(), texts.end(), [](const CanvasItem& t) {
+            return t.text == "Ride/T2";
+        });
+        ASSERT_NE(ride_pair, texts.end()); // the ride has an icon, Tom 2 none
+        EXPECT_DOUBLE_EQ(ride_pair->x0 - images[1].x0, c.dx);
+    }
 }
 
 TEST_F(Perspective, RoadHitLineLabelsAndRegions) {

@@ -5,7 +5,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "common/file_io.h"
 #include "tests/app/song_builder.h"
+#include "tests/chart/rhythm_fixtures.h"
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
 #include "trainer/display/views.h"
@@ -58,6 +62,26 @@ TEST(TimingWindow, ShowsEachLaneEarlyOrLateAndAppliesTheSuggestedCorrection) {
               "Correction in use: +40 ms (strokes taken that much earlier)");
     window.reset_button()->click();
     EXPECT_EQ(app.stroke_correction_ms(), 0);
+}
+
+// A four-lane chart counts a tom's strokes on the cymbal lane its notes stand on, and the row
+// says so.
+TEST(TimingWindow, APairedLaneIsNamedByItsPair) {
+    Harness h;
+    const std::filesystem::path song = h.dir.dirs().mid_dir / "four";
+    std::filesystem::create_directories(song);
+    write_file_bytes(song / "notes.chart", chart_text("0 = N 2 0\n192 = N 3 0\n"));
+    App& app = h.start();
+    app.choose_song("four");
+    app.load_song();
+    ASSERT_TRUE(app.song().chart && app.song().chart->paired_lanes);
+    TimingWindow window(app);
+    EXPECT_EQ(window.row_name(lane_of(42))->text(), "HH/T1");
+    EXPECT_EQ(window.row_name(lane_of(51))->text(), "Ride/T2");
+    EXPECT_EQ(window.row_name(lane_of(48))->text(), "Tom 1");
+    h.load_notes({{1.0, SNARE}});
+    window.refresh();
+    EXPECT_EQ(window.row_name(lane_of(42))->text(), "HH Closed");
 }
 
 TEST(TimingWindow, TooFewStrokesSayHowManyMoreAreNeeded) {

@@ -77,6 +77,7 @@ struct SendCase {
     Message msg;
     int track;
     bool expected;
+    std::set<int> channel_bound = {}; // drum tracks whose drums are on channel 9 only
 };
 
 TEST(ShouldSend, PlayModeTrackMutesAndLaneMutes) {
@@ -111,12 +112,24 @@ TEST(ShouldSend, PlayModeTrackMutesAndLaneMutes) {
         {"All instruments", {1}, {}, {46}, cc, 1, true},     // other kinds pass
         {"All instruments", {1}, {}, {46}, on(46), 0, true}, // not a drum track
         {"All instruments", {}, {}, {46}, on(46), 0, true},  // no drum tracks
+        // A drum track with lane notes on channel 9 plays drums there only: its melody is the
+        // song's, and lane mutes leave the melody alone.
+        {"Drums only", {0}, {}, {}, on(38), 0, true, {0}},
+        {"Drums only", {0}, {}, {}, on(36, 100, 0), 0, false, {0}},
+        {"All except drums", {0}, {}, {}, on(36, 100, 0), 0, true, {0}},
+        {"All except drums", {0}, {}, {}, on(38), 0, false, {0}},
+        {"All instruments", {0}, {}, {36}, on(36, 100, 0), 0, true, {0}},
+        {"All instruments", {0}, {}, {36}, on(36), 0, false, {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " " + std::string(c.msg.type()) + " note " +
                      std::to_string(c.msg.note()) + " track " + std::to_string(c.track));
-        const RouteFilters filters{play_mode_from_text(c.mode), c.drums, c.muted_tracks,
-                                   c.muted_notes, false};
+        const RouteFilters filters{play_mode_from_text(c.mode),
+                                   c.drums,
+                                   c.muted_tracks,
+                                   c.muted_notes,
+                                   false,
+                                   c.channel_bound};
         EXPECT_EQ(should_send(c.msg, c.track, filters), c.expected);
     }
 }
@@ -136,6 +149,9 @@ TEST(OutgoingMessages, NormalizeAndDrumNoteMapping) {
     EXPECT_EQ(map_outgoing_drum_note(Message::polytouch(9, 40, 5), 1, drums),
               Message::polytouch(9, 40, 5));
     EXPECT_EQ(map_outgoing_drum_note(on(40), 1, {}), on(40));
+    // On a drum track bound to channel 9, another channel's note 40 is no snare.
+    EXPECT_EQ(map_outgoing_drum_note(on(40, 100, 0), 1, drums, drums), on(40, 100, 0));
+    EXPECT_EQ(map_outgoing_drum_note(on(40), 1, drums, drums), on(38));
 }
 
 TEST(LedOut, FoldingOnADrumTrack) {

@@ -1,12 +1,17 @@
 // Judging of single strokes: drop rules, the nearest open note, grades and points.
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/play/play_helpers.h"
+#include "trainer/chart/chart_folder.h"
+#include "trainer/chart/lane_pairs.h"
 #include "trainer/play/scoreboard.h"
 
 namespace tarvelo::testing {
@@ -14,6 +19,12 @@ namespace {
 
 constexpr int KICK = 36;
 constexpr int SNARE = 38;
+
+// The tom a four-lane note of this cymbal is met by; any other note itself.
+int paired_tom(int note) {
+    const LanePair* pair = shown_pair_of(note);
+    return pair != nullptr ? pair->tom : note;
+}
 
 TEST(Judge, ScoringExamplesAddTheComboBonus) {
     Judged j({{1.0, SNARE}, {2.0, SNARE}, {3.0, SNARE}});
@@ -252,6 +263,94 @@ TEST(Judge, NewChartOfTheSameSizeIsIndexedAfresh) {
     j.chart = chart_of({{5.0, KICK}, {6.0, SNARE}});
     j.hit(SNARE, 6.0);
     EXPECT_EQ(j.chart.events[1].result, "Perfect");
+}
+
+// A four-lane chart's coloured notes stand on the cymbal lanes; a stroke on the cymbal or on the
+// tom of the colour meets them, and the note is judged on its own lane either way.
+TEST(JudgePairedLanes, EachColourIsMetOnItsCymbalOrItsTom) {
+    struct Case {
+        int chart_note;
+        int stroke;
+        const char* label;
+    };
+    for (const Case& c : std::vector<Case>{{42, 42, "HH Closed"},
+                                           {42, 46, "HH Open"},
+                                           {42, 22, "HH Closed"}, // the hi-hat's edge
+                                           {42, 48, "Tom 1"},
+                                           {42, 50, "Tom 1"}, // folds onto Tom 1
+                                           {51, 51, "Ride Bow"},
+                                           {51, 53, "Ride Bell"},
+                                           {51, 45, "Tom 2"},
+                                           {49, 49, "Crash 1"},
+                                           {49, 41, "Floor Tom"}}) {
+        SCOPED_TRACE(std::to_string(c.chart_note) + " struck as " + std::to_string(c.stroke));
+        Judged j({{1.0, c.chart_note}, {1.25, c.chart_note}, {1.5, c.chart_note}});
+        j.chart.paired_lanes = true;
+        for (double t : {1.0, 1.25, 1.5}) {
+            const Judgement judged = j.hit(c.stroke, t);
+            EXPECT_EQ(judged.kind, Judgement::Kind::graded);
+            EXPECT_EQ(judged.lane, lane_of(c.chart_note));
+            EXPECT_EQ(judged.stroke_lane, lane_of(fold_note(c.stroke)));
+        }
+        EXPECT_EQ(j.board.counters.hits, 3);
+        EXPECT_EQ(j.status, std::string("Perfect ") + c.label + " dt=+0 ms");
+    }
+}
+
+TEST(JudgePairedLanes, ANoteIsJudgedOnceWhicheverPadMeetsIt) {
+    Judged j({{1.0, 42}});
+    j.chart.paired_lanes = true;
+    j.hit(48, 1.0);
+    const Judgement second = j.hit(42, 1.0);
+    EXPECT_EQ(second.kind, Judgement::Kind::extra);
+    EXPECT_EQ(second.lane, lane_of(42)); // counted where the note stands
+    EXPECT_EQ(j.status, "Extra hit HH Closed");
+    EXPECT_EQ(j.board.counters.hits, 1);
+}
+
+TEST(JudgePairedLanes, TheNearerOfTheOwnLaneAndThePairsLaneWins) {
+    Judged j({{1.0, 48}, {1.05, 42}});
+    j.chart.paired_lanes = true;
+    EXPECT_EQ(j.hit(48, 1.04).event, 1u);
+    EXPECT_EQ(j.hit(48, 1.04).event, 0u);
+}
+
+TEST(JudgePairedLanes, AProChartKeepsItsExactLanes) {
+    Judged j({{1.0, 42}, {2.0, 48}});
+    EXPECT_EQ(j.hit(48, 1.0).kind, Judgement::Kind::extra);
+    EXPECT_EQ(j.hit(42, 2.0).kind, Judgement::Kind::extra);
+    EXPECT_EQ(j.hit(42, 1.0).kind, Judgement::Kind::graded);
+    EXPECT_EQ(j.hit(48, 2.0).kind, Judgement::Kind::graded);
+}
+
+TEST(JudgePairedLanes, AMutedCymbalLaneTakesItsTomsStrokesToo) {
+    Judged j({{1.0, 42}});
+    j.chart.paired_lanes = true;
+    j.muted_notes = {42};
+    EXPECT_EQ(j.hit(48, 1.0).kind, Judgement::Kind::dropped);
+    EXPECT_EQ(j.status, "");
+    EXPECT_FALSE(j.chart.events[0].judged);
+}
+
+// A four-lane song written by others, every note struck on time: its yellow and blue notes are
+// all hits on the hi-hat and the ride as on the two toms, and each note is judged once.
+TEST(JudgePairedLanes, ARealFourLaneSongIsAllHitsOnTheCymbalsOrOnTheToms) {
+    const std::filesystem::path song =
+        std::filesystem::path(TARVELO_FIXTURES_DIR) / "real-songs" / "Surfing Dominos";
+    for (bool on_toms : {false, true}) {
+        SCOPED_TRACE(on_toms ? "on the toms" : "on the cymbals");
+        MidiChart chart = load_chart_folder(song, Difficulty::expert).chart;
+        ASSERT_TRUE(chart.paired_lanes);
+        Scoreboard board;
+        const std::set<int> none;
+        for (std::size_t i = 0; i < chart.events.size(); ++i) {
+            const NoteEvent ev = chart.events[i];
+            const int stroke = on_toms ? paired_tom(ev.note) : ev.note;
+            board.judge(chart, JudgeScope{none, none}, stroke, ev.t);
+        }
+        EXPECT_EQ(board.counters.hits, 195);
+        EXPECT_EQ(board.counters.max_combo, 195);
+    }
 }
 
 } // namespace

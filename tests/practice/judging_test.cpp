@@ -49,7 +49,8 @@ TEST(Judging, VerdictsGoWithTheGradesOfTheirNotes) {
     const std::set<int> drums;
     const std::set<int> muted;
     const JudgeScope scope{drums, muted};
-    judging.song_dynamics = intended_dynamics(chart, DrumTrackFilter(drums));
+    judging.song_dynamics =
+        intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
     judging.reset(&chart);
     judging.session.begin(chart);
     const KitMap kit;
@@ -63,6 +64,39 @@ TEST(Judging, VerdictsGoWithTheGradesOfTheirNotes) {
     EXPECT_EQ(judging.verdicts, (std::vector<std::optional<V>>{V::right, std::nullopt, V::right}));
     judging.reset(&chart);
     EXPECT_EQ(judging.verdicts, std::vector<std::optional<V>>(3));
+}
+
+// A tom's stroke on a four-lane hi-hat note is read through the tom's own dynamics bands: the
+// pad struck says how hard it came, the note how hard it was meant.
+TEST(Judging, APairedStrokesDynamicsAreReadOnThePadStruck) {
+    BoundString status;
+    Judging judging(status);
+    MidiChart chart = chart_of({{1.0, 42}, {2.0, 42}, {3.0, 42}});
+    chart.paired_lanes = true;
+    chart.events[1].velocity = 30; // a ghost note among normal ones
+    const std::set<int> drums;
+    const std::set<int> muted;
+    const JudgeScope scope{drums, muted};
+    judging.song_dynamics =
+        intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
+    judging.reset(&chart);
+    judging.session.begin(chart);
+    KitMap kit;
+    kit.rules(lane_of(48)).bands = DynamicsBands{20, 40}; // a tom that reads 50 as an accent
+    const PlayTiming playing{100.0, 1.0, 0.0};
+    for (double t : {1.0, 2.0, 3.0}) {
+        judging._on_hit(&chart, playing, scope, 48, 100.0 + t, 50, &kit);
+    }
+    using V = DynamicsVerdict;
+    EXPECT_EQ(judging.verdicts, (std::vector<std::optional<V>>{V::too_loud, V::too_loud,
+                                                                 V::too_loud}));
+    // On the hi-hat, with its own (usual) bands, 50 is a ghost stroke.
+    judging.reset(&chart);
+    for (double t : {1.0, 2.0, 3.0}) {
+        judging._on_hit(&chart, playing, scope, 42, 100.0 + t, 50, &kit);
+    }
+    EXPECT_EQ(judging.verdicts, (std::vector<std::optional<V>>{V::too_soft, V::right,
+                                                                 V::too_soft}));
 }
 
 } // namespace

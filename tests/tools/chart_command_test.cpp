@@ -41,6 +41,21 @@ TEST(ChartCommand, PrintsTheChartAsOneJsonObject) {
     EXPECT_EQ(r.err, "");
 }
 
+// The chart as the trainer takes it: of a file in one track, its drum channel's notes are the
+// drums; a four-lane chart's notes are paired with the toms.
+TEST(ChartCommand, SaysWhichNotesAreDrumsAndWhetherTheLanesArePaired) {
+    const CliRun band = run_chart(FIXTURES / "format0_melody_drums.mid");
+    EXPECT_EQ(band.status, 0) << band.err;
+    EXPECT_NE(band.out.find("\"drum_tracks\":[0],\"drum_channel_tracks\":[0],\"drum_notes\":12,"
+                            "\"paired_lanes\":false,"),
+              std::string::npos)
+        << band.out;
+    const CliRun piano = run_chart(FIXTURES / "format0_piano.mid");
+    EXPECT_NE(piano.out.find("\"drum_tracks\":[0],\"drum_channel_tracks\":[],\"drum_notes\":8,"),
+              std::string::npos)
+        << piano.out;
+}
+
 TEST(ChartCommand, AFileThatDoesNotLoadPrintsTheReasonOnStderrOnly) {
     const CliRun r = run_chart(FIXTURES / "cut_off.mid");
     EXPECT_EQ(r.status, 1);

@@ -27,8 +27,10 @@ void App::show_kit_window(bool open) {
 
 void App::follow_song_dynamics() {
     judging_.song_dynamics =
-        song_.chart ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks))
-                    : SongDynamics{};
+        song_.chart
+            ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks,
+                                                              song_.chart->drum_channel_tracks))
+            : SongDynamics{};
 }
 
 } // namespace tarvelo

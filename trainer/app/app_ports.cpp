@@ -33,8 +33,12 @@ std::vector<std::string> App::listed_port_names(bool outputs) const {
 }
 
 RouteFilters App::route_filters() const {
-    return RouteFilters{play_mode_from_text(fields_.play_mode.get()), song_.drum_tracks,
-                        song_.muted_tracks, song_.muted_notes, fields_.lane_mute_affects_led.get()};
+    return RouteFilters{play_mode_from_text(fields_.play_mode.get()),
+                        song_.drum_tracks,
+                        song_.muted_tracks,
+                        song_.muted_notes,
+                        fields_.lane_mute_affects_led.get(),
+                        song_.chart ? song_.chart->drum_channel_tracks : std::set<int>{}};
 }
 
 OutputPlan App::output_plan() const {

@@ -126,6 +126,11 @@ void App::load_entry(const std::string& name) {
                   " drum notes: " + std::string(difficulty_name(*loaded.difficulty)) +
                   " loaded instead";
     }
+    if (const std::string note =
+            drum_choice_note(*song_.chart, {song_.drum_tracks.begin(), song_.drum_tracks.end()});
+        !note.empty()) {
+        status += " \xE2\x80\x94 " + note;
+    }
     // What song.ini held that could not be used is said once, after the song's figures.
     for (std::size_t i = 0; i < loaded.ini.warnings.size(); ++i) {
         status += (i == 0 ? " \xE2\x80\x94 song.ini: " : "; ") + loaded.ini.warnings[i];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -65,6 +66,12 @@ class MidiChart {
     std::vector<int> channels_used;        // distinct channels of all channel messages
     std::vector<TrackInfo> track_info;     // one per file track
     int tpb = 0;                           // the header's ticks per quarter note; 0 for SMPTE
+    // The tracks that hold lane notes on the drum channel (9): chosen as drum tracks, they play
+    // drums on that channel only.
+    std::set<int> drum_channel_tracks;
+    // A four-lane rhythm-game chart: its hi-hat, ride and crash notes are each met by a stroke
+    // on the tom of the same colour as well (see LANE_PAIRS).
+    bool paired_lanes = false;
 
     // Reads and converts a Standard MIDI File; throws midi::MidiFileError (or another
     // std::exception) whose what() is the text meant for the user.

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/midi/gm_drums.h"
 #include "common/midi/smf.h"
 #include "trainer/chart/chart.h"
 #include "trainer/chart/vocabulary.h"
@@ -239,6 +240,9 @@ class ChartBuilder {
                 if (lane_channels[i].test(ch)) {
                     info.channels.push_back(static_cast<int>(ch));
                 }
+            }
+            if (lane_channels[i].test(static_cast<std::size_t>(gm::DRUM_CHANNEL))) {
+                chart_.drum_channel_tracks.insert(static_cast<int>(i));
             }
             chart_.track_info.push_back(std::move(info));
         }

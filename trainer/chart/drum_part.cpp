@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::array<std::string_view, 4> DIFFICULTY_NAMES = {"Expert", "Hard", "Medium", "Easy"};
 
-constexpr int DRUM_CHANNEL = 9;
-
 // The longest gap one delta time can hold; a longer one is bridged by empty text events, which
 // only move time and grid.
 constexpr std::int64_t MAX_DELTA = std::numeric_limits<std::uint32_t>::max();
@@ -188,7 +186,8 @@ int gm_note_of(const ChartHit& hit, DrumLayout layout) {
             pad = ChartPad::green;
         }
     } else if (layout == DrumLayout::four_lane) {
-        cymbal = false;
+        // Shown where the groove is played; the tom of the colour meets it as well.
+        cymbal = true;
     } else if (hit.flip && pad == ChartPad::red) {
         // A flipped section is charted with the hi-hat on red and the snare on yellow.
         pad = ChartPad::yellow;
@@ -258,12 +257,14 @@ MidiChart chart_from_drum_part(const DrumPart& part) {
         } else {
             const Note& n = notes[t.index];
             writer.at(t.tick, t.order == NOTE_ON
-                                  ? midi::Message::note_on(DRUM_CHANNEL, n.note, n.velocity)
-                                  : midi::Message::note_off(DRUM_CHANNEL, n.note, 0));
+                                  ? midi::Message::note_on(gm::DRUM_CHANNEL, n.note, n.velocity)
+                                  : midi::Message::note_off(gm::DRUM_CHANNEL, n.note, 0));
         }
     }
     writer.at(end, midi::Message::end_of_track());
-    return MidiChart::from_midi_file(file);
+    MidiChart chart = MidiChart::from_midi_file(file);
+    chart.paired_lanes = part.layout == DrumLayout::four_lane;
+    return chart;
 }
 
 } // namespace tarvelo

@@ -66,7 +66,8 @@ inline constexpr int ACCENT_VELOCITY = 127;
 int velocity_of(Dynamic dynamic);
 
 // How the coloured lanes of a drum part are laid out:
-// - four_lane: one kind of pad per lane; yellow, blue and green are toms;
+// - four_lane: one pad per colour, each a cymbal or the tom of its colour, the chart does not
+//   say which; its notes are the cymbals', met by either (LANE_PAIRS);
 // - pro: yellow, blue and green are each a cymbal or a tom, note by note;
 // - five_lane: red, blue and the fifth lane are toms, yellow and green (the fourth lane) cymbals.
 enum class DrumLayout { four_lane, pro, five_lane };
@@ -129,14 +130,14 @@ class FlipSections {
 
 // The General MIDI note a hit plays: kick 36, red 38, yellow cymbal 42 (HH Closed), yellow tom 48
 // (Tom 1), blue cymbal 51 (Ride Bow), blue tom 45 (Tom 2), green cymbal 49 (Crash 1), green tom
-// 41 (Floor Tom).
+// 41 (Floor Tom). In the four-lane layout every coloured hit is the cymbal.
 int gm_note_of(const ChartHit& hit, DrumLayout layout);
 
 // The chart of a drum part: one track on channel 9 named after the part, holding the tempo map
 // and for every hit a note-on of its dynamic's velocity and a note-off a 32nd note later (sooner
 // where the same note comes again), read like any MIDI file. Two hits of one note at one tick
 // are one note, the loudest. The chart ends at end_tick or at its last note-off, whichever is
-// later.
+// later. A four-lane part gives a chart with paired lanes.
 MidiChart chart_from_drum_part(const DrumPart& part);
 
 } // namespace tarvelo

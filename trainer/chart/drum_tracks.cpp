@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <map>
 
@@ -6,8 +7,6 @@
 namespace tarvelo {
 
 namespace {
-
-inline constexpr int GM_DRUM_CHANNEL = 9;
 
 struct TrackCount {
     std::size_t count = 0;
@@ -43,11 +42,32 @@ std::vector<int> choose_drum_tracks(const MidiChart& chart) {
         return {};
     }
     int track =
-        busiest(chart.events, [](const NoteEvent& ev) { return ev.channel == GM_DRUM_CHANNEL; });
+        busiest(chart.events, [](const NoteEvent& ev) { return ev.channel == gm::DRUM_CHANNEL; });
     if (track < 0) {
         track = busiest(chart.events, [](const NoteEvent&) { return true; });
     }
     return {track};
+}
+
+std::string drum_choice_note(const MidiChart& chart, const std::vector<int>& chosen) {
+    if (chosen.empty() ||
+        std::any_of(chart.events.begin(), chart.events.end(),
+                    [](const NoteEvent& ev) { return ev.channel == gm::DRUM_CHANNEL; })) {
+        return {};
+    }
+    const int track = chosen.front();
+    std::string note = "no drum channel found, drums from track " + std::to_string(track);
+    if (track >= 0 && static_cast<std::size_t>(track) < chart.track_names.size()) {
+        note += " \"" + chart.track_names[static_cast<std::size_t>(track)] + "\"";
+    }
+    return note;
+}
+
+std::size_t drum_note_count(const MidiChart& chart, const std::set<int>& drum_tracks) {
+    const DrumTrackFilter drums(drum_tracks, chart.drum_channel_tracks);
+    return static_cast<std::size_t>(
+        std::count_if(chart.events.begin(), chart.events.end(),
+                      [&](const NoteEvent& ev) { return drums.takes_part(ev); }));
 }
 
 } // namespace tarvelo

@@ -74,7 +74,9 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
 
         canvas.rect(STRIP_LEFT, y0, strip_right, y1, muted ? "#020617" : "#0f172a",
                     muted ? "#111827" : "#1f2937", 1.0);
-        views::draw_label(canvas, scene, note, LABEL_X, cy, TextAnchor::west);
+        // A paired lane's tom icon stands beside its own, over the start of the strip.
+        views::draw_label(canvas, scene, note, LABEL_X, cy, TextAnchor::west, views::PAIR_ICON_STEP,
+                          0.0);
         regions[static_cast<int>(i)] = LaneRect{static_cast<int>(STRIP_LEFT), static_cast<int>(y0),
                                                 w - 40, static_cast<int>(y1)};
     }
@@ -100,11 +102,11 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
     }
 
     // Chart order keeps the note times ascending, so the notes on screen are one run.
-    const DrumTrackFilter drums(scene.drum_tracks);
+    const DrumTrackFilter drums(scene.drum_tracks, chart.drum_channel_tracks);
     const auto [first, last] = horizontal_note_run(chart.events, cur, w);
     for (std::size_t i = first; i < last; ++i) {
         const NoteEvent& ev = chart.events[i];
-        if (!drums.takes_part(ev.track)) {
+        if (!drums.takes_part(ev)) {
             continue;
         }
         const auto lane_note = views::lane_note_of(ev);

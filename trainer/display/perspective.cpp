@@ -84,7 +84,9 @@ LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
     for (std::size_t i = 0; i < LANE_ORDER.size(); ++i) {
         const int note = LANE_ORDER[i];
         const double cx = road.lane_center(static_cast<int>(i), bottom_y);
-        views::draw_label(canvas, scene, note, cx, bottom_y + 22.0, TextAnchor::center);
+        // A paired lane's tom icon stands below its own.
+        views::draw_label(canvas, scene, note, cx, bottom_y + 22.0, TextAnchor::center, 0.0,
+                          views::PAIR_ICON_STEP);
         regions[static_cast<int>(i)] =
             LaneRect{static_cast<int>(cx - REGION_HALF_WIDTH), static_cast<int>(bottom_y - 20.0),
                      static_cast<int>(cx + REGION_HALF_WIDTH), h};
@@ -109,11 +111,11 @@ LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
     }
 
     // Chart order keeps the note times ascending, so the notes on screen are one run.
-    const DrumTrackFilter drums(scene.drum_tracks);
+    const DrumTrackFilter drums(scene.drum_tracks, chart.drum_channel_tracks);
     const auto [first, last] = perspective_note_run(chart.events, cur, h);
     for (std::size_t i = first; i < last; ++i) {
         const NoteEvent& ev = chart.events[i];
-        if (!drums.takes_part(ev.track)) {
+        if (!drums.takes_part(ev)) {
             continue;
         }
         const auto lane_note = views::lane_note_of(ev);

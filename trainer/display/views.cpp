@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "trainer/chart/lane_pairs.h"
+
 namespace tarvelo::views {
 
 namespace {
@@ -58,16 +60,35 @@ void draw_note(Canvas& canvas, double x, double y, double r, const std::string& 
     canvas.oval(x - r, y - r, x + r, y + r, "", BACKGROUND, 1.0);
 }
 
-void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y,
-                TextAnchor anchor) {
-    if (const auto icon = scene.icons.find(note); icon != scene.icons.end() && icon->second) {
-        canvas.image(x, y, icon->second);
+namespace {
+
+std::shared_ptr<const Image> icon_of(const Scene& scene, int note) {
+    const auto icon = scene.icons.find(note);
+    return icon != scene.icons.end() ? icon->second : nullptr;
+}
+
+} // namespace
+
+void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y, TextAnchor anchor,
+                double pair_dx, double pair_dy) {
+    const LanePair* pair =
+        scene.chart != nullptr && scene.chart->paired_lanes ? shown_pair_of(note) : nullptr;
+    const std::string color = scene.muted_notes.count(note) > 0
+                                  ? MUTED_LABEL
+                                  : lane_color(scene.colors, note, DEFAULT_LABEL);
+    if (const auto icon = icon_of(scene, note)) {
+        canvas.image(x, y, icon);
+        if (pair == nullptr) {
+            return;
+        }
+        if (const auto tom = icon_of(scene, pair->tom)) {
+            canvas.image(x + pair_dx, y + pair_dy, tom);
+        } else {
+            canvas.text(x + pair_dx, y + pair_dy, std::string(pair->label), color, anchor);
+        }
         return;
     }
-    canvas.text(x, y, note_label(note),
-                scene.muted_notes.count(note) > 0 ? MUTED_LABEL
-                                                  : lane_color(scene.colors, note, DEFAULT_LABEL),
-                anchor);
+    canvas.text(x, y, pair != nullptr ? std::string(pair->label) : note_label(note), color, anchor);
 }
 
 std::string note_color(const NoteEvent& ev, std::string color) {

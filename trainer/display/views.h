@@ -25,6 +25,10 @@ inline const std::string SECTION_MARK = "#e879f9"; // the bounds of a looped sec
 inline const std::string ACCENT_RING = "#fde047";  // an accent's ring, with "Show dynamics"
 inline const std::string VERDICT_MARK = "#fb923c"; // a stroke too soft or too loud
 
+// How far a paired lane's tom icon stands from the lane's own icon: the shipped icons are 28
+// pixels wide, so the two stand apart.
+inline constexpr double PAIR_ICON_STEP = 30.0;
+
 // A ghost note is drawn this much smaller with "Show dynamics".
 inline constexpr double GHOST_SCALE = 0.6;
 
@@ -58,9 +62,11 @@ void draw_dynamics_marks(Canvas& canvas, const Scene& scene, std::size_t index, 
 void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w);
 
 // A lane's label at its place: the lane's icon where it has one, else its text in the lane's
-// colour (grey for a muted lane).
-void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y,
-                TextAnchor anchor);
+// colour (grey for a muted lane). Where the chart pairs the lane with a tom, the text is the
+// pair's ("HH/T1"), and beside an icon the tom's icon (or the pair's text) stands at
+// (x + pair_dx, y + pair_dy).
+void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y, TextAnchor anchor,
+                double pair_dx, double pair_dy);
 
 // A note's colour: the colour of its result once judged (where the result has one), else
 // the given colour.

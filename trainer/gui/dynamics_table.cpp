@@ -28,9 +28,8 @@ DynamicsTable::DynamicsTable(App& app, const QColor& text, const QColor& dim, QW
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const QColor color = lane_row_color(app.display().lane_colors, r, text);
-        QLabel* name = figure_label(grid_, color, Qt::AlignLeft);
-        name->setText(lane_row_name(r));
-        grid->addWidget(name, static_cast<int>(r) + 1, 0);
+        names_[r] = figure_label(grid_, color, Qt::AlignLeft);
+        grid->addWidget(names_[r], static_cast<int>(r) + 1, 0);
         for (std::size_t c = 0; c < COLUMNS.size(); ++c) {
             rows_[r][c] = figure_label(grid_, color, Qt::AlignRight);
             grid->addWidget(rows_[r][c], static_cast<int>(r) + 1, static_cast<int>(c) + 1);
@@ -49,6 +48,10 @@ DynamicsTable::DynamicsTable(App& app, const QColor& text, const QColor& dim, QW
 }
 
 void DynamicsTable::refresh() {
+    const bool paired = song_pairs_lanes(app_);
+    for (std::size_t r = 0; r < names_.size(); ++r) {
+        names_[r]->setText(lane_row_name(r, paired));
+    }
     show_figures(app_.judging().song_dynamics.present, app_.dynamics_figures());
 }
 

@@ -42,6 +42,7 @@ class DynamicsTable final : public QWidget {
     QWidget* grid_ = nullptr;
     QLabel* none_ = nullptr;
     std::array<std::array<QLabel*, COLUMNS.size()>, LANE_ORDER.size() + 1> rows_{};
+    std::array<QLabel*, LANE_ORDER.size() + 1> names_{};
 };
 
 } // namespace tarvelo

@@ -138,7 +138,9 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
 
 void TimingWindow::refresh() {
     const TimingFigures& figures = app_.figures();
+    const bool paired = song_pairs_lanes(app_);
     for (std::size_t r = 0; r < rows_.size(); ++r) {
+        rows_[r].name->setText(lane_row_name(r, paired));
         show_row(rows_[r],
                  r == LANE_ORDER.size() ? figures.total() : figures.lane(static_cast<int>(r)));
     }

@@ -39,6 +39,7 @@ class TimingWindow final : public QDialog {
         return rows_.at(row).cells.at(column);
     }
     OffsetBar* bar(std::size_t row) const { return rows_.at(row).bar; }
+    QLabel* row_name(std::size_t row) const { return rows_.at(row).name; }
     ErrorHistogram* histogram() const { return histogram_; }
     DynamicsTable* dynamics() const { return dynamics_; }
 

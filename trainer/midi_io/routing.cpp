@@ -25,7 +25,8 @@ bool should_send(const midi::Message& msg, int track, const RouteFilters& filter
     if (filters.muted_tracks.count(track) != 0) {
         return false;
     }
-    const bool drum = DrumTrackFilter(filters.drum_tracks).is_drum_track(track);
+    const bool drum = DrumTrackFilter(filters.drum_tracks, filters.drum_channel_tracks)
+                          .is_drum_track(track, msg.channel());
     if (drum && msg.is_note() && filters.muted_notes.count(fold_note(msg.note())) != 0) {
         return false;
     }
@@ -48,8 +49,10 @@ midi::Message normalize_msg(const midi::Message& msg) {
 }
 
 midi::Message map_outgoing_drum_note(const midi::Message& msg, int track,
-                                     const std::set<int>& drum_tracks) {
-    if (!msg.is_note() || !DrumTrackFilter(drum_tracks).is_drum_track(track)) {
+                                     const std::set<int>& drum_tracks,
+                                     const std::set<int>& channel_bound) {
+    if (!msg.is_note() ||
+        !DrumTrackFilter(drum_tracks, channel_bound).is_drum_track(track, msg.channel())) {
         return msg;
     }
     const int folded = fold_note(msg.note());
@@ -76,15 +79,18 @@ std::optional<midi::Message> audio_message(const midi::Message& msg, int track,
     if (!should_send(msg, track, filters)) {
         return std::nullopt;
     }
-    return map_outgoing_drum_note(normalize_msg(msg), track, filters.drum_tracks);
+    return map_outgoing_drum_note(normalize_msg(msg), track, filters.drum_tracks,
+                                  filters.drum_channel_tracks);
 }
 
 std::optional<midi::Message> led_message(const midi::Message& msg, int track,
                                          const RouteFilters& filters) {
-    if (!msg.is_note() || !DrumTrackFilter(filters.drum_tracks).takes_part(track)) {
+    if (!msg.is_note() || !DrumTrackFilter(filters.drum_tracks, filters.drum_channel_tracks)
+                               .takes_part(track, msg.channel())) {
         return std::nullopt;
     }
-    const midi::Message m = map_outgoing_drum_note(normalize_msg(msg), track, filters.drum_tracks);
+    const midi::Message m = map_outgoing_drum_note(normalize_msg(msg), track, filters.drum_tracks,
+                                                   filters.drum_channel_tracks);
     const int folded = fold_for_led(m.note());
     if (!is_lane_note(folded)) {
         return std::nullopt;

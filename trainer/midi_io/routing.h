@@ -21,6 +21,7 @@ struct RouteFilters {
     std::set<int> muted_tracks; // never sent to Audio Out
     std::set<int> muted_notes;  // lane mutes
     bool lane_mute_affects_led = false;
+    std::set<int> drum_channel_tracks; // the chart's: drum tracks whose drums are on channel 9 only
     friend bool operator==(const RouteFilters&, const RouteFilters&) = default;
 };
 
@@ -29,9 +30,11 @@ struct RouteFilters {
 bool should_send(const midi::Message& msg, int track, const RouteFilters& filters);
 // A note-on with velocity 0 goes out as a note-off.
 midi::Message normalize_msg(const midi::Message& msg);
-// Notes of drum tracks go out folded onto their lane note.
+// Notes of drum tracks go out folded onto their lane note (of a track among `channel_bound`, only
+// those on the drum channel).
 midi::Message map_outgoing_drum_note(const midi::Message& msg, int track,
-                                     const std::set<int>& drum_tracks);
+                                     const std::set<int>& drum_tracks,
+                                     const std::set<int>& channel_bound = {});
 // The light controller knows one note per hi-hat and one per ride.
 int fold_for_led(int note);
 // What Audio Out receives for an event: a channel message the filters let through, a note-on

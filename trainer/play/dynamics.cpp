@@ -37,7 +37,7 @@ SongDynamics intended_dynamics(const MidiChart& chart, const DrumTrackFilter& dr
     std::array<std::vector<std::size_t>, LANE_ORDER.size()> lanes;
     for (std::size_t i = 0; i < chart.events.size(); ++i) {
         const NoteEvent& ev = chart.events[i];
-        if (drums.takes_part(ev.track) && ev.lane >= 0 &&
+        if (drums.takes_part(ev) && ev.lane >= 0 &&
             static_cast<std::size_t>(ev.lane) < lanes.size()) {
             lanes[static_cast<std::size_t>(ev.lane)].push_back(i);
         }

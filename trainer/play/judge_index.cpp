@@ -16,7 +16,7 @@ LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_t
     for (std::size_t i = 0; i < events.size(); ++i) {
         const NoteEvent& ev = events[i];
         // A note without a valid lane or time can never be the nearest one.
-        if (!DrumTrackFilter(drum_tracks).takes_part(ev.track) ||
+        if (!DrumTrackFilter(drum_tracks, chart.drum_channel_tracks).takes_part(ev) ||
             (span_ && !span_->contains(ev.t)) || ev.lane < 0 ||
             ev.lane >= static_cast<int>(lanes_.size()) || std::isnan(ev.t)) {
             continue;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "trainer/chart/lane_pairs.h"
 #include "trainer/chart/vocabulary.h"
 #include "trainer/play/judge_index.h"
 
@@ -95,10 +96,15 @@ Judgement Scoreboard::judge(MidiChart& chart, const JudgeScope& scope, int note,
     if (scope.muted_notes.count(out.note) > 0) {
         return out;
     }
-    out.lane = lane_of(out.note);
-    if (out.lane < 0) {
+    out.stroke_lane = lane_of(out.note);
+    if (out.stroke_lane < 0) {
         return out;
     }
+    const int paired_note = chart.paired_lanes ? paired_lane_note(out.note) : out.note;
+    if (scope.muted_notes.count(paired_note) > 0) {
+        return out;
+    }
+    out.lane = lane_of(paired_note);
 
     std::vector<NoteEvent>& events = chart.events;
     std::optional<LaneNoteIndex::Found> best;
@@ -107,7 +113,14 @@ Judgement Scoreboard::judge(MidiChart& chart, const JudgeScope& scope, int note,
             index_ = std::make_unique<LaneNoteIndex>(chart, scope.drum_tracks, scope.section);
         }
         try {
-            best = index_->nearest_open(events, out.lane, cur);
+            best = index_->nearest_open(events, out.stroke_lane, cur);
+            if (out.lane != out.stroke_lane) {
+                const auto on_pair = index_->nearest_open(events, out.lane, cur);
+                if (on_pair && (!best || on_pair->d < best->d ||
+                                (on_pair->d == best->d && on_pair->event < best->event))) {
+                    best = on_pair;
+                }
+            }
             break;
         } catch (const LaneNoteIndex::StaleIndex&) {
             index_.reset(); // the chart was swapped in place: index it afresh
@@ -124,6 +137,7 @@ Judgement Scoreboard::judge(MidiChart& chart, const JudgeScope& scope, int note,
     out.kind = Judgement::Kind::graded;
     out.grade = grade_for(best->d);
     out.event = best->event;
+    out.lane = best->lane;
     NoteEvent& ev = events[best->event];
     out.error = cur - ev.t;
     ev.judged = true;

@@ -34,7 +34,10 @@ struct Judgement {
     };
     Kind kind = Kind::dropped;
     int note = 0;              // the stroke's note, folded onto its lane note where it has one
-    int lane = -1;             // lane index (extra and graded)
+    // Lane index (extra and graded): the lane the stroke is judged on, that of the note it
+    // judged. In a chart with paired lanes a tom's stroke is judged on its cymbal's lane.
+    int lane = -1;
+    int stroke_lane = -1;      // the lane of the pad struck (extra and graded)
     Grade grade = Grade::miss; // graded only
     double error = 0.0;        // graded only: play position minus note time; negative = early
     std::size_t event = 0;     // graded only: the judged note's index in the chart's events
@@ -67,7 +70,10 @@ struct JudgeScope {
 };
 
 // Judging and scoring of one chart's notes: each stroke meets the nearest open note of its lane,
-// found through a per-lane index of the note times, and the counters follow the grades.
+// found through a per-lane index of the note times, and the counters follow the grades. In a
+// chart with paired lanes a stroke of a pair (LANE_PAIRS) meets the nearest open note of its
+// own lane or of its pair's cymbal lane, whichever is nearer, the earlier in chart order among
+// equals; a muted cymbal lane mutes its tom's strokes too.
 class Scoreboard {
   public:
     Scoreboard();

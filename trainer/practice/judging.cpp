@@ -13,7 +13,7 @@ void Judging::_on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeSco
     if (judgement.kind == Judgement::Kind::graded && velocity > 0 && kit != nullptr &&
         song_dynamics.present) {
         const Dynamics intended = song_dynamics.at(judgement.event);
-        const Dynamics played = played_dynamics(*kit, judgement.lane, velocity);
+        const Dynamics played = played_dynamics(*kit, judgement.stroke_lane, velocity);
         dynamics = StrokeDynamics{intended, velocity, dynamics_verdict(intended, played)};
         if (verdicts.size() < chart->events.size()) {
             verdicts.resize(chart->events.size());

@@ -40,14 +40,14 @@ void PracticeSession::sweep(const MidiChart& chart, const JudgeScope& scope, dou
     if (!active_ || unplayed_.size() != chart.events.size()) {
         return;
     }
-    const DrumTrackFilter drums(scope.drum_tracks);
+    const DrumTrackFilter drums(scope.drum_tracks, chart.drum_channel_tracks);
     for (; swept_ < chart.events.size() && cur - chart.events[swept_].t > UNPLAYED_AFTER;
          ++swept_) {
         const NoteEvent& ev = chart.events[swept_];
         if (section_ && ev.t >= section_->to) {
             break; // past the section: nobody's to play in this pass
         }
-        if (ev.judged || !drums.takes_part(ev.track) || ev.lane < 0 ||
+        if (ev.judged || !drums.takes_part(ev) || ev.lane < 0 ||
             ev.lane >= static_cast<int>(LANE_ORDER.size()) ||
             scope.muted_notes.count(LANE_ORDER[static_cast<std::size_t>(ev.lane)]) > 0) {
             continue;
