@@ -87,9 +87,9 @@ bool offers(const PortLists& lists, PortRole role, const std::string& name) {
 
 PortChoice choose_port_names(const PortLists& offered, const PortChoice& kept) {
     PortChoice chosen;
+    const std::vector<std::string> none;
     for (const PortRoleInfo& role : PORT_ROLES) {
         const auto listing = offered.find(role.role);
-        const std::vector<std::string> none;
         const std::vector<std::string>& names = listing != offered.end() ? listing->second : none;
         const auto it = kept.find(role.role);
         std::string name;
