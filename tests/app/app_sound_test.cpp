@@ -13,7 +13,9 @@
 namespace tarvelo::testing {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 constexpr const char* ON_THE_SYNTH =
@@ -105,6 +107,69 @@ TEST(OwnSound, TheStartUpChoiceTakesTheBuiltInSynthesizerWhereNoWavetableIsListe
         App& app = rig.start();
         EXPECT_EQ(app.rig().output(PortRole::audio_out).name.get(), c.chosen);
     }
+}
+
+TEST(OwnSound, WithoutAMidiSystemTheBuiltInSynthesizerIsOfferedAndPlaysTheSong) {
+    OwnAudioRig rig;
+    rig.h.ports.midi_available = false;
+    rig.h.put_settings(R"({"in_port": "Kit", "out_port": "Midi Through",
+                           "led_port": "Tarvelo Synth", "led_enabled": true,
+                           "preroll_sec": 0.0, "play_mode": "All instruments"})");
+    App& app = rig.start();
+    const auto said_unavailable = [&rig] {
+        return std::count(rig.h.host.console_lines.begin(), rig.h.host.console_lines.end(),
+                          "MIDI support unavailable - MIDI input skipped.");
+    };
+    const PortLists offered = app.offered_port_names();
+    EXPECT_THAT(offered.at(PortRole::midi_in), IsEmpty());
+    EXPECT_THAT(offered.at(PortRole::audio_out), ElementsAre("Tarvelo Synth"));
+    EXPECT_THAT(offered.at(PortRole::led_out), IsEmpty());
+    EXPECT_EQ(app.rig().kit.in_port_name, "");
+    EXPECT_EQ(app.rig().output(PortRole::audio_out).name.get(), "Tarvelo Synth");
+    EXPECT_EQ(app.rig().output(PortRole::led_out).name.get(), "");
+    // The MIDI ports say so as ever: the console line once, the box from LED Out's switch.
+    EXPECT_EQ(said_unavailable(), 1);
+    ASSERT_THAT(rig.h.host.boxes, SizeIs(1));
+    EXPECT_EQ(rig.h.host.boxes[0].title, "MIDI");
+    EXPECT_EQ(rig.h.host.boxes[0].text, MIDI_UNAVAILABLE_TEXT);
+    EXPECT_FALSE(app.rig().output(PortRole::led_out).on.get());
+
+    // Chosen in the dialog, Sound on: it opens without a word, and nothing of the system does.
+    app.open_port_dialog();
+    EXPECT_THAT(rig.h.host.dialogs, ElementsAre("ports"));
+    app.choose_ports(
+        {{PortRole::midi_in, ""}, {PortRole::audio_out, "Tarvelo Synth"}, {PortRole::led_out, ""}});
+    EXPECT_EQ(said_unavailable(), 1);
+    app.switch_sound(true);
+    EXPECT_TRUE(app.rig().output(PortRole::audio_out).usable());
+    EXPECT_THAT(rig.h.host.boxes, SizeIs(1));
+    EXPECT_THAT(rig.h.read_settings(), HasSubstr(R"("out_port": "Tarvelo Synth")"));
+    EXPECT_THAT(rig.h.read_settings(), HasSubstr(R"("sound_on": true)"));
+    EXPECT_TRUE(rig.h.ports.opened.empty());
+
+    std::vector<NoteSpec> notes;
+    for (int i = 0; i < 4; ++i) {
+        notes.push_back({0.5 + 0.25 * i, WOOD_BLOCK});
+    }
+    rig.h.load_notes(notes);
+    rig.run_for(0.1);
+    app.press_play();
+    ASSERT_TRUE(app.timing().start_ts);
+    const double start = *app.timing().start_ts;
+    rig.run_for(2.0);
+    const double delay = rig.engine.synth()->scheduling_delay();
+    for (const NoteSpec& note : notes) {
+        const std::int64_t block = nearest_block(rig.frame_of(start + note.t + delay));
+        const auto heard = first_onset(rig.output->left(), block - 2 * Synth::BLOCK_FRAMES);
+        ASSERT_TRUE(heard) << "note at " << note.t;
+        EXPECT_LT(*heard - block, 4 * Synth::BLOCK_FRAMES) << "note at " << note.t;
+    }
+
+    // LED Out stays what it is without a MIDI system, whichever name it is given.
+    app.switch_led(true);
+    ASSERT_THAT(rig.h.host.boxes, SizeIs(2));
+    EXPECT_EQ(rig.h.host.boxes[1].title, "MIDI");
+    EXPECT_FALSE(app.rig().output(PortRole::led_out).on.get());
 }
 
 TEST(OwnSound, ASynthesizerThatCannotSoundGivesTheMidiOutBoxAndSwitchesSoundOff) {

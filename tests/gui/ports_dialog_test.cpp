@@ -123,5 +123,44 @@ TEST(PortsDialog, ClosingTheWindowDiscards) {
     EXPECT_EQ(rig.h.ports.opened.size(), opened) << "MIDI In stays as it was";
 }
 
+// The system's ports with the trainer's own synthesizer beside them, as the program has them.
+class WithOwnSynth final : public MidiPorts {
+  public:
+    explicit WithOwnSynth(FakePorts& system) : system_(system) {}
+    bool available() const override { return system_.available(); }
+    std::vector<std::string> input_names() override { return system_.input_names(); }
+    std::vector<std::string> output_names() override {
+        std::vector<std::string> names = system_.output_names();
+        names.push_back(BUILT_IN_SYNTH_NAME);
+        return names;
+    }
+    std::unique_ptr<InputPort> open_input(const std::string& name, InputCallback cb) override {
+        return system_.open_input(name, std::move(cb));
+    }
+    std::unique_ptr<OutputPort> open_output(const std::string& name) override {
+        return system_.open_output(name);
+    }
+    std::vector<std::string> own_output_names() override { return {BUILT_IN_SYNTH_NAME}; }
+
+  private:
+    FakePorts& system_;
+};
+
+TEST(PortsDialog, WithoutAMidiSystemOnlyAudioOutOffersTheOwnSynthesizer) {
+    Harness h;
+    WithOwnSynth ports(h.ports);
+    h.port_system = &ports;
+    h.ports.midi_available = false;
+    h.ports.inputs = {"Kit A"};
+    h.ports.outputs = {"Synth A", "Teensy LEDOut"};
+    h.put_settings(R"({"led_enabled": false})");
+    App& app = h.start();
+    PortsDialog dialog(nullptr, app);
+    EXPECT_EQ(items(dialog.box(PortRole::midi_in)), QStringList{});
+    EXPECT_EQ(items(dialog.box(PortRole::audio_out)), QStringList{"Tarvelo Synth"});
+    EXPECT_EQ(dialog.box(PortRole::audio_out)->currentText(), "Tarvelo Synth");
+    EXPECT_EQ(items(dialog.box(PortRole::led_out)), QStringList{});
+}
+
 } // namespace
 } // namespace tarvelo::testing

@@ -40,7 +40,8 @@ TEST(PortChoice, AudioOutFallsBackOnTheWavetableThenTheBuiltInSynth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(choose_port_names({}, c.outs, {{PortRole::audio_out, c.saved}})[PortRole::audio_out],
+        EXPECT_EQ(choose_port_names(port_lists({}, c.outs),
+                                    {{PortRole::audio_out, c.saved}})[PortRole::audio_out],
                   c.chosen);
     }
 }

@@ -162,8 +162,9 @@ class App {
     const LoopRun& loop_run() const { return loop_run_; }
     // The stroke sources and the output slots: port names, ports, switches.
     const Rig& rig() const { return rig_; }
-    // The names the MIDI system lists now, of its input or its output ports.
-    std::vector<std::string> listed_port_names(bool outputs) const;
+    // The names each port can be chosen from now: what the MIDI system lists, or without one
+    // the trainer's own synthesizer for Audio Out.
+    PortLists offered_port_names() const;
     // The settings as last loaded or changed.
     const nlohmann::ordered_json& config() const { return _cfg; }
 

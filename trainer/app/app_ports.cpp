@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -28,8 +29,11 @@ void App::open_port_dialog() {
     _open_port_dialog();
 }
 
-std::vector<std::string> App::listed_port_names(bool outputs) const {
-    return outputs ? env_.ports.output_names() : env_.ports.input_names();
+PortLists App::offered_port_names() const {
+    if (!env_.ports.available()) {
+        return port_lists_without_midi(env_.ports.own_output_names());
+    }
+    return port_lists(env_.ports.input_names(), env_.ports.output_names());
 }
 
 RouteFilters App::route_filters() const {
@@ -62,14 +66,16 @@ void App::sync_outputs() {
 
 void App::_refresh_ports() {
     if (!ports().available()) {
-        rig_.set_port_names(PortChoice{});
+        // Only the ports that need no MIDI system are left to choose: the song can still be
+        // heard on the trainer's own synthesizer.
+        rig_.set_port_names(choose_port_names(offered_port_names(), kept_port_names()));
         return;
     }
     const std::vector<std::string> ins = ports().input_names();
     const std::vector<std::string> outs = ports().output_names();
     host().console("Available MIDI In ports: " + quoted_name_list(ins));
     host().console("Available MIDI Out ports: " + quoted_name_list(outs));
-    rig_.set_port_names(choose_port_names(ins, outs, kept_port_names()));
+    rig_.set_port_names(choose_port_names(port_lists(ins, outs), kept_port_names()));
 }
 
 PortChoice App::kept_port_names() const {
@@ -107,7 +113,10 @@ void App::_open_input() {
 }
 
 void App::_open_port_dialog() {
-    if (!ports().available()) {
+    const PortLists offered = offered_port_names();
+    const bool nothing_offered = std::all_of(
+        offered.begin(), offered.end(), [](const auto& entry) { return entry.second.empty(); });
+    if (!ports().available() && nothing_offered) {
         host().show_error("MIDI", MIDI_UNAVAILABLE_TEXT);
         return;
     }
@@ -121,7 +130,10 @@ void App::choose_ports(const PortChoice& names) {
     }
     rig_.set_port_names(chosen);
     _save_config();
-    _open_input();
+    // Without a MIDI system there is no MIDI In to reopen; start-up has said so once.
+    if (ports().available()) {
+        _open_input();
+    }
 }
 
 void App::toggle_output(OutputSlot& slot) {
@@ -131,12 +143,12 @@ void App::toggle_output(OutputSlot& slot) {
         _save_config();
         return;
     }
-    if (!ports().available()) {
+    const std::string name = trim(slot.name.get());
+    if (!ports().available() && !offers(offered_port_names(), role.role, name)) {
         host().show_error("MIDI", MIDI_UNAVAILABLE_TEXT);
         slot.on.set(false);
         return;
     }
-    const std::string name = trim(slot.name.get());
     if (name.empty() && role.empty_name_warning != nullptr) {
         host().show_warning(role.box_title, role.empty_name_warning);
         slot.on.set(false);

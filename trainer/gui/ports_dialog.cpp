@@ -45,8 +45,7 @@ PortsDialog::PortsDialog(QWidget* parent, App& app) : QDialog(parent), app_(app)
     setWindowModality(Qt::ApplicationModal);
 
     // Each direction is listed once, afresh.
-    const std::vector<std::string> ins = app.listed_port_names(false);
-    const std::vector<std::string> outs = app.listed_port_names(true);
+    PortLists offered = app.offered_port_names();
     const PortChoice names = app.rig().port_names();
 
     auto* grid = new QGridLayout(this);
@@ -56,7 +55,7 @@ PortsDialog::PortsDialog(QWidget* parent, App& app) : QDialog(parent), app_(app)
 
     int row = 0;
     for (const PortRoleInfo& role : PORT_ROLES) {
-        QComboBox* list = make_list(this, role.output ? outs : ins, names.at(role.role));
+        QComboBox* list = make_list(this, offered[role.role], names.at(role.role));
         const QString label =
             QString::fromUtf8(role.name.data(), static_cast<qsizetype>(role.name.size())) +
             QLatin1Char(':');

@@ -61,11 +61,36 @@ std::optional<std::string> first_containing(const std::vector<std::string>& name
 
 } // namespace
 
-PortChoice choose_port_names(const std::vector<std::string>& ins,
-                             const std::vector<std::string>& outs, const PortChoice& kept) {
-    PortChoice chosen;
+PortLists port_lists(const std::vector<std::string>& ins, const std::vector<std::string>& outs) {
+    PortLists lists;
     for (const PortRoleInfo& role : PORT_ROLES) {
-        const std::vector<std::string>& names = role.output ? outs : ins;
+        lists[role.role] = role.output ? outs : ins;
+    }
+    return lists;
+}
+
+PortLists port_lists_without_midi(const std::vector<std::string>& own_outs) {
+    PortLists lists;
+    for (const PortRoleInfo& role : PORT_ROLES) {
+        std::vector<std::string>& names = lists[role.role];
+        if (role.output && !role.built_in.empty() && listed(own_outs, std::string(role.built_in))) {
+            names.emplace_back(role.built_in);
+        }
+    }
+    return lists;
+}
+
+bool offers(const PortLists& lists, PortRole role, const std::string& name) {
+    const auto it = lists.find(role);
+    return it != lists.end() && listed(it->second, name);
+}
+
+PortChoice choose_port_names(const PortLists& offered, const PortChoice& kept) {
+    PortChoice chosen;
+    const std::vector<std::string> none;
+    for (const PortRoleInfo& role : PORT_ROLES) {
+        const auto listing = offered.find(role.role);
+        const std::vector<std::string>& names = listing != offered.end() ? listing->second : none;
         const auto it = kept.find(role.role);
         std::string name;
         if (it != kept.end() && listed(names, it->second)) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvelo {
 
@@ -58,5 +59,7 @@ const PortRoleInfo& port_role(PortRole role);
 
 // The chosen port name of each role; empty or missing: none chosen.
 using PortChoice = std::map<PortRole, std::string>;
+// The names the port of each role can be chosen from.
+using PortLists = std::map<PortRole, std::vector<std::string>>;
 
 } // namespace tarvelo

@@ -79,6 +79,9 @@ class MidiPorts {
         return nullptr;
     }
     virtual std::unique_ptr<OutputPort> open_output(const std::string& name) = 0;
+    // The outputs among output_names() that need no MIDI system (the trainer's own
+    // synthesizer): they open whether available() or not.
+    virtual std::vector<std::string> own_output_names() { return {}; }
 };
 
 } // namespace tarvelo
