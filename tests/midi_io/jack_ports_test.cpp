@@ -29,8 +29,8 @@ class FramedSender {
                  jack_nframes_t capture_latency = 0)
         : client_(jack_client_open(client.c_str(), JackNoStartServer, nullptr)),
           capture_latency_(capture_latency) {
-        ports_.push_back(jack_port_register(client_, port.c_str(), JACK_DEFAULT_MIDI_TYPE,
-                                            JackPortIsOutput, 0));
+        ports_.push_back(
+            jack_port_register(client_, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
         if (capture_latency > 0) {
             ports_.push_back(jack_port_register(client_, (port + " captured").c_str(),
                                                 JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
