@@ -3,8 +3,9 @@
 //   song  sixteenths of the wood block at 120 BPM go through the output scheduler into
 //         "Tarvelo Synth"; each onset's deviation from its note's time, after the constant
 //         latency;
-//   kit   a virtual drum kit strikes into the trainer's MIDI In, which plays each stroke on the
-//         synthesizer at once; stroke to onset.
+//   kit   a virtual drum kit behind a capture driver strikes into the trainer's MIDI In over the
+//         program's own JACK client, which plays each stroke on the synthesizer as it comes;
+//         stroke to onset.
 // A recording JACK client stamps every frame of the synthesizer's output with JACK's frame
 // counter and the period's clock reading; onsets are found in what it recorded.
 #include <jack/jack.h>
@@ -27,11 +28,14 @@
 #include "trainer/audio/realtime_priority.h"
 #include "trainer/audio/soundfont_finder.h"
 #include "trainer/audio/synth_ports.h"
+#include "trainer/audio/trainer_audio.h"
 #include "trainer/base/clock.h"
+#include "trainer/midi_io/jack_midi_ports.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/port_names.h"
-#include "trainer/midi_io/rtmidi_ports.h"
+#include "trainer/midi_io/stroke_sources.h"
+#include "trainer/settings/json_store.h"
 
 namespace tarvelo {
 namespace {
@@ -202,23 +206,20 @@ void report_late_periods(const std::vector<Recorder::Cycle>& cycles, const Audio
 }
 
 struct Rig {
-    explicit Rig(bool midi_in)
+    Rig()
         : rt([](const std::string& line) { std::printf("%s\n", line.c_str()); }),
           engine(
               {}, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
               system_audio_opener(), rt.hook("synthesizer's audio thread", AUDIO_THREAD_PRIORITY)),
-          system(midi_in ? std::unique_ptr<MidiPorts>(
-                               RtMidiPorts::create(MidiSystem::jack, "synth-timing-trainer"))
-                         : std::make_unique<NoPorts>()),
-          ports(*system, engine) {}
+          ports(system, engine) {}
     RealtimePriority rt;
     SynthEngine engine;
-    std::unique_ptr<MidiPorts> system;
+    NoPorts system;
     SynthPorts ports;
 };
 
 int measure_song() {
-    Rig rig(false);
+    Rig rig;
     auto port = rig.ports.open_output(BUILT_IN_SYNTH_NAME);
     const AudioFormat format = *rig.engine.format();
     const auto soundfont = find_soundfont("/", "");
@@ -294,8 +295,10 @@ int measure_song() {
     return deviation.size() == song.size() ? 0 : 1;
 }
 
-// A drum kit on JACK: strikes the wood block about every 150 ms at a random frame of a period,
-// and notes the frame of each stroke.
+// A drum kit behind a capture driver on JACK: strikes the wood block about every 150 ms at a
+// random frame of a period and notes the frame of each stroke; like a MIDI interface's driver it
+// delivers each stroke in the period after the one it was struck in, at the same frame, and
+// reports that period as its port's capture latency.
 class VirtualKit {
   public:
     explicit VirtualKit(int strokes) : frames_(static_cast<std::size_t>(strokes)) {
@@ -303,6 +306,7 @@ class VirtualKit {
         out_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
         interval_ = static_cast<jack_nframes_t>(0.15 * jack_get_sample_rate(client_));
         jack_set_process_callback(client_, &VirtualKit::process, this);
+        jack_set_latency_callback(client_, &VirtualKit::latency, this);
         jack_activate(client_);
     }
     ~VirtualKit() { jack_client_close(client_); }
@@ -313,6 +317,14 @@ class VirtualKit {
     }
 
   private:
+    static void latency(jack_latency_callback_mode_t mode, void* arg) {
+        auto* self = static_cast<VirtualKit*>(arg);
+        if (mode == JackCaptureLatency) {
+            const jack_nframes_t period = jack_get_buffer_size(self->client_);
+            jack_latency_range_t range{period, period};
+            jack_port_set_latency_range(self->out_, JackCaptureLatency, &range);
+        }
+    }
     static int process(jack_nframes_t frames, void* arg) {
         auto* self = static_cast<VirtualKit*>(arg);
         void* buffer = jack_port_get_buffer(self->out_, frames);
@@ -325,14 +337,14 @@ class VirtualKit {
         if (self->next_ == 0) {
             self->next_ = first + self->interval_;
         }
-        if (self->next_ >= first && self->next_ < first + frames) {
-            const jack_nframes_t offset = self->next_ - first;
+        const jack_nframes_t delivered = self->next_ + frames;
+        if (delivered >= first && delivered < first + frames) {
             const unsigned char stroke[3] = {0x99, WOOD_BLOCK, 100};
-            jack_midi_event_write(buffer, offset, stroke, 3);
+            jack_midi_event_write(buffer, delivered - first, stroke, 3);
             self->frames_[n] = self->next_;
             self->count_.store(n + 1);
             self->next_ += self->interval_ + static_cast<jack_nframes_t>(self->rng_() % 97);
-        } else if (self->next_ < first) {
+        } else if (delivered < first) {
             self->next_ = first + self->interval_;
         }
         return 0;
@@ -348,28 +360,36 @@ class VirtualKit {
     std::atomic<std::size_t> count_{0};
 };
 
+// The trainer's MIDI In as the program opens it: the program's own JACK client, the kit source
+// and its processor, and the kit heard through the trainer's own audio.
+struct KitPath {
+    KitPath(SynthEngine& engine, const std::string& kit_port)
+        : prefs(std::filesystem::temp_directory_path() / "synth-timing-prefs.json",
+                [](const std::string&) {}),
+          audio(engine, prefs, clock), source(queue, clock) {
+        audio.hear_the_kit(true);
+        source.monitor = [this](std::span<const std::uint8_t> bytes, double ts) {
+            audio.kit_message(bytes, ts);
+        };
+        source.open(*ports, kit_port);
+    }
+    ~KitPath() { source.close_quietly(); }
+    std::unique_ptr<JackMidiPorts> ports = JackMidiPorts::create("synth-timing-trainer");
+    SteadyClock clock;
+    JsonStore prefs;
+    TrainerAudio audio;
+    HitQueue queue;
+    KitSource source;
+};
+
 int measure_kit() {
-    Rig rig(true);
-    rig.engine.acquire(); // "Hear the kit" switched on
+    Rig rig;
+    rig.engine.acquire(); // the synthesizer's output opened before the kit's port
     const AudioFormat format = *rig.engine.format();
     const int attack = attack_frames(*find_soundfont("/", ""), format.sample_rate);
     Recorder recorder;
     VirtualKit kit(150);
-    std::string kit_port;
-    for (const std::string& name : rig.ports.input_names()) {
-        if (name.find("synth-timing-kit") != std::string::npos) {
-            kit_port = name;
-        }
-    }
-    // The trainer's MIDI In: each stroke is heard at once.
-    SynthEngine& engine = rig.engine;
-    auto in = rig.ports.open_input(kit_port, [&engine](std::span<const std::uint8_t> bytes) {
-        if (const auto stroke = heard_stroke(bytes)) {
-            if (Synth* synth = engine.synth()) {
-                synth->play_now(*stroke);
-            }
-        }
-    });
+    KitPath trainer(rig.engine, "synth-timing-kit:out");
     sleep_s(0.5);
     recorder.start();
     kit.start();
@@ -378,7 +398,6 @@ int measure_kit() {
     }
     sleep_s(0.5);
     recorder.stop();
-    in->close();
 
     const std::vector<float> samples = recorder.samples();
     const auto cycles = recorder.cycles();
@@ -391,7 +410,9 @@ int measure_kit() {
         const auto& c = cycles[cycle_of(cycles, i)];
         onset_frames.push_back(c.frame + static_cast<double>(i - c.offset) - attack);
     }
+    const double period_ms = format.period_frames / format.sample_rate * 1000.0;
     std::vector<double> ms;
+    std::vector<double> over_bound; // beyond one period and the stroke's frame in its period
     for (const jack_nframes_t stroke : strokes) {
         const auto it = std::lower_bound(onset_frames.begin(), onset_frames.end(),
                                          static_cast<double>(stroke) - 64.0);
@@ -399,10 +420,15 @@ int measure_kit() {
             ms.push_back((*it - stroke) / recorder.rate() * 1000.0);
         }
     }
-    std::printf("%zu strokes, %zu onsets; period %d frames (%.3f ms)\n", strokes.size(),
-                found.size(), format.period_frames,
-                format.period_frames / format.sample_rate * 1000.0);
-    print_figures("stroke in to audio onset", ms);
+    std::printf("%zu strokes, %zu onsets; period %d frames (%.3f ms); the kit delivers each "
+                "stroke one period after it was struck\n",
+                strokes.size(), found.size(), format.period_frames, period_ms);
+    print_figures("stroke to audio onset", ms);
+    std::vector<double> after_arrival;
+    for (double m : ms) {
+        after_arrival.push_back(m - period_ms);
+    }
+    print_figures("the same from the stroke's frame in the period it arrived in", after_arrival);
     report_late_periods(cycles, format);
     rig.engine.release();
     return ms.size() == strokes.size() ? 0 : 1;

@@ -3,7 +3,9 @@
 # each time through a private JACK server with the dummy driver at 48 kHz:
 #   1. a dense song (wood block sixteenths at 120 BPM, 24 s) through the output scheduler into
 #      "Tarvelo Synth", at 256 and at 1024 frames per period: onset deviation after the latency;
-#   2. a virtual kit heard at once on the synthesizer, at 64 frames: stroke in to audio onset;
+#   2. a virtual kit behind a capture driver (each stroke delivered a period after it was struck,
+#      the port reporting that period) heard on the synthesizer through the trainer's own JACK
+#      MIDI In, at 64 and at 256 frames: stroke to audio onset;
 #   3. with two busy processes beside it, at 64 frames: the output scheduler's lateness to an
 #      external JACK port beside a plain sender, and the song's onset deviation as in 1.
 #   scripts/measure-synth-timing.sh
@@ -49,9 +51,11 @@ for period in 256 1024; do
   measure "$BUILD/bin/synth_timing" song
 done
 
-echo "== hear the kit, 64 frames per period at 48 kHz"
-start_server 64
-measure "$BUILD/bin/synth_timing" kit
+for period in 64 256; do
+  echo "== hear the kit, $period frames per period at 48 kHz"
+  start_server "$period"
+  measure "$BUILD/bin/synth_timing" kit
+done
 
 echo "== under load: two busy processes, 64 frames per period at 48 kHz"
 for _ in 1 2; do

@@ -193,25 +193,6 @@ TEST(SynthPorts, ASendWithADueTimeSoundsAtItsFrameAndAPlainSendAtOnce) {
     EXPECT_LT(*now, next + Synth::BLOCK_FRAMES / 2);
 }
 
-TEST(HearTheKit, StrokesSoundOnTheDrumChannel) {
-    using Bytes = std::vector<std::uint8_t>;
-    const struct {
-        Bytes in;
-        std::optional<midi::Message> out;
-    } cases[] = {
-        {{0x99, 38, 90}, midi::Message::note_on(9, 38, 90)},
-        {{0x90, 36, 127}, midi::Message::note_on(9, 36, 127)}, // a kit on channel 1
-        {{0x99, 38, 0}, std::nullopt},                         // a release
-        {{0x89, 38, 64}, std::nullopt},
-        {{0xB9, 4, 90}, std::nullopt}, // the hi-hat pedal's position
-        {{0x99, 38}, std::nullopt},
-        {{}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(heard_stroke(c.in), c.out);
-    }
-}
-
 TEST(SynthPrefs, TheSoundFontAndAPeriodInRangeElseTheDefaults) {
     const struct {
         const char* prefs;

@@ -228,21 +228,25 @@ TEST(JackKit, AGrooveWithWrongDynamicsShowsPerLaneAndInTheRecordedResult) {
     EXPECT_DOUBLE_EQ(lane("Kick")->accuracy, 100.0);
 }
 
-// The figures a drummer reads in the Timing window for 40 perfectly timed strokes at 256 frames
-// per period, stamped at their frames and, for comparison, as they arrive (run by
-// scripts/measure-kit-timing.sh; a measurement, not a check).
-TEST(JackKitMeasure, DISABLED_FortyPerfectlyTimedStrokes) {
+// The figures a drummer reads in the Timing window for 40 perfectly timed strokes from a kit
+// behind a capture driver (each delivered a period after it was struck, the port reporting that
+// period as its capture latency), at the period size given: stamped at their frames less that
+// latency and, for comparison, as they arrive (run by scripts/measure-kit-timing.sh; a
+// measurement, not a check).
+class JackKitMeasure : public ::testing::TestWithParam<int> {};
+
+TEST_P(JackKitMeasure, DISABLED_FortyPerfectlyTimedStrokes) {
     if (!JackServer::installed()) {
         GTEST_SKIP() << "jackd not found";
     }
-    JackServer server(256);
+    JackServer server(GetParam());
     ASSERT_TRUE(server.ready());
     std::vector<SongNote> notes;
     for (int i = 0; i < 40; ++i) {
         notes.push_back({0.25 * i, i % 2 == 0 ? KICK : SNARE});
     }
     for (const bool on_arrival : {false, true}) {
-        FramedKit kit(KIT_CLIENT, KIT_PORT);
+        FramedKit kit(KIT_CLIENT, KIT_PORT, true);
         JackTrainer t;
         App& app = start_song(t, song_of(notes), "", on_arrival);
         // Each stroke exactly on its note, wherever it falls in a period.
@@ -251,7 +255,8 @@ TEST(JackKitMeasure, DISABLED_FortyPerfectlyTimedStrokes) {
             messages.push_back({ev.t, note_on(ev.note, 100)});
         }
         play(t, kit, messages);
-        std::printf("stamped %s:\n", app.rig().kit.timed() ? "at the frame" : "on arrival");
+        std::printf("stamped %s:\n",
+                    app.rig().kit.timed() ? "at the frame less the capture latency" : "on arrival");
         for (int lane : {0, 1}) {
             const LaneFigures& f = app.figures().lane(lane);
             std::printf("  %-5s %2d strokes: mean %+.2f ms, spread %.2f ms\n",
@@ -261,6 +266,9 @@ TEST(JackKitMeasure, DISABLED_FortyPerfectlyTimedStrokes) {
                     app.figures().total().extra);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Period, JackKitMeasure, ::testing::Values(256, 1024),
+                         ::testing::PrintToStringParamName());
 
 } // namespace
 } // namespace tarvelo::testing

@@ -271,7 +271,8 @@ void SendingDevice::send(const std::vector<std::uint8_t>& bytes) {
     port_->sendMessage(bytes.data(), bytes.size());
 }
 
-FramedKit::FramedKit(const std::string& client, const std::string& port) {
+FramedKit::FramedKit(const std::string& client, const std::string& port, bool captures)
+    : captures_(captures) {
     auto* c = jack_client_open(client.c_str(), JackNoStartServer, nullptr);
     client_ = c;
     if (c == nullptr) {
@@ -279,7 +280,20 @@ FramedKit::FramedKit(const std::string& client, const std::string& port) {
     }
     port_ = jack_port_register(c, port.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(c, &FramedKit::on_cycle, this);
+    if (captures) {
+        jack_set_latency_callback(c, &FramedKit::on_latency, this);
+    }
     jack_activate(c);
+}
+
+void FramedKit::on_latency(jack_latency_callback_mode_t mode, void* self) {
+    auto* k = static_cast<FramedKit*>(self);
+    if (mode != JackCaptureLatency) {
+        return;
+    }
+    const jack_nframes_t period = jack_get_buffer_size(static_cast<jack_client_t*>(k->client_));
+    jack_latency_range_t range{period, period};
+    jack_port_set_latency_range(static_cast<jack_port_t*>(k->port_), JackCaptureLatency, &range);
 }
 
 FramedKit::~FramedKit() {
@@ -316,7 +330,9 @@ int FramedKit::on_cycle(std::uint32_t nframes, void* self) {
     if (!k->armed_.load() || !cycle) {
         return 0;
     }
-    const double start = cycle->start;
+    // Behind a capture driver a message is delivered in the period after the one it was
+    // captured in, at the same frame.
+    const double start = cycle->start - (k->captures_ ? nframes * cycle->frame : 0.0);
     const double frame = cycle->frame;
     std::size_t i = k->next_.load();
     for (; i < k->messages_.size(); ++i) {

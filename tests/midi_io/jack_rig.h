@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <jack/types.h>
+
 #include "tests/support/harness.h"
 #include "trainer/midi_io/jack_midi_ports.h"
 #include "trainer/midi_io/rtmidi_ports.h"
@@ -135,7 +137,10 @@ class FramedKit {
         double at = 0.0; // steady clock seconds
         std::vector<std::uint8_t> bytes;
     };
-    FramedKit(const std::string& client, const std::string& port);
+    // captures: the kit sits behind a capture driver, as a kit on a MIDI interface does: each
+    // message goes out one period after its time, and the port reports that period as its
+    // capture latency.
+    FramedKit(const std::string& client, const std::string& port, bool captures = false);
     ~FramedKit();
     FramedKit(const FramedKit&) = delete;
     FramedKit& operator=(const FramedKit&) = delete;
@@ -146,6 +151,8 @@ class FramedKit {
 
   private:
     static int on_cycle(std::uint32_t nframes, void* self);
+    static void on_latency(jack_latency_callback_mode_t mode, void* self);
+    bool captures_;
     std::vector<Timed> messages_;
     std::atomic<bool> armed_{false};
     std::atomic<std::size_t> next_{0};

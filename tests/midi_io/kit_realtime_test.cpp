@@ -1,39 +1,13 @@
 // What the kit processor promises the MIDI In thread: no allocation per message, and a kit
 // map handed over by the event thread while messages are read.
 #include <atomic>
-#include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/midi_io/kit_messages.h"
+#include "tests/support/counted_allocations.h"
 #include "trainer/midi_io/kit_processor.h"
-
-namespace {
-
-// Allocations counted on the thread that asks for it.
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (counting) {
-        ++allocations;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace tarvelo::testing {
 namespace {
@@ -51,8 +25,7 @@ TEST(KitRealtime, ReadingAMessageAllocatesNothing) {
     };
     const auto learned = note_on(60, 90);
     double ts = 1.0;
-    allocations = 0;
-    counting = true;
+    CountedAllocations counted;
     for (int round = 0; round < 3; ++round) {
         for (const auto& m : messages) {
             (void)kit.process(m, ts);
@@ -61,8 +34,7 @@ TEST(KitRealtime, ReadingAMessageAllocatesNothing) {
     }
     kit.learn_lane(3);
     (void)kit.process(learned, ts);
-    counting = false;
-    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(counted.stop(), 0u);
     EXPECT_TRUE(kit.take_learned_pedal());
     EXPECT_TRUE(kit.take_learned_note());
 }

@@ -9,8 +9,8 @@ namespace tarvelo {
 void App::start_own_audio() {
     if (OwnAudio* audio = env_.audio) {
         // Set before MIDI In opens: the port's thread reads it from then on.
-        rig_.kit.monitor = [audio](std::span<const std::uint8_t> bytes) {
-            audio->kit_message(bytes);
+        rig_.kit.monitor = [audio](std::span<const std::uint8_t> bytes, double ts) {
+            audio->kit_message(bytes, ts);
         };
         if (audio->hears_the_kit()) {
             try {

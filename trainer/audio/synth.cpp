@@ -1,12 +1,14 @@
 #include "trainer/audio/synth.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <system_error>
 
 #include <fluidsynth.h>
 
 #include "common/file_io.h"
+#include "common/midi/gm_drums.h"
 
 namespace tarvelo {
 
@@ -69,12 +71,19 @@ void Synth::play_now(const midi::Message& msg) {
     hand_over(msg, Command::now, AT_ONCE);
 }
 
+void Synth::strike(std::uint8_t note, std::uint8_t velocity, double at) {
+    strokes_.push(Event{at, Command::now, static_cast<std::uint8_t>(0x90 | gm::DRUM_CHANNEL), note,
+                        velocity});
+}
+
 void Synth::reset() {
     handed_over_.push(Event{AT_ONCE, Command::reset});
 }
 
 void Synth::drop_unheard() {
     while (handed_over_.pop()) {
+    }
+    while (strokes_.pop()) {
     }
     pending_.clear();
 }
@@ -90,7 +99,11 @@ void Synth::hand_over(const midi::Message& msg, Command command, double at) {
                             bytes.size() > 2 ? bytes[2] : std::uint8_t{0}});
 }
 
-void Synth::take_handed_over() {
+void Synth::take_handed_over(const BlockTime& when, int frames) {
+    while (auto stroke = strokes_.pop()) {
+        stroke->at = stroke_time(stroke->at, when, frames);
+        insert_pending(*stroke);
+    }
     while (const auto event = handed_over_.pop()) {
         switch (event->command) {
         case Command::timed:
@@ -110,6 +123,23 @@ void Synth::take_handed_over() {
             break;
         }
     }
+}
+
+// A stroke's time moved on by whole periods into the period about to be rendered: its place in
+// a period stays. A stroke that came after the period it arrived in was rendered (the MIDI
+// client and the audio output run side by side in a cycle) is a period later than one that
+// came before, never more. A time beyond this period (a clock that runs apart from the
+// output's) sounds at once.
+double Synth::stroke_time(double at, const BlockTime& when, int frames) const {
+    const double period = frames / sample_rate_;
+    const double from = when.clock - half_block();
+    if (at >= from + period) {
+        return AT_ONCE;
+    }
+    if (at < from) {
+        at += std::ceil((from - at) / period) * period;
+    }
+    return at;
 }
 
 void Synth::insert_pending(const Event& event) {
@@ -158,11 +188,15 @@ void Synth::apply(const Event& e) {
     }
 }
 
+double Synth::half_block() const {
+    return BLOCK_FRAMES / 2.0 / sample_rate_;
+}
+
 void Synth::render(float* left, float* right, int frames, const BlockTime& when) {
-    take_handed_over();
+    take_handed_over(when, frames);
     // A message sounds from the block whose first frame lies nearest to its time: never more
     // than half a block off.
-    const double half_block = BLOCK_FRAMES / 2.0 / sample_rate_;
+    const double half_block = this->half_block();
     int done = 0;
     while (done < frames) {
         const int into_block = static_cast<int>(rendered_ % BLOCK_FRAMES);

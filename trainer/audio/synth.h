@@ -53,6 +53,11 @@ class Synth final : public AudioSource {
     // Notes Off or All Sound Off also drops what was scheduled on its channel and not yet
     // heard, so that nothing sounds after Stop.
     void play_now(const midi::Message& msg);
+    // A stroke of the drum kit heard as it comes: a note-on on the drum channel, struck at
+    // clock reading `at`. It sounds in the first period rendered after it was handed over, at
+    // its own place in a period (to the block), so that every stroke is as late as the next.
+    // From one thread at a time (MIDI In's, a real-time one): it neither locks nor allocates.
+    void strike(std::uint8_t note, std::uint8_t velocity, double at);
     // Silence and every controller back to its start: nothing scheduled is heard any more.
     void reset();
 
@@ -70,7 +75,9 @@ class Synth final : public AudioSource {
     };
 
     void hand_over(const midi::Message& msg, Command command, double at);
-    void take_handed_over();
+    void take_handed_over(const BlockTime& when, int frames);
+    double stroke_time(double at, const BlockTime& when, int frames) const;
+    double half_block() const;
     void insert_pending(const Event& event);
     void apply(const Event& event);
 
@@ -79,6 +86,7 @@ class Synth final : public AudioSource {
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
     EventRing<Event, 4096> handed_over_;
+    EventRing<Event, 256, Producers::one> strokes_; // the kit's, from MIDI In
     // The audio thread's own: messages waiting for their block, ordered by time (room for
     // them is made once, here, so the audio thread never allocates).
     std::vector<Event> pending_;

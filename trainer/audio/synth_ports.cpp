@@ -57,12 +57,4 @@ std::unique_ptr<OutputPort> SynthPorts::open_output(const std::string& name) {
     }
 }
 
-std::optional<midi::Message> heard_stroke(std::span<const std::uint8_t> bytes) {
-    const auto msg = midi::Message::from_bytes(bytes);
-    if (!msg || !msg->is_note_on() || msg->velocity() == 0) {
-        return std::nullopt;
-    }
-    return midi::Message::note_on(gm::DRUM_CHANNEL, msg->note(), msg->velocity());
-}
-
 } // namespace tarvelo

@@ -40,9 +40,4 @@ class SynthPorts final : public MidiPorts {
     SynthEngine& engine_;
 };
 
-// What the built-in synthesizer plays of a message from the drum kit when the kit is heard:
-// a stroke (a note-on above velocity 0), on the General MIDI drum channel whatever channel
-// the kit sends on.
-std::optional<midi::Message> heard_stroke(std::span<const std::uint8_t> bytes);
-
 } // namespace tarvelo

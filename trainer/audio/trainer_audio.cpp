@@ -5,6 +5,7 @@
 #include "common/file_io.h"
 #include "trainer/audio/synth_ports.h"
 #include "trainer/audio/synth_prefs.h"
+#include "trainer/midi_io/stroke_sources.h"
 
 namespace tarvelo {
 
@@ -44,7 +45,7 @@ void TrainerAudio::hear_the_kit(bool on) {
     }
 }
 
-void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes) {
+void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes, double ts) {
     if (!hearing_) {
         return;
     }
@@ -52,8 +53,10 @@ void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes) {
     if (synth == nullptr) {
         return;
     }
-    if (const auto stroke = heard_stroke(bytes)) {
-        synth->play_now(*stroke);
+    // Straight from the message's bytes to the synthesizer's ring of strokes, on whatever
+    // channel the kit sends.
+    if (const auto note = note_of_kit_message(bytes)) {
+        synth->strike(static_cast<std::uint8_t>(*note), bytes[2], ts);
     }
 }
 

@@ -31,7 +31,7 @@ class TrainerAudio final : public OwnAudio {
     std::optional<std::string> take_synth_failure() override { return engine_.take_failure(); }
     bool hears_the_kit() const override;
     void hear_the_kit(bool on) override;
-    void kit_message(std::span<const std::uint8_t> bytes) override;
+    void kit_message(std::span<const std::uint8_t> bytes, double ts) override;
     std::string open_song_audio(const std::filesystem::path& source, const std::string& name,
                                 double delay_ms) override;
     void follow(const PlayTiming& timing) override;

@@ -26,8 +26,9 @@ class OwnAudio {
     // Switches hearing the kit and keeps the choice; throws std::runtime_error with the reason
     // when the synthesizer cannot sound (the switch stays off then).
     virtual void hear_the_kit(bool on) = 0;
-    // One raw message from MIDI In, on the port library's thread.
-    virtual void kit_message(std::span<const std::uint8_t> bytes) = 0;
+    // One raw message from MIDI In that came in at clock reading `ts`, on the port library's
+    // thread (a real-time one over JACK: it neither locks nor allocates).
+    virtual void kit_message(std::span<const std::uint8_t> bytes, double ts) = 0;
 
     // ---- the loaded song's recording ----------------------------------------------------------
     // The recording of a newly loaded song: `source` is its file or song folder, `name` the

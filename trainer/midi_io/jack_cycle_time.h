@@ -16,6 +16,8 @@ struct CycleTime {
     double frame = 0.0;
 
     double at_frame(jack_nframes_t offset) const { return start + offset * frame; }
+    // The same cycle that many frames earlier: where what arrives in it was captured.
+    CycleTime earlier_by(jack_nframes_t frames) const { return {start - frames * frame, frame}; }
 };
 
 // Where the cycle now under way lies on the steady clock, from the server's own timer; called

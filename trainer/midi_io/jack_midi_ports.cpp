@@ -118,6 +118,10 @@ class JackInput final : public InputPort, public OwnPort {
     void cycle(jack_nframes_t nframes, const CycleTime& time) override {
         void* buffer = jack_port_get_buffer(port_, nframes);
         const jack_nframes_t count = jack_midi_get_event_count(buffer);
+        if (count == 0) {
+            return;
+        }
+        const CycleTime captured = time.earlier_by(capture_latency());
         for (jack_nframes_t i = 0; i < count; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 ||
@@ -126,7 +130,7 @@ class JackInput final : public InputPort, public OwnPort {
             }
             try {
                 callback_(std::span<const std::uint8_t>(event.buffer, event.size),
-                          time.at_frame(event.time));
+                          captured.at_frame(event.time));
             } catch (...) {
                 // Nothing may escape into the server's thread.
             }
@@ -134,6 +138,18 @@ class JackInput final : public InputPort, public OwnPort {
     }
 
   private:
+    // Frames between a message's capture and its frame here, as the server has worked it out
+    // along the connections: a MIDI interface's driver delivers in a period what it captured in
+    // the one before, and says so. Read in the cycle, where the server's library neither waits
+    // nor allocates for it. Where several sources feed the port, the range runs from the
+    // quickest path to the slowest; the kit's is a capture driver's, the slowest, while a
+    // program connected beside it reports none: the largest is the kit's.
+    jack_nframes_t capture_latency() const {
+        jack_latency_range_t range{};
+        jack_port_get_latency_range(port_, JackCaptureLatency, &range);
+        return range.max;
+    }
+
     TimedInputCallback callback_;
     std::string description_;
 };

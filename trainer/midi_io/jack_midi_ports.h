@@ -32,8 +32,9 @@ class JackMidiPorts final : public MidiPorts {
     // The callback gets the bytes of each short message, system common and real-time messages
     // other than clock and active sensing included; SysEx is left out.
     std::unique_ptr<InputPort> open_input(const std::string& name, InputCallback callback) override;
-    // The same, with each message's time taken from its frame in the cycle; the callback runs
-    // on the JACK server's cycle thread.
+    // The same, with each message's time taken from its frame in the cycle less the capture
+    // latency the server reports for the port; the callback runs on the JACK server's cycle
+    // thread.
     std::unique_ptr<InputPort> open_timed_input(const std::string& name,
                                                 TimedInputCallback callback) override;
     std::unique_ptr<OutputPort> open_output(const std::string& name) override;

@@ -61,7 +61,7 @@ void KitSource::_midi_callback(std::span<const std::uint8_t> bytes) {
 
 void KitSource::_timed_callback(std::span<const std::uint8_t> bytes, double ts) {
     if (monitor) {
-        monitor(bytes);
+        monitor(bytes, ts);
     }
     if (const auto stroke = processor.process(bytes, ts)) {
         strike(*stroke);

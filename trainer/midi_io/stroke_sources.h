@@ -72,9 +72,9 @@ class KitSource final : public StrokeSource {
     // The kit map, the hi-hat pedal, floors and guards; the Kit window learns and watches
     // through it.
     KitProcessor processor;
-    // Sees every raw message first, on the port library's thread (the kit heard at once); set
-    // only while the port is closed.
-    std::function<void(std::span<const std::uint8_t>)> monitor;
+    // Sees every raw message first with the time it came in, on the port library's thread (the
+    // kit heard at once); set only while the port is closed.
+    std::function<void(std::span<const std::uint8_t>, double)> monitor;
 
     // MIDI In while open; nullptr while closed.
     const InputPort* in_port() const { return in_port_.get(); }
