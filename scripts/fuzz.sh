@@ -19,6 +19,11 @@ CORPUS_DIR=${TARVELO_CORPUS_DIR:-$ROOT/tests/midi-corpus}
 # Longer seeds are cut to this length; short inputs keep the runs fast.
 MAX_LEN=${TARVELO_FUZZ_MAX_LEN:-16384}
 FORK=${TARVELO_FUZZ_FORK:-0}
+# The history target writes and syncs real files for every input. On a busy disk a sync can
+# take longer than the timeout and be reported as a hang; in memory (tmpfs) it costs nothing.
+if [[ -z ${TMPDIR:-} && -d /dev/shm && -w /dev/shm ]]; then
+  export TMPDIR=/dev/shm
+fi
 PARALLEL=${TARVELO_FUZZ_PARALLEL:-1}
 
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

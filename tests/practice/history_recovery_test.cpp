@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 
 #include "common/file_io.h"
@@ -180,6 +181,28 @@ TEST_F(Recovery, WhereNoFileCanBeMadeTheHistoryIsDisabledAndSaysSoOnce) {
                   "History disabled for this run: " + (dir.path() / "not-a-folder").string(), 0),
               0u)
         << console.lines[0];
+}
+
+// "Out of memory" also answers some malformed schemas, but where memory really is short a good
+// history is no damaged one: it stays where it is, and the run goes without it.
+TEST_F(Recovery, AGoodHistoryIsNotMovedAsideWhileMemoryIsShort) {
+    make_history(file(), 3);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(file());
+    ConsoleLines console;
+    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 4096);
+    bool enabled = true;
+    {
+        HistoryDb db(file(), console.sink());
+        enabled = db.enabled();
+    }
+    sqlite3_hard_heap_limit64(0);
+    EXPECT_FALSE(enabled);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].rfind("History disabled for this run: ", 0), 0u)
+        << console.lines[0];
+    EXPECT_EQ(read_file_bytes(file()), bytes);
+    EXPECT_FALSE(fs::exists(dir.path() / "Tarvelo-history.sqlite.bad"));
+    EXPECT_EQ(HistoryDb(file(), {}).results().size(), 3u);
 }
 
 constexpr const char* OLDER_LAYOUT =

@@ -159,7 +159,7 @@ void HistoryDb::open_or_start_anew() {
         reason = e.what();
         // A file that exists but cannot be opened at all is no use as it stands either.
         const bool unopenable = existed && (e.getErrorCode() & 0xff) == SQLITE_CANTOPEN;
-        if (!is_damage(e) && !unopenable) {
+        if (history::is_trouble_around_the_file(e) && !unopenable) {
             disable(reason);
             return;
         }

@@ -152,8 +152,8 @@ bool memory_is_short() {
     }
 }
 
-// Failures that come from around the file (locks, memory, the disk, permissions) rather than
-// from what it holds.
+} // namespace
+
 bool is_trouble_around_the_file(const SQLite::Exception& e) {
     switch (e.getErrorCode() & 0xff) {
     case SQLITE_PERM:
@@ -174,6 +174,16 @@ bool is_trouble_around_the_file(const SQLite::Exception& e) {
     default:
         return false;
     }
+}
+
+namespace {
+
+// A failure that lies in what the file holds.
+[[noreturn]] void throw_damaged(const SQLite::Exception& e) {
+    if ((e.getErrorCode() & 0xff) == SQLITE_NOMEM) {
+        throw DamagedFile(std::string("SQLite cannot read its schema (") + e.what() + ")");
+    }
+    throw DamagedFile(e.what());
 }
 
 [[noreturn]] void not_ours(const SQLite::Exception& e) {
@@ -254,7 +264,7 @@ int inspect(SQLite::Database& db) {
             throw;
         }
         // Nothing is written here, so any other failure lies in what the file holds.
-        throw DamagedFile(e.what());
+        throw_damaged(e);
     }
 }
 
@@ -274,9 +284,11 @@ void migrate(SQLite::Database& db) {
         // Tables or views of the same names but other shapes make the steps fail as SQL;
         // a busy, full or read-only file fails otherwise and is no reason to give it up.
         const int code = e.getErrorCode() & 0xff;
-        if (code == SQLITE_ERROR || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH ||
-            (code == SQLITE_NOMEM && !memory_is_short())) {
+        if (code == SQLITE_ERROR || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH) {
             not_ours(e);
+        }
+        if (!is_trouble_around_the_file(e)) {
+            throw_damaged(e);
         }
         throw;
     }
