@@ -5,8 +5,8 @@
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "common/file_io.h"
 #include "tests/practice/history_fixture.h"
@@ -198,8 +198,7 @@ TEST_F(Recovery, AGoodHistoryIsNotMovedAsideWhileMemoryIsShort) {
     sqlite3_hard_heap_limit64(0);
     EXPECT_FALSE(enabled);
     ASSERT_EQ(console.lines.size(), 1u);
-    EXPECT_EQ(console.lines[0].rfind("History disabled for this run: ", 0), 0u)
-        << console.lines[0];
+    EXPECT_EQ(console.lines[0].rfind("History disabled for this run: ", 0), 0u) << console.lines[0];
     EXPECT_EQ(read_file_bytes(file()), bytes);
     EXPECT_FALSE(fs::exists(dir.path() / "Tarvelo-history.sqlite.bad"));
     EXPECT_EQ(HistoryDb(file(), {}).results().size(), 3u);
