@@ -274,6 +274,43 @@ std::vector<std::uint8_t> read_file_bytes(const std::filesystem::path& path,
 
 #endif
 
+std::filesystem::path free_bad_name(const std::filesystem::path& path,
+                                    std::span<const std::string_view> suffixes) {
+    const auto taken = [&suffixes](const std::filesystem::path& name) {
+        std::error_code ec;
+        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) {
+            return true;
+        }
+        return std::any_of(suffixes.begin(), suffixes.end(), [&](std::string_view suffix) {
+            std::filesystem::path with = name;
+            with += suffix;
+            return std::filesystem::exists(std::filesystem::symlink_status(with, ec));
+        });
+    };
+    std::filesystem::path target = path;
+    target += ".bad";
+    for (int n = 2; taken(target); ++n) {
+        target = path;
+        target += ".bad-" + std::to_string(n);
+    }
+    return target;
+}
+
+std::filesystem::path keep_aside(const std::filesystem::path& path) {
+    const std::filesystem::path target = free_bad_name(path);
+    std::error_code ec;
+    std::filesystem::rename(path, target, ec);
+    if (ec) {
+        std::error_code gone;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(path, gone))) {
+            return {};
+        }
+        throw FileError(system_error_text(ec.value()) + ": " + path_to_utf8(path) +
+                        " could not be renamed to " + path_to_utf8(target));
+    }
+    return target;
+}
+
 std::string path_to_utf8(const std::filesystem::path& path) {
     const std::u8string u8 = path.u8string();
     return std::string(u8.begin(), u8.end());

@@ -63,6 +63,17 @@ void remove_stray_temp_files(const std::filesystem::path& path) noexcept;
 // that a FileError puts before the path.
 std::string system_error_text(int code);
 
+// Where a damaged file is kept aside without covering one kept before: the first of
+// "<name>.bad", "<name>.bad-2", "<name>.bad-3", ... at which nothing stands, neither under the
+// name itself nor under the name with any of the suffixes (a database's "-wal" log, say).
+std::filesystem::path free_bad_name(const std::filesystem::path& path,
+                                    std::span<const std::string_view> suffixes = {});
+
+// Renames the damaged file at path to free_bad_name(path) and returns that name; an empty
+// path where nothing stands at path (any more). Throws FileError where it is there but cannot
+// be renamed.
+std::filesystem::path keep_aside(const std::filesystem::path& path);
+
 // Paths as UTF-8 text and back, the same on every platform.
 std::string path_to_utf8(const std::filesystem::path& path);
 std::filesystem::path path_from_utf8(std::string_view text);

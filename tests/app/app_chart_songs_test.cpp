@@ -95,6 +95,30 @@ TEST_F(ChartSongs, ChartFoldersAreListedByTheirSongAfterTheMidiFilesWithAudioMar
     EXPECT_EQ(app.fields().mid_var.get(), "c.mid");
 }
 
+// A folder's name need not be UTF-8. The settings file stays valid JSON, holding the byte 0xFF
+// as the private-use escape U+10FEFF (written as its surrogate pair), and the next start
+// selects that folder again.
+TEST_F(ChartSongs, ASongFolderWhoseNameIsNotUtf8IsSelectedAgainAfterARestart) {
+    const std::string name = "Caf\xFF";
+    write(songs / "a.mid", NotesMidBuilder().note(0, 96).bytes());
+    write(songs / path_from_utf8(name) / "notes.mid", two_level_mid());
+
+    App& app = h.start();
+    ASSERT_THAT(app.fields().song_keys, ElementsAre("a.mid", name));
+    app.choose_song(app.fields().mid_choices.get().at(1));
+    app.load_song();
+    ASSERT_TRUE(app.song().chart.has_value()) << h.host.boxes.back().text;
+    const std::string text = h.read_settings();
+    EXPECT_THAT(text, HasSubstr("\"last_mid\": \"Caf\\udbff\\udeff\",\n"));
+    EXPECT_EQ(nlohmann::json::parse(text)["last_mid"], "Caf\xF4\x8F\xBB\xBF");
+
+    h.app_ptr.reset();
+    App& again = h.start();
+    EXPECT_EQ(again.fields().mid_var.get(), name);
+    again.load_song();
+    EXPECT_THAT(loaded_notes(again), ElementsAre(KICK, SNARE));
+}
+
 // Both chart formats load at the chosen difficulty; a new difficulty reloads the chart song, is
 // kept beside the settings, and a new start finds the song and the difficulty again.
 TEST(ChartSongsLoad, LoadsAtTheChosenDifficultyAndKeepsSongAndDifficulty) {

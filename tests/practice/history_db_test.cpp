@@ -1,6 +1,8 @@
 // The history over real SQLite files in a temporary folder.
 #include <chrono>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -217,6 +219,45 @@ TEST_F(History, FirstLayoutIsMigratedOnOpenKeepingItsRows) {
 
     SQLite::Database raw(file(), SQLite::OPEN_READONLY);
     EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), history::SCHEMA_VERSION);
+}
+
+// Every version below the current one is upgraded in place, its rows kept: the second layout,
+// and the current tables in a file that says version 0.
+TEST_F(History, OlderVersionsAreUpgradedKeepingTheirRows) {
+    PlayResult older = sample_result(1);
+    older.dynamics.reset();
+    for (auto& lane : older.lanes) {
+        lane.second.dynamics.reset();
+    }
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"second layout", [&] { write_second_layout(file(), {older}); }},
+        {"current tables at version 0",
+         [&] {
+             write_second_layout(file(), {older});
+             SQLite::Database raw(file(), SQLite::OPEN_READWRITE);
+             raw.exec("PRAGMA user_version = 0");
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        make();
+        {
+            HistoryDb db = open();
+            EXPECT_TRUE(console.lines.empty()) << console.lines.at(0);
+            const std::vector<PlayResult> got = db.results();
+            ASSERT_EQ(got.size(), 1u);
+            expect_same_result(got[0], older);
+            const PlayResult with_dynamics = sample_result(2);
+            db.record(with_dynamics);
+            expect_same_result(db.results().at(0), with_dynamics);
+        }
+        SQLite::Database raw(file(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), history::SCHEMA_VERSION);
+        EXPECT_FALSE(fs::exists(dir.path() / "Tarvelo-history.sqlite.bad"));
+        fs::remove(file());
+        fs::remove(file().string() + "-wal");
+        fs::remove(file().string() + "-shm");
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include "tests/groovegen/temp_dir.h"
@@ -83,6 +84,26 @@ inline void expect_same_result(const PlayResult& got, const PlayResult& want) {
 
 inline void write_text_file(const std::filesystem::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// A history of the second layout (schema 1: no dynamics columns yet) holding the results.
+inline void write_second_layout(const std::filesystem::path& path,
+                                const std::vector<PlayResult>& results) {
+    {
+        HistoryDb db(path, {});
+        for (const PlayResult& r : results) {
+            db.record(r);
+        }
+    }
+    SQLite::Database raw(path, SQLite::OPEN_READWRITE);
+    for (const char* table : {"results", "lane_timing"}) {
+        for (const char* column :
+             {"dyn_judged", "dyn_accuracy", "evenness", "too_soft", "too_loud"}) {
+            raw.exec(std::string("ALTER TABLE ") + table + " DROP COLUMN " + column);
+        }
+    }
+    raw.exec("PRAGMA user_version = 1");
+    raw.exec("PRAGMA journal_mode = DELETE");
 }
 
 // Console lines said by a HistoryDb.

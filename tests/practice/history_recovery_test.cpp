@@ -1,10 +1,12 @@
 // Files the history cannot use: moved aside by the trainer, refused by a reader.
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "common/file_io.h"
 #include "tests/practice/history_fixture.h"
@@ -36,6 +38,26 @@ void run_sql(const fs::path& path, const char* sql) {
     raw.exec(sql);
 }
 
+void set_header_byte(const fs::path& path, std::streamoff offset, char value) {
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(offset);
+    f.put(value);
+}
+
+// A good history whose header says the schema version is this one.
+std::function<void(const fs::path&)> at_version(int version) {
+    return [version](const fs::path& p) {
+        make_history(p, 3);
+        run_sql(p, ("PRAGMA user_version = " + std::to_string(version)).c_str());
+    };
+}
+
+// A good history whose header's write version byte is 3.
+void with_write_version_3(const fs::path& p) {
+    make_history(p, 3);
+    set_header_byte(p, 18, 3);
+}
+
 struct Damage {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -52,12 +74,15 @@ const std::vector<Damage>& damages() {
              fs::resize_file(p, fs::file_size(p) / 2);
          },
          "malformed"},
-        {"newer schema",
-         [](const fs::path& p) {
-             make_history(p, 3);
-             run_sql(p, "PRAGMA user_version = 3");
-         },
-         "written by a newer Tarvelo (schema 3, this one knows 2)"},
+        {"newer schema", at_version(3), "written by a newer Tarvelo (schema 3, this one knows 2)"},
+        // Found by fuzzing: a negative version indexed before the table of upgrade steps.
+        {"negative schema version", at_version(-83886081),
+         "its schema version -83886081 is none that Tarvelo writes"},
+        {"the largest schema version", at_version(2147483647),
+         "written by a newer Tarvelo (schema 2147483647, this one knows 2)"},
+        // SQLite opens such a file read-only, as if the folder were.
+        {"a header's write version above 2", with_write_version_3,
+         "its header names file format 3/2, which SQLite cannot write"},
         {"foreign tables",
          [](const fs::path& p) { run_sql(p, "CREATE TABLE results (x); PRAGMA user_version = 1"); },
          "its tables are not the history's"},
@@ -158,6 +183,30 @@ TEST_F(Recovery, WhereNoFileCanBeMadeTheHistoryIsDisabledAndSaysSoOnce) {
         << console.lines[0];
 }
 
+// "Out of memory" also answers some malformed schemas, but where memory really is short a good
+// history is no damaged one: it stays where it is, and the run goes without it.
+TEST_F(Recovery, AGoodHistoryIsNotMovedAsideWhileMemoryIsShort) {
+    make_history(file(), 3);
+    const std::vector<std::uint8_t> bytes = read_file_bytes(file());
+    ConsoleLines console;
+    sqlite3_hard_heap_limit64(sqlite3_memory_used() + 4096);
+    bool enabled = true;
+    {
+        HistoryDb db(file(), console.sink());
+        enabled = db.enabled();
+    }
+    sqlite3_hard_heap_limit64(0);
+    EXPECT_FALSE(enabled);
+    ASSERT_EQ(console.lines.size(), 1u);
+    EXPECT_EQ(console.lines[0].rfind("History disabled for this run: ", 0), 0u) << console.lines[0];
+    EXPECT_EQ(read_file_bytes(file()), bytes);
+    EXPECT_FALSE(fs::exists(dir.path() / "Tarvelo-history.sqlite.bad"));
+    EXPECT_EQ(HistoryDb(file(), {}).results().size(), 3u);
+}
+
+constexpr const char* OLDER_LAYOUT =
+    "has the layout of an older Tarvelo; the trainer brings it up to date when it next starts.";
+
 TEST_F(Recovery, ReaderRefusesWhatItCannotUseAndLeavesItAlone) {
     struct Case {
         const char* name;
@@ -167,18 +216,20 @@ TEST_F(Recovery, ReaderRefusesWhatItCannotUseAndLeavesItAlone) {
     const std::vector<Case> cases = {
         {"garbage", [](const fs::path& p) { write_text_file(p, garbage()); },
          "cannot be read: file is not a database."},
-        {"newer schema",
-         [](const fs::path& p) {
-             make_history(p, 3);
-             run_sql(p, "PRAGMA user_version = 3");
-         },
+        {"newer schema", at_version(3),
          "cannot be read: it was written by a newer Tarvelo (schema 3, this one knows 2)."},
+        {"negative schema version", at_version(-1),
+         "cannot be read: its schema version -1 is none that Tarvelo writes."},
+        {"a header's write version above 2", with_write_version_3,
+         "cannot be read: its header names file format 3/2, which SQLite cannot write."},
+        // Every older layout gets the same sentence, not the error of a query.
         {"first layout",
          [](const fs::path& p) {
              run_sql(p, "CREATE TABLE results (id INTEGER PRIMARY KEY, song TEXT)");
          },
-         "has the layout of an older Tarvelo; the trainer brings it up to date when it next "
-         "starts."},
+         OLDER_LAYOUT},
+        {"second layout", [](const fs::path& p) { write_second_layout(p, {sample_result(1)}); },
+         OLDER_LAYOUT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,6 +70,38 @@ TEST_F(StoreTest, ADamagedFileIsKeptAsBadAndTheDefaultsAreUsed) {
     }
 }
 
+// Each damaged file is kept under a name of its own: an earlier one is never covered.
+TEST_F(StoreTest, ALaterDamagedFileIsKeptBesideTheEarlierOnes) {
+    const std::vector<std::string> damaged = {"{\"first\":", "[\"second\"]", "third"};
+    for (const std::string& text : damaged) {
+        std::ofstream(file, std::ios::binary) << text;
+        open().set("k", 1);
+    }
+    EXPECT_EQ(read_text(file.string() + ".bad"), damaged[0]);
+    EXPECT_EQ(read_text(file.string() + ".bad-2"), damaged[1]);
+    EXPECT_EQ(read_text(file.string() + ".bad-3"), damaged[2]);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[2].find("it is kept as " + file.string() + ".bad-3 and"), std::string::npos)
+        << lines[2];
+}
+
+// Where the damaged file cannot be renamed (here its ".bad" name is longer than a file name
+// may be), no save takes its place; each save says so, and the values stay for later.
+TEST_F(StoreTest, ADamagedFileThatCannotBeKeptAsideIsNotSavedOver) {
+    file = dir.path() / (std::string(250, 'p') + ".json");
+    std::ofstream(file, std::ios::binary) << "{\"kits\": [";
+    JsonStore store = open();
+    store.set("k", 1);
+    store.set("k", 2);
+    EXPECT_EQ(read_text(file), "{\"kits\": [");
+    EXPECT_EQ(store.get_int("k", 0), 2);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("could not be kept aside; it is not saved over"), std::string::npos)
+            << line;
+    }
+}
+
 TEST_F(StoreTest, AFailedWriteIsSaidAndTheValueKept) {
     JsonStore store(dir.path() / "missing-folder" / "x.json",
                     [this](const std::string& l) { lines.push_back(l); });

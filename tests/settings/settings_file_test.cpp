@@ -257,7 +257,8 @@ TEST(SettingsFile, UnreadableTextGivesTheDefaults) {
 }
 
 // A damaged file gives the defaults, but what the user had set is kept: the first save moves
-// it aside as Tarvelo.json.bad (replacing an older one) and says so on the console.
+// it aside as Tarvelo.json.bad, or as Tarvelo.json.bad-2 beside an older one, and says so on
+// the console.
 TEST(SettingsFile, DamagedFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
     for (const std::string& damaged : {std::string(R"({"tempo": 120, "zz": 1,)"),
                                        std::string("[1, 2]"), std::string("{\"x\": \"\xFF\"}")}) {
@@ -269,21 +270,24 @@ TEST(SettingsFile, DamagedFileIsKeptAsBadBeforeTheFirstSaveReplacesIt) {
         EXPECT_EQ(app.fields().tempo_var.get(), 100);
         EXPECT_EQ(h.read_settings(), damaged) << "nothing is written before the first save";
         save(app);
-        std::ifstream in(h.dir.path() / "Tarvelo.json.bad", std::ios::binary);
-        const std::string kept{std::istreambuf_iterator<char>(in), {}};
-        EXPECT_EQ(kept, damaged);
+        const auto text_of = [&h](const char* name) {
+            std::ifstream in(h.dir.path() / name, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(text_of("Tarvelo.json.bad"), "an older one");
+        EXPECT_EQ(text_of("Tarvelo.json.bad-2"), damaged);
         const Json file = saved(h);
         EXPECT_EQ(keys_of(file), KNOWN_KEYS);
         EXPECT_EQ(file["tempo"], 100);
-        const std::string bad = path_to_utf8(h.dir.path() / "Tarvelo.json.bad");
+        const std::string bad = path_to_utf8(h.dir.path() / "Tarvelo.json.bad-2");
         EXPECT_EQ(std::count(h.host.console_lines.begin(), h.host.console_lines.end(),
                              "The settings file could not be read; it is kept as " + bad),
                   1);
         // Later saves leave the kept file alone.
         app.step(Field::tempo, "90");
         EXPECT_EQ(saved(h)["tempo"], 90);
-        std::ifstream again(h.dir.path() / "Tarvelo.json.bad", std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), damaged);
+        EXPECT_EQ(text_of("Tarvelo.json.bad-2"), damaged);
+        EXPECT_FALSE(std::filesystem::exists(h.dir.path() / "Tarvelo.json.bad-3"));
     }
 }
 

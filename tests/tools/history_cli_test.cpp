@@ -1,13 +1,17 @@
 // tarvelo-cli history, run as the real program over histories written by the trainer's code.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "common/file_io.h"
 #include "tests/groovegen/temp_dir.h"
+#include "tests/practice/history_fixture.h"
 #include "tests/tools/cli_run.h"
 #include "trainer/practice/history_db.h"
 
@@ -20,6 +24,7 @@ using cli_test::run_captured;
 using cli_test::slurp;
 using groovegen::test::names_in;
 using groovegen::test::TempDir;
+using practice_test::write_second_layout;
 
 class HistoryCli : public ::testing::Test {
   protected:
@@ -174,6 +179,51 @@ TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {
     EXPECT_EQ(run.err, db_file().string() + " cannot be read: file is not a database.\n");
     EXPECT_EQ(slurp(db_file()), std::string(3000, 'x'));
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Tarvelo-history.sqlite"}));
+}
+
+// An older layout gets the sentence a first-layout file gets, never the error of a query the
+// file cannot answer; a file no Tarvelo wrote gets the reason it cannot be read.
+TEST_F(HistoryCli, OlderOrDamagedHistoriesGetASentenceAndAreLeftAlone) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* error;
+    };
+    const auto with_version = [](int version) {
+        return [version](const fs::path& p) {
+            write_history(p);
+            SQLite::Database raw(p, SQLite::OPEN_READWRITE);
+            raw.exec("PRAGMA journal_mode = DELETE; PRAGMA user_version = " +
+                     std::to_string(version));
+        };
+    };
+    const char* older = " has the layout of an older Tarvelo; the trainer brings it up to date "
+                        "when it next starts.\n";
+    const std::vector<Case> cases = {
+        {"second layout", [](const fs::path& p) { write_second_layout(p, {whole_play()}); }, older},
+        {"first layout",
+         [](const fs::path& p) {
+             SQLite::Database raw(p, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+             raw.exec("CREATE TABLE results (id INTEGER PRIMARY KEY, song TEXT)");
+         },
+         older},
+        {"negative version", with_version(-5),
+         " cannot be read: its schema version -5 is none that Tarvelo writes.\n"},
+        {"newer version", with_version(7),
+         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 2).\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(db_file());
+        const std::string before = slurp(db_file());
+        const CliRun run = history(db_arg());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, db_file().string() + c.error);
+        EXPECT_EQ(slurp(db_file()), before);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Tarvelo-history.sqlite"}));
+        fs::remove(db_file());
+    }
 }
 
 TEST_F(HistoryCli, UsageErrorsAndAnOutputThatCannotBeWritten) {

@@ -41,18 +41,16 @@ void App::_save_config() {
     if (settings_damaged_) {
         // What the user had set is not lost to a slip of the hand in the file: the damaged file
         // is kept beside the new one.
-        std::filesystem::path bad = cfg_path();
-        bad += ".bad";
-        std::error_code ec;
-        std::filesystem::rename(cfg_path(), bad, ec);
-        if (ec && std::filesystem::exists(cfg_path())) {
+        try {
+            const std::filesystem::path bad = keep_aside(cfg_path());
+            if (!bad.empty()) {
+                host().console("The settings file could not be read; it is kept as " +
+                               path_to_utf8(bad));
+            }
+        } catch (const FileError& e) {
             host().console("Settings not saved: the unreadable " + path_to_utf8(cfg_path()) +
-                           " could not be kept as " + path_to_utf8(bad) + ": " + ec.message());
+                           " could not be kept aside (" + e.what() + ")");
             return;
-        }
-        if (!ec) {
-            host().console("The settings file could not be read; it is kept as " +
-                           path_to_utf8(bad));
         }
         settings_damaged_ = false;
     }

@@ -10,7 +10,7 @@
 namespace tarvelo {
 
 // The kits live in a file of their own beside the settings, kept by a JsonStore (safe write; a
-// damaged file kept as .bad and the defaults used). Its form:
+// damaged file kept as .bad, .bad-2, ... and the defaults used). Its form:
 //
 //   {
 //     "active": "Home",

@@ -116,12 +116,13 @@ HistoryDb::HistoryDb(ReadOnly, fs::path path) : path_(std::move(path)), read_onl
     }
     try {
         db_ = open_to_read(path_, settled(path_));
-        if (history::inspect(*db_) == 0) {
-            if (db_->tableExists("results")) {
-                throw HistoryError(name + " has the layout of an older Tarvelo; the trainer " +
-                                   "brings it up to date when it next starts.");
-            }
+        const int version = history::inspect(*db_);
+        // A new file SQLite made before any table is version 0 too: it holds no results.
+        if (version == 0 && !db_->tableExists("results")) {
             empty_ = true;
+        } else if (version < history::SCHEMA_VERSION) {
+            throw HistoryError(name + " has the layout of an older Tarvelo; the trainer " +
+                               "brings it up to date when it next starts.");
         }
     } catch (const history::DamagedFile& e) {
         throw HistoryError(name + " cannot be read: " + e.what() + ".");
@@ -158,7 +159,7 @@ void HistoryDb::open_or_start_anew() {
         reason = e.what();
         // A file that exists but cannot be opened at all is no use as it stands either.
         const bool unopenable = existed && (e.getErrorCode() & 0xff) == SQLITE_CANTOPEN;
-        if (!is_damage(e) && !unopenable) {
+        if (history::is_trouble_around_the_file(e) && !unopenable) {
             disable(reason);
             return;
         }
@@ -204,8 +205,7 @@ template <class T, class Fn> T HistoryDb::guarded(const char* what, T fallback, 
             return fn(*db_);
         } catch (const SQLite::Exception& e) {
             if (read_only_) {
-                throw HistoryError(path_to_utf8(path_) + ": " + what + " failed: " + e.what() +
-                                   ".");
+                throw HistoryError(path_to_utf8(path_) + " cannot be read: " + e.what() + ".");
             }
             // Damage found on the way is handled like damage found at start; the call is then
             // tried once more on the new file, so a result being recorded is not lost.

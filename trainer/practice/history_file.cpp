@@ -4,26 +4,15 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/file_io.h"
+
 namespace tarvelo {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* COMPANIONS[] = {"-wal", "-shm", "-journal"};
-
-bool taken(const fs::path& name) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(name, ec))) {
-        return true;
-    }
-    for (const char* c : COMPANIONS) {
-        if (fs::exists(fs::symlink_status(companion(name, c), ec))) {
-            return true;
-        }
-    }
-    return false;
-}
+constexpr std::string_view COMPANIONS[] = {"-wal", "-shm", "-journal"};
 
 } // namespace
 
@@ -53,18 +42,16 @@ std::string sqlite_uri(const fs::path& path, const std::string& query) {
 }
 
 fs::path move_aside(const fs::path& db) {
-    fs::path target = companion(db, ".bad");
-    for (int n = 2; taken(target); ++n) {
-        target = companion(db, ".bad-" + std::to_string(n));
-    }
+    // A name is taken by a companion alone too: a log left there would be replayed into it.
+    const fs::path target = free_bad_name(db, COMPANIONS);
     fs::rename(db, target);
-    for (const char* c : COMPANIONS) {
-        const fs::path from = companion(db, c);
+    for (const std::string_view c : COMPANIONS) {
+        const fs::path from = companion(db, std::string(c));
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(from, ec))) {
             continue;
         }
-        fs::rename(from, companion(target, c), ec);
+        fs::rename(from, companion(target, std::string(c)), ec);
         // A log left beside the new file would be replayed into it: it must go either way.
         if (ec) {
             fs::remove(from);

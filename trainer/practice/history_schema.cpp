@@ -1,12 +1,17 @@
 #include "trainer/practice/history_schema.h"
 
+#include <array>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
+
+#include "common/file_io.h"
 
 namespace tarvelo::history {
 
@@ -135,15 +140,26 @@ using Step = void (*)(SQLite::Database&);
 constexpr Step STEPS[] = {upgrade_from_0, upgrade_from_1};
 static_assert(std::size(STEPS) == SCHEMA_VERSION);
 
-// Failures that come from around the file (locks, memory, the disk, permissions) rather than
-// from what it holds.
+// SQLite answers some malformed schemas with "out of memory". Where a small database of its
+// own can still be made, memory is not what is short, and the file is to blame.
+bool memory_is_short() {
+    try {
+        SQLite::Database probe(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        probe.exec("CREATE TABLE t (x TEXT); INSERT INTO t VALUES ('probe')");
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+} // namespace
+
 bool is_trouble_around_the_file(const SQLite::Exception& e) {
     switch (e.getErrorCode() & 0xff) {
     case SQLITE_PERM:
     case SQLITE_ABORT:
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
     case SQLITE_READONLY:
     case SQLITE_INTERRUPT:
     case SQLITE_IOERR:
@@ -153,19 +169,62 @@ bool is_trouble_around_the_file(const SQLite::Exception& e) {
     case SQLITE_NOLFS:
     case SQLITE_AUTH:
         return true;
+    case SQLITE_NOMEM:
+        return memory_is_short();
     default:
         return false;
     }
+}
+
+namespace {
+
+// A failure that lies in what the file holds.
+[[noreturn]] void throw_damaged(const SQLite::Exception& e) {
+    if ((e.getErrorCode() & 0xff) == SQLITE_NOMEM) {
+        throw DamagedFile(std::string("SQLite cannot read its schema (") + e.what() + ")");
+    }
+    throw DamagedFile(e.what());
 }
 
 [[noreturn]] void not_ours(const SQLite::Exception& e) {
     throw DamagedFile(std::string("its tables are not the history's (") + e.what() + ")");
 }
 
-void refuse_newer(int version) {
+// Only 0 up to SCHEMA_VERSION index the steps; a file of a newer schema is refused as well,
+// and a negative version was never written by any Tarvelo.
+void refuse_unknown(int version) {
     if (version > SCHEMA_VERSION) {
         throw DamagedFile("it was written by a newer Tarvelo (schema " + std::to_string(version) +
                           ", this one knows " + std::to_string(SCHEMA_VERSION) + ")");
+    }
+    if (version < 0) {
+        throw DamagedFile("its schema version " + std::to_string(version) +
+                          " is none that Tarvelo writes");
+    }
+}
+
+// SQLite keeps the file format versions in bytes 18 (write) and 19 (read) of the header. A
+// write version above 2 makes SQLite open the file read-only: every write would then fail as
+// if the folder were read-only, at every start, although the file itself is to blame.
+void check_header(SQLite::Database& db) {
+    const char* name = sqlite3_db_filename(db.getHandle(), "main");
+    if (name == nullptr || *name == '\0') {
+        return;
+    }
+    std::ifstream in(path_from_utf8(name), std::ios::binary);
+    std::array<char, 20> header{};
+    if (!in.read(header.data(), header.size())) {
+        return; // an empty file, or one SQLite will refuse by itself
+    }
+    constexpr std::string_view MAGIC("SQLite format 3\0", 16);
+    if (std::string_view(header.data(), MAGIC.size()) != MAGIC) {
+        return;
+    }
+    const auto write_version = static_cast<unsigned char>(header[18]);
+    const auto read_version = static_cast<unsigned char>(header[19]);
+    if (write_version < 1 || write_version > 2 || read_version < 1 || read_version > 2) {
+        throw DamagedFile("its header names file format " + std::to_string(write_version) + "/" +
+                          std::to_string(read_version) + ", which SQLite cannot write");
     }
 }
 
@@ -189,8 +248,9 @@ void check_layout(SQLite::Database& db) {
 
 int inspect(SQLite::Database& db) {
     try {
+        check_header(db);
         const int version = schema_version(db);
-        refuse_newer(version);
+        refuse_unknown(version);
         const std::string verdict = db.execAndGet("PRAGMA quick_check(1)").getString();
         if (verdict != "ok") {
             throw DamagedFile("it is damaged: " + verdict);
@@ -204,7 +264,7 @@ int inspect(SQLite::Database& db) {
             throw;
         }
         // Nothing is written here, so any other failure lies in what the file holds.
-        throw DamagedFile(e.what());
+        throw_damaged(e);
     }
 }
 
@@ -215,7 +275,7 @@ void migrate(SQLite::Database& db) {
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     // Read again under the write lock: another trainer may have migrated the file meanwhile.
     const int from = schema_version(db);
-    refuse_newer(from);
+    refuse_unknown(from);
     try {
         for (int v = from; v < SCHEMA_VERSION; ++v) {
             STEPS[v](db);
@@ -226,6 +286,9 @@ void migrate(SQLite::Database& db) {
         const int code = e.getErrorCode() & 0xff;
         if (code == SQLITE_ERROR || code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH) {
             not_ours(e);
+        }
+        if (!is_trouble_around_the_file(e)) {
+            throw_damaged(e);
         }
         throw;
     }

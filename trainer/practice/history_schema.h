@@ -4,6 +4,7 @@
 
 namespace SQLite {
 class Database;
+class Exception;
 } // namespace SQLite
 
 namespace tarvelo::history {
@@ -32,6 +33,11 @@ class DamagedFile : public std::runtime_error {
 // of the current version lacks a column the history reads, or SQLite cannot make sense of the
 // file at all; SQLite::Exception where the trouble lies around the file (locked, unreadable).
 int inspect(SQLite::Database& db);
+
+// Failures that come from around the file (locks, memory, the disk, permissions) rather than
+// from what it holds. "Out of memory" counts only while SQLite cannot make a small database in
+// memory either: it also answers some malformed schemas so.
+bool is_trouble_around_the_file(const SQLite::Exception& e);
 
 // Brings an empty or older file up to SCHEMA_VERSION in one transaction; a kill on the way,
 // or a result that still lacks a column (DamagedFile), leaves the file as it was.

@@ -9,6 +9,7 @@
 
 #include "common/file_io.h"
 #include "common/text.h"
+#include "common/utf8_escape.h"
 
 namespace tarvelo {
 
@@ -29,8 +30,9 @@ const Json* member(const Json& cfg, const char* key) {
     return it == cfg.end() ? nullptr : &*it;
 }
 
-// Invalid UTF-8 can only come from the state (a song file name that is not UTF-8); it is
-// written as U+FFFD rather than losing the whole save.
+// Invalid UTF-8 can only come from the state. The song's name is escaped before it gets here
+// (settings_record); anything else (a port's name) is written as U+FFFD rather than losing the
+// whole save.
 std::string dump_value(const Json& value) {
     return value.dump(2, ' ', true, Json::error_handler_t::replace);
 }
@@ -139,7 +141,7 @@ Json load_config_file(const std::filesystem::path& path) {
 }
 
 std::string config_last_mid(const Json& cfg) {
-    const std::string name = config_string(cfg, "last_mid", "");
+    const std::string name = unescape_invalid_utf8(config_string(cfg, "last_mid", ""));
     // Only a plain file name can name a song directly inside the song folder.
     const bool plain = name != "." && name != ".." &&
                        name.find_first_of("/\\") == std::string::npos &&
@@ -247,7 +249,8 @@ Json settings_record(const SettingsValues& v, const Json& previous) {
     record["play_mode"] = v.play_mode;
     record["view_mode"] = v.view_mode;
     record["sound_on"] = v.sound_on;
-    record["last_mid"] = v.last_mid;
+    // A song folder's name need not be UTF-8; escaped, it is found again after a restart.
+    record["last_mid"] = escape_invalid_utf8(v.last_mid);
     record["in_port"] = v.in_port;
     record["out_port"] = v.out_port;
     record["led_port"] = v.led_port;

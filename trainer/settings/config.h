@@ -35,7 +35,8 @@ SettingsRead read_config_file(const std::filesystem::path& path);
 nlohmann::ordered_json load_config_file(const std::filesystem::path& path);
 
 // The settings' "last_mid", but only where it names a file directly inside the song folder:
-// a name with a path separator, "." or ".." (or a drive) counts as none.
+// a name with a path separator, "." or ".." (or a drive) counts as none. A name that is not
+// UTF-8 is kept escaped in the file (escape_invalid_utf8) and comes back as its bytes.
 std::string config_last_mid(const nlohmann::ordered_json& cfg);
 
 // The exact written form: two-space indent, ASCII only with \u escapes, "preroll_sec" always

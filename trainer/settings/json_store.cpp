@@ -37,16 +37,24 @@ JsonStore::JsonStore(std::filesystem::path path, Console console)
         return;
     } catch (const std::exception&) {
     }
-    std::filesystem::path bad = path_;
-    bad += ".bad";
-    std::filesystem::rename(path_, bad, ec);
-    if (ec) {
-        console_("The damaged " + path_to_utf8(path_) + " could not be kept as " +
-                 path_to_utf8(bad) + ": " + ec.message());
-        return;
+    damaged_ = true;
+    keep_damaged_aside();
+}
+
+bool JsonStore::keep_damaged_aside() {
+    try {
+        const std::filesystem::path bad = keep_aside(path_);
+        if (!bad.empty()) {
+            console_("The file " + path_to_utf8(path_) + " could not be read; it is kept as " +
+                     path_to_utf8(bad) + " and the defaults are used.");
+        }
+    } catch (const FileError& e) {
+        console_("The damaged " + path_to_utf8(path_) +
+                 " could not be kept aside; it is not saved over (" + e.what() + ")");
+        return false;
     }
-    console_("The file " + path_to_utf8(path_) + " could not be read; it is kept as " +
-             path_to_utf8(bad) + " and the defaults are used.");
+    damaged_ = false;
+    return true;
 }
 
 const nlohmann::json* JsonStore::find(const std::string& key) const {
@@ -85,6 +93,10 @@ void JsonStore::replace(nlohmann::json object) {
 }
 
 void JsonStore::write() {
+    // What the damaged file holds may still be wanted; a save must not take its place.
+    if (damaged_ && !keep_damaged_aside()) {
+        return;
+    }
     try {
         write_file_bytes(path_, data_.dump(2, ' ', true));
     } catch (const std::exception& e) {

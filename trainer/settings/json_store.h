@@ -11,9 +11,11 @@ namespace tarvelo {
 
 // One JSON object kept in a file of its own beside the settings (the preferences of the
 // additions, the kit): everything the settings file must not hold. Reading never fails: a
-// missing file is an empty object, and a damaged one is kept aside as "<name>.bad" (with a
-// console line) before the empty object takes its place. Every change is written at once,
-// whole, through the same safe write as the settings.
+// missing file is an empty object, and a damaged one is kept aside as "<name>.bad" (or
+// "<name>.bad-2", ... where one was kept before; with a console line) before the empty object
+// takes its place. Every change is written at once, whole, through the same safe write as the
+// settings; while a damaged file cannot be kept aside, each write tries again and, failing,
+// leaves the damaged file as it is and says so on the console.
 class JsonStore {
   public:
     using Console = std::function<void(const std::string&)>;
@@ -39,10 +41,14 @@ class JsonStore {
 
   private:
     void write();
+    // Renames the damaged file to a free .bad name; false (said on the console) where it
+    // cannot and the file is still there.
+    bool keep_damaged_aside();
 
     std::filesystem::path path_;
     Console console_;
     nlohmann::json data_ = nlohmann::json::object();
+    bool damaged_ = false; // the file at path_ is damaged and not yet kept aside
 };
 
 // The preferences of the additions beyond the specified settings, beside the settings file.
