@@ -130,7 +130,7 @@ void write_silence(const std::filesystem::path& path, int frames) {
 // snare on two and four, four accented with a ghost note a sixteenth before it, closed hi-hat
 // eighths, a crash on the first beat) at 120 bpm, with its song.ini and a second of silence as
 // its audio.
-void write_chart_folder(const std::filesystem::path& folder) {
+void write_chart_folder(const std::filesystem::path& folder, bool cymbal_markers = true) {
     std::filesystem::create_directories(folder);
     constexpr int EIGHTH = 96; // ticks at 192 per quarter note
     std::string expert;
@@ -150,9 +150,9 @@ void write_chart_folder(const std::filesystem::path& folder) {
                 expert += ghost + " = N 1 0\n" + ghost + " = N 40 0\n";
             }
             if (e == 0 && bar % 4 == 0) {
-                expert += at + "4 0\n" + at + "68 0\n";
+                expert += at + "4 0\n" + (cymbal_markers ? at + "68 0\n" : "");
             } else {
-                expert += at + "2 0\n" + at + "66 0\n";
+                expert += at + "2 0\n" + (cymbal_markers ? at + "66 0\n" : "");
             }
         }
     }
@@ -163,7 +163,8 @@ void write_chart_folder(const std::filesystem::path& folder) {
             expert + "}\n");
     write_file_bytes(
         folder / "song.ini",
-        std::string("[song]\nartist = The Practice Band\nname = Backbeat\ndelay = 0\n"));
+        std::string("[song]\nartist = The Practice Band\nname = Backbeat") +
+            (cymbal_markers ? "" : " (four lanes)") + "\ndelay = 0\n");
     write_silence(folder / "song.wav", 44100);
 }
 
@@ -365,6 +366,28 @@ int run(const std::filesystem::path& out) {
     save(window.history_window(), out, "history_dynamics.png");
     window.history_window()->close();
     app.switch_show_dynamics(false);
+
+    // The same groove as a four-lane chart, without cymbal markers: its yellow notes stand on
+    // the hi-hat lane, labelled with the tom that meets them too, and the drummer plays the
+    // first bar on the hi-hat and the second on Tom 1.
+    write_chart_folder(dirs.mid_dir / "four lanes", false);
+    app.refresh_songs();
+    app.choose_song("four lanes");
+    app.load_song();
+    clock.t += 60.0;
+    app.start();
+    const double four_lane_view = 2.1;
+    for (const NoteEvent& ev : app.song().chart->events) {
+        if (ev.t > four_lane_view) {
+            break;
+        }
+        const int note = ev.note == 42 && ev.t >= 1.0 ? 48 : ev.note;
+        app.evq().put(HitEvent{"hit", note, *app.timing().clock_at(ev.t + 0.006), 100});
+    }
+    clock.t = *app.timing().clock_at(four_lane_view);
+    timers.run();
+    save(&window, out, "four_lane.png");
+    app.stop();
     std::filesystem::remove_all(home);
     return 0;
 }
