@@ -8,7 +8,8 @@
 #
 # The folder is build-windows-gui/Tarvelo (TARVELO_WINDOWS_GUI_BUILD names another build folder).
 # With --start, groovegen.exe is started under Wine on a virtual display (Xvfb), asked through
-# its keyboard for a groove, and the groove looked for in mid\; screenshots of the window land in
+# its keyboard for a groove, twice (the second time inside a Wine desktop, which draws window
+# frames), and the grooves looked for in mid\; screenshots of the window land in
 # the build folder's screens/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,10 +19,24 @@ APP=$BUILD/Tarvelo
 SHOTS=$BUILD/screens
 TITLE="Drum Pattern Generator 0.1"
 
-# Runs inside the virtual display: starts the generator, presses Generate, closes the report.
+# Waits until the program PID has ended, for at most 10 s.
+ended() {
+  local tries
+  for tries in $(seq 20); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.5
+  done
+  echo "The generator did not close on Alt+F4." >&2
+  return 1
+}
+
+# Runs inside the virtual display. First as X windows of their own, found by their titles: the
+# generator starts, Generate is pressed through the keyboard, the report of the written groove
+# is closed, then the window. Then once more inside a Wine desktop, which draws the windows'
+# frames as Windows does, for the pictures.
 on_display() {
   wine "$APP/groovegen.exe" >"$BUILD/groovegen.log" 2>&1 &
-  local program=$! window
+  local program=$! window report
   window=$(timeout 120 xdotool search --sync --name "^$TITLE\$" | head -1) || {
     echo "The generator's window did not appear within 120 s." >&2
     import -window root "$SHOTS/groovegen-failed.png"
@@ -32,7 +47,6 @@ on_display() {
   # Genre, mode, bars, the default tempo, then Generate (the tempo field is off).
   xdotool windowfocus --sync "$window"
   xdotool key --delay 200 Tab Tab Tab Tab space
-  local report
   report=$(timeout 60 xdotool search --sync --name "^Done\$" | head -1) || {
     echo "No report of a written groove within 60 s." >&2
     import -window root "$SHOTS/groovegen-failed.png"
@@ -45,13 +59,28 @@ on_display() {
   sleep 1
   xdotool windowfocus --sync "$window"
   xdotool key alt+F4
-  local tries
-  for tries in $(seq 20); do
-    kill -0 "$program" 2>/dev/null || return 0
+  ended "$program"
+
+  wine explorer /desktop=Tarvelo,640x400 "$APP/groovegen.exe" >>"$BUILD/groovegen.log" 2>&1 &
+  program=$!
+  local desktop tries
+  desktop=$(timeout 120 xdotool search --sync --name "^Tarvelo - Wine desktop\$" | head -1)
+  sleep 6 # the window is placed in the middle of the desktop and painted
+  import -window "$desktop" "$SHOTS/groovegen-desktop.png"
+  # A click in the window's empty middle gives it the keyboard.
+  xdotool mousemove --window "$desktop" 320 200 click 1
+  sleep 1
+  xdotool key --delay 200 Tab Tab Tab Tab space
+  for tries in $(seq 60); do
+    [ -f "$APP/mid/rock_full_groove_02.mid" ] && break
     sleep 0.5
   done
-  echo "The generator did not close on Alt+F4." >&2
-  return 1
+  sleep 2
+  import -window "$desktop" "$SHOTS/groovegen-desktop-done.png"
+  xdotool key Return
+  sleep 1
+  xdotool key alt+F4
+  ended "$program"
 }
 if [ "${1:-}" = --on-display ]; then
   on_display
@@ -134,13 +163,19 @@ if [ ! -f "$WINEPREFIX/.tarvelo-ready" ]; then
   wineserver -w
   touch "$WINEPREFIX/.tarvelo-ready"
 fi
+# This Wine does not load the fonts of fonts-wine from their folder: without Tahoma, the
+# dialogs' "MS Shell Dlg" falls back to the first font of the build machine, a math font whose
+# text a QLineEdit does not draw. From the prefix's own font folder Tahoma is found.
+# Marlett draws the buttons of a window's frame.
+cp -u /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 rm -rf "$APP/mid" "$SHOTS"
 mkdir -p "$SHOTS"
 xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display
+shopt -s nullglob
 grooves=("$APP"/mid/*.mid)
-if [ ! -f "${grooves[0]}" ]; then
-  echo "groovegen.exe wrote no groove into mid\\." >&2
+if [ ${#grooves[@]} != 2 ]; then
+  echo "groovegen.exe wrote ${#grooves[@]} grooves into mid\\, not one on each start." >&2
   exit 1
 fi
 echo "groovegen.exe under Wine wrote ${grooves[*]#"$APP/"}; screenshots in $SHOTS."
