@@ -9,7 +9,8 @@
 #   ${TARVELO_WINDOWS_CACHE:-/var/cache/tarvelo-windows}/<library>-<Debian version>/
 # A folder with its .tarvelo-complete marker is reused as it is; when Debian's version changes,
 # the library is built again and the older folder goes. cmake/mingw-w64.cmake finds the folders.
-# TARVELO_JOBS caps the parallel jobs (the number of processors by default).
+# TARVELO_JOBS caps the parallel jobs (the number of processors by default). The times printed
+# are those of the builds, after the sources came.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SOURCE_DIR=$PWD
@@ -22,6 +23,9 @@ JOBS=${TARVELO_JOBS:-$(nproc)}
 TRIPLET=x86_64-w64-mingw32
 MARKER=.tarvelo-complete
 mkdir -p "$CACHE"
+# One build at a time per cache: another run waits here, then finds the libraries built.
+exec 9>"$CACHE/.lock"
+flock 9
 
 # Debian's sources come from the archive the machine already uses: a deb-src entry for the
 # suites of its own deb entry, added once.
@@ -67,7 +71,8 @@ build_library() {
     return
   fi
   echo "== $name $version: building from Debian's source package $package into $prefix (-j$JOBS)"
-  rm -rf "$prefix"
+  # A failed build leaves its scratch folder, with its log, until the next try.
+  rm -rf "$prefix" "$CACHE/.build-$name-"*
   work=$(mktemp -d "$CACHE/.build-$name-XXXXXX")
   (cd "$work" && apt-get source -qq --only-source "$package=$version" >apt-source.log 2>&1) || {
     cat "$work/apt-source.log" >&2
