@@ -64,7 +64,10 @@ on_display() {
   wine explorer /desktop=Tarvelo,640x400 "$APP/groovegen.exe" >>"$BUILD/groovegen.log" 2>&1 &
   program=$!
   local desktop tries
-  desktop=$(timeout 120 xdotool search --sync --name "^Tarvelo - Wine desktop\$" | head -1)
+  desktop=$(timeout 120 xdotool search --sync --name "^Tarvelo - Wine desktop\$" | head -1) || {
+    echo "The Wine desktop did not appear within 120 s." >&2
+    return 1
+  }
   sleep 6 # the window is placed in the middle of the desktop and painted
   import -window "$desktop" "$SHOTS/groovegen-desktop.png"
   # A click in the window's empty middle gives it the keyboard.
