@@ -8,7 +8,7 @@
 #include "trainer/app/song_list.h"
 #include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
-#include "trainer/chart/starter_songs.h"
+#include "trainer/app/starter_songs.h"
 #include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 
