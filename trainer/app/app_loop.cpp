@@ -2,8 +2,7 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
-#include "trainer/display/horizontal.h"
-#include "trainer/display/perspective.h"
+#include "trainer/display/highway_view.h"
 
 namespace tarvelo {
 
@@ -57,11 +56,9 @@ void App::_on_section_drag(int x0, int y0, int x1, int y1, bool done) {
     }
     const Canvas& canvas = host().canvas();
     const double cur = display_._current_visual_time;
-    const bool perspective = fields_.view_mode.get() == "Perspective";
-    const double t0 =
-        perspective ? perspective_time_at(y0, cur, canvas.height()) : horizontal_time_at(x0, cur);
-    const double t1 =
-        perspective ? perspective_time_at(y1, cur, canvas.height()) : horizontal_time_at(x1, cur);
+    const HighwayView& view = highway_view(fields_.view_mode.get());
+    const double t0 = view.time_at(x0, y0, cur, canvas.height());
+    const double t1 = view.time_at(x1, y1, cur, canvas.height());
     LoopSettings chosen = fields_.loop.get();
     std::tie(chosen.from, chosen.to) = section_covering(*chart, t0, t1);
     if (!done) {
