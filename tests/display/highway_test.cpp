@@ -7,9 +7,12 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "tests/display/display_helpers.h"
 #include "trainer/display/highway.h"
+#include "trainer/display/highway_view.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -58,6 +61,29 @@ struct Horizontal : HighwayTest {};
 struct Perspective : HighwayTest {
     void SetUp() override { view_mode = "Perspective"; }
 };
+
+// The settings keep a view by its name; any other text, a wrong case among them, is the
+// horizontal view, as it was before the table.
+TEST(HighwayViews, TheSettingsValuesNameTheViewsAndAnyOtherTextIsHorizontal) {
+    std::vector<std::string> names;
+    for (const HighwayView* view : highway_views()) {
+        names.emplace_back(view->name());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Horizontal", "Perspective"}));
+    for (const std::string mode : {"Horizontal", "Perspective"}) {
+        EXPECT_EQ(highway_view(mode).name(), mode);
+    }
+    for (const std::string mode : {"", "perspective", "Vertical"}) {
+        EXPECT_EQ(highway_view(mode).name(), "Horizontal") << mode;
+    }
+    // A drag reads the axis its view moves along: x across the strips, y down the road.
+    EXPECT_EQ(highway_view("Horizontal").time_at(500, 10, 3.0, 600),
+              highway_view("Horizontal").time_at(500, 590, 3.0, 600));
+    EXPECT_EQ(highway_view("Perspective").time_at(10, 300, 3.0, 600),
+              highway_view("Perspective").time_at(990, 300, 3.0, 600));
+    EXPECT_NE(highway_view("Perspective").time_at(10, 100, 3.0, 600),
+              highway_view("Perspective").time_at(10, 500, 3.0, 600));
+}
 
 TEST_F(Horizontal, LanesLabelsHitLineAndRegionsWithoutChart) {
     redraw();

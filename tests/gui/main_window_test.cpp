@@ -95,7 +95,7 @@ TEST(MainWindow, TitleSizesAndToolbarInOrder) {
                            "---", "Further settings", QString::fromUtf8("Lane-colors\u2026"),
                            "LED active", "Lane-mute affects LED", "Simulator", "---",
                            QString::fromUtf8("Kit\u2026")}));
-    EXPECT_TRUE(mw.horizontal_button()->isChecked());
+    EXPECT_TRUE(mw.view_button("Horizontal")->isChecked());
     EXPECT_EQ(mw.stats_label()->text(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
 }
 
@@ -188,10 +188,10 @@ TEST(MainWindow, SwitchesRunTheirHandlerForEveryChangeButNotForTheProgramsOwn) {
     EXPECT_EQ(w.boxes.shown.size(), 1u) << "one failed open, one box";
     EXPECT_EQ(w.ports.opened.size(), 1u);
 
-    accessible_toggle(mw.perspective_button());
+    accessible_toggle(mw.view_button("Perspective"));
     EXPECT_EQ(app.fields().view_mode.get(), "Perspective");
     EXPECT_EQ(settings()["view_mode"], "Perspective");
-    accessible_toggle(mw.horizontal_button());
+    accessible_toggle(mw.view_button("Horizontal"));
     EXPECT_EQ(settings()["view_mode"], "Horizontal");
 
     menu_entry(mw, "Lane-mute affects LED")->toggle();

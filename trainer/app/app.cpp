@@ -16,8 +16,8 @@ constexpr int TICK_MS = 16;
 } // namespace
 
 App::App(AppEnv env)
-    : env_(env), rig_(env_.clock, env_.pump, env_.output_thread_start), transport_(env_.clock),
-      judging_(fields_.status_var) {
+    : env_(env), rig_(env_.clock, env_.pump, env_.output_thread_start),
+      playback_(env_.clock, rig_, env_.audio, fields_.status_var) {
     const std::filesystem::path icon = env_.dirs.icon_dir / "app.ico";
     try {
         env_.host.set_window_icon(icon);
@@ -41,13 +41,14 @@ App::App(AppEnv env)
     const long long tempo = config_int(_cfg, "tempo", 100);
     const long long offset_ms = config_int(_cfg, "offset_ms", 0);
     const long long sync_ms = config_int(_cfg, "sync_ms", 0);
-    transport_.timing.speed = static_cast<double>(tempo) / 100.0;
-    transport_.timing.offset = static_cast<double>(offset_ms) / 1000.0;
+    playback_.set_speed(static_cast<double>(tempo) / 100.0);
+    playback_.set_offset(static_cast<double>(offset_ms) / 1000.0);
     display_.audio_latency = static_cast<double>(sync_ms) / 1000.0;
     fields_.view_mode.set(config_string(_cfg, "view_mode", "Horizontal"));
     fields_.preroll_var.set(config_number(_cfg, "preroll_sec", DEFAULT_PREROLL_S));
     fields_.play_mode.set(config_string(_cfg, "play_mode", "Drums only"));
     fields_.lane_mute_affects_led.set(config_bool(_cfg, "lane_mute_affects_led", false));
+    follow_routing();
     rig_.set_port_names(kept_port_names());
     for (OutputSlot& slot : rig_.outputs) {
         slot.on.set(config_bool(_cfg, slot.role->switch_key, slot.role->on_by_default));
@@ -82,11 +83,11 @@ App::App(AppEnv env)
             toggle_output(*slot);
         }
     }
-    transport_.last_toggle_ts = 0.0;
+    playback_.forget_toggle();
 }
 
 App::~App() {
-    // The output thread reads the song, which goes before the rig does.
+    // The output thread reads the Playback's song, which goes before the rig does.
     rig_.shut_down();
 }
 
@@ -107,25 +108,15 @@ void App::schedule_tick() {
 
 void App::_tick() {
     try {
-        // Every stroke since the last tick, in arrival order, each at its own time stamp.
-        MidiChart* chart = song_.chart ? &*song_.chart : nullptr;
-        const JudgeScope scope{song_.drum_tracks, song_.muted_notes,
-                               loop_run_.active ? std::optional(loop_run_.span) : std::nullopt};
         check_own_audio();
-        const PlayTiming heard = heard_timing();
-        while (auto item = rig_.evq.get_nowait()) {
-            if (item->kind == "hit") {
-                judging_._on_hit(chart, heard, scope, item->note, item->ts, item->velocity,
-                                 &kit_map());
-            }
+        const PlaybackStep step = playback_.tick(clock().now(), kit_map());
+        if (step.pass_over) {
+            end_pass();
+        } else if (step.song_over) {
+            record_result();
         }
-        const double cur = heard_position(clock().now());
-        // Song events leave on the output thread at their due times; the tick only makes sure
-        // it sends from the state of now.
-        sync_outputs();
-        follow_practice(cur);
         fields_.stats_var.set(counters().stats_line());
-        display_._current_visual_time = cur - display_.audio_latency;
+        display_._current_visual_time = step.position - display_.audio_latency;
         _redraw();
     } catch (const std::exception& e) {
         env_.host.console(std::string("Frame tick error: ") + e.what());

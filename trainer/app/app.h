@@ -24,6 +24,7 @@
 #include "trainer/midi_io/ports.h"
 #include "trainer/midi_io/rig.h"
 #include "trainer/play/transport.h"
+#include "trainer/playback/playback.h"
 #include "trainer/practice/judging.h"
 #include "trainer/practice/loop.h"
 #include "trainer/practice/practice_store.h"
@@ -62,9 +63,13 @@ enum class Field { tempo, offset, sync, preroll };
 // The trainer's state and the one door to it. The window, its dialogs and its practice windows
 // change the state only through the actions below, named for what the user does, and read it
 // through the const views; the UI-bound values among them tell their widgets of every change.
-// The timers and the MIDI input reach the handlers behind the door on their own. Each handler
-// hands its work to a unit that does not know the App: the rig takes strokes in and sends the
-// song out, the judging grades strokes, the transport starts and stops, the views draw.
+// The timers and the MIDI input reach the handlers behind the door on their own.
+//
+// The App keeps the window's fields, the settings and the preferences, the message boxes and
+// the host, the ports (the rig), the kits and the practice store. The play-through itself (the
+// song and its choices, transport, loop, judging, heard timing and output plan) is the
+// Playback's: the handlers gather what the user typed or chose and hand it over, and each frame
+// tick shows and records what the Playback's step reports. The views draw.
 class App {
   public:
     explicit App(AppEnv env);
@@ -142,24 +147,26 @@ class App {
 
     // ---- what the windows show --------------------------------------------------------------
     const WindowFields& fields() const { return fields_; }
-    const SongState& song() const { return song_; }
+    const SongState& song() const { return playback_.song(); }
     const DisplayState& display() const { return display_; }
+    // The play-through: song, transport, loop, judging, heard timing.
+    const Playback& playback() const { return playback_; }
     // Start, speed and offset of the play-through, and the Start/Stop debounce.
-    const Transport& transport() const { return transport_; }
-    const PlayTiming& timing() const { return transport_.timing; }
+    const Transport& transport() const { return playback_.transport(); }
+    const PlayTiming& timing() const { return transport().timing; }
     // Play position for a clock reading: 0.0 while stopped.
-    double play_position(double now) const { return transport_.position(now); }
+    double play_position(double now) const { return transport().position(now); }
     // The counters of the play-through: score, combo, max_combo, hits, misses.
-    const ScoreCounters& counters() const { return judging_.scoreboard.counters; }
-    const TimingFigures& figures() const { return judging_.session.figures(); }
-    const DynamicsFigures& dynamics_figures() const { return judging_.session.dynamics(); }
+    const ScoreCounters& counters() const { return judging().scoreboard.counters; }
+    const TimingFigures& figures() const { return judging().session.figures(); }
+    const DynamicsFigures& dynamics_figures() const { return judging().session.dynamics(); }
     // The judging of the play-through: grades, the song's dynamics and each note's verdict.
-    const Judging& judging() const { return judging_; }
+    const Judging& judging() const { return playback_.judging(); }
     // The drummer's kits, and the map of the one in use.
     const KitBook& kit_book() const { return kit_book_; }
     const KitMap& kit_map() const { return kit_book_.active().map; }
     int stroke_correction_ms() const;
-    const LoopRun& loop_run() const { return loop_run_; }
+    const LoopRun& loop_run() const { return playback_.loop_run(); }
     // The stroke sources and the output slots: port names, ports, switches.
     const Rig& rig() const { return rig_; }
     // The names each port can be chosen from now: what the MIDI system lists, or without one
@@ -213,11 +220,9 @@ class App {
     MidiPorts& ports() { return env_.ports; }
     void schedule_tick();
     void countdown_step();
-    // Hands the song, the timing, the filters and the usable outputs to the output scheduler;
-    // every handler that changes one of them calls it, and so does every frame tick.
-    void sync_outputs();
-    OutputPlan output_plan() const;
-    RouteFilters route_filters() const;
+    // The play mode and the lane-mute switch for LED Out, as the fields hold them, to the
+    // Playback's routing.
+    void follow_routing();
     // Turns an output on or off after its switch flipped.
     void toggle_output(OutputSlot& slot);
     // Closes an output's port while nothing is being sent.
@@ -233,35 +238,22 @@ class App {
     void record_result();
     // The section while the loop is on and the song has it.
     std::optional<TimeSpan> loop_section() const;
-    // Starts a pass of the section, `preroll` seconds from now, with a count-in.
-    void start_pass();
     // A pass is over: its result, its status line, the speed trainer's tempo, the next pass.
     void end_pass();
     // The loop settings kept for the loaded song, or fresh ones fitted to the chart.
     void restore_loop();
-    // The practice checks of a frame: notes gone by unstruck, the end of the play-through.
-    void follow_practice(double cur);
     // The stroke latency correction kept in the practice history, if any.
     void load_stroke_correction();
     // The kits from the kit file beside the settings; the active one reads the strokes.
     void load_kits();
-    // How hard each note of the loaded song is meant, among the tracks that take part.
-    void follow_song_dynamics();
     // Start-up: the starter songs into an empty song folder (the status line they give, if any).
     std::optional<std::string> write_starter_set();
     // ---- the own audio ------------------------------------------------------------------------
     // Start-up: the kit heard where it was.
     void start_own_audio();
-    // The recording follows the transport's timing: called at every change of the timing,
-    // before the output plan is made from heard_timing().
-    void follow_audio();
     // The frame tick's look at the own audio: a failure of the synthesizer, the recording's
     // problems.
     void check_own_audio();
-    // The timing and the play position that what is heard follows: the recording's while it
-    // plays.
-    PlayTiming heard_timing() const;
-    double heard_position(double now);
     // The newly loaded song's recording.
     void open_song_audio();
 
@@ -272,11 +264,9 @@ class App {
     nlohmann::ordered_json _cfg;         // the settings as last loaded or changed
     std::optional<JsonStore> own_prefs_; // the preferences where the run brings no store
     bool settings_damaged_ = false;      // the settings file could not be read; not yet kept aside
-    SongState song_;                     // the loaded song and the choices about it
     DisplayState display_;               // what the highway shows
-    Transport transport_;                // start_ts, speed, offset; the debounce and the countdown
-    Judging judging_;                    // grades strokes: score and counters, timing figures
-    LoopRun loop_run_;                   // the loop while it runs
+    // The play-through; after the rig, whose scheduler and queue it works, and gone first.
+    Playback playback_;
 
     // The kit file and the drummer's kits in it, one of them in use.
     std::optional<JsonStore> kit_store_;

@@ -38,12 +38,6 @@ void App::switch_hear_the_kit(bool on) {
     }
 }
 
-void App::follow_audio() {
-    if (env_.audio != nullptr) {
-        env_.audio->follow(transport_.timing);
-    }
-}
-
 void App::check_own_audio() {
     OwnAudio* audio = env_.audio;
     if (audio == nullptr) {
@@ -65,21 +59,8 @@ void App::check_own_audio() {
     }
 }
 
-PlayTiming App::heard_timing() const {
-    return env_.audio != nullptr ? env_.audio->timing(transport_.timing) : transport_.timing;
-}
-
-double App::heard_position(double now) {
-    return env_.audio != nullptr ? env_.audio->position(transport_.timing, now)
-                                 : transport_.position(now);
-}
-
 void App::open_song_audio() {
-    if (env_.audio == nullptr) {
-        return;
-    }
-    const std::string said =
-        env_.audio->open_song_audio(song_.source, song_.loaded_song, song_.audio_delay_ms);
+    const std::string said = playback_.open_song_audio();
     if (!said.empty()) {
         host().console(said);
         fields_.status_var.set(said);

@@ -23,18 +23,19 @@ void App::repaint() {
 }
 
 Scene App::scene(int w, int h) const {
-    return Scene{song_.chart ? &*song_.chart : nullptr,
+    const SongState& loaded = song();
+    return Scene{loaded.chart ? &*loaded.chart : nullptr,
                  display_._current_visual_time,
                  w,
                  h,
                  display_.lane_colors,
-                 song_.muted_notes,
-                 song_.drum_tracks,
+                 loaded.muted_notes,
+                 loaded.drum_tracks,
                  display_.icons,
                  display_.dragged_section ? display_.dragged_section : loop_section(),
                  fields_.show_dynamics.get(),
-                 &judging_.song_dynamics,
-                 &judging_.verdicts};
+                 &judging().song_dynamics,
+                 &judging().verdicts};
 }
 
 void App::_redraw() {
@@ -56,13 +57,8 @@ void App::_on_canvas_click(int x, int y) {
         return;
     }
     const int note = LANE_ORDER[static_cast<std::size_t>(*lane)];
-    if (song_.muted_notes.erase(note) > 0) {
-        fields_.status_var.set(note_label(note) + ": unmute");
-    } else {
-        song_.muted_notes.insert(note);
-        fields_.status_var.set(note_label(note) + ": mute");
-    }
-    sync_outputs();
+    const bool muted = playback_.toggle_lane_mute(note);
+    fields_.status_var.set(note_label(note) + (muted ? ": mute" : ": unmute"));
     _redraw();
 }
 

@@ -1,7 +1,6 @@
 #include <utility>
 
 #include "trainer/app/app.h"
-#include "trainer/chart/drum_tracks.h"
 #include "trainer/midi_io/kit_file.h"
 
 namespace tarvelo {
@@ -23,14 +22,6 @@ void App::change_kits(KitBook book) {
 
 void App::show_kit_window(bool open) {
     rig_.kit.processor.set_window_open(open);
-}
-
-void App::follow_song_dynamics() {
-    judging_.song_dynamics =
-        song_.chart
-            ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks,
-                                                              song_.chart->drum_channel_tracks))
-            : SongDynamics{};
 }
 
 } // namespace tarvelo

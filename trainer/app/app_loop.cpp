@@ -2,8 +2,7 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
-#include "trainer/display/horizontal.h"
-#include "trainer/display/perspective.h"
+#include "trainer/display/highway_view.h"
 
 namespace tarvelo {
 
@@ -14,16 +13,16 @@ constexpr const char* LOOP_KEY = "loop";
 } // namespace
 
 std::optional<TimeSpan> App::loop_section() const {
-    if (!song_.chart || !fields_.loop.get().on) {
+    if (!song().chart || !fields_.loop.get().on) {
         return std::nullopt;
     }
-    return section_span(*song_.chart, fields_.loop.get());
+    return section_span(*song().chart, fields_.loop.get());
 }
 
 void App::change_loop(const LoopSettings& settings) {
     fields_.loop.set(settings);
-    if (env_.practice != nullptr && !song_.loaded_song.empty()) {
-        env_.practice->set_song_setting(song_.loaded_song, LOOP_KEY, settings.to_json());
+    if (env_.practice != nullptr && !song().loaded_song.empty()) {
+        env_.practice->set_song_setting(song().loaded_song, LOOP_KEY, settings.to_json());
     }
     _redraw();
 }
@@ -34,7 +33,7 @@ void App::drag_section(int x0, int y0, int x1, int y1, bool done) {
 
 void App::restore_loop() {
     LoopSettings fresh;
-    const std::optional<MidiChart>& chart = song_.chart;
+    const std::optional<MidiChart>& chart = song().chart;
     if (chart && !counts_in_bars(*chart)) {
         fresh.in_bars = false;
         fresh.from = 0.0;
@@ -42,7 +41,7 @@ void App::restore_loop() {
     }
     LoopSettings kept = fresh;
     if (env_.practice != nullptr) {
-        if (const auto text = env_.practice->song_setting(song_.loaded_song, LOOP_KEY)) {
+        if (const auto text = env_.practice->song_setting(song().loaded_song, LOOP_KEY)) {
             kept = LoopSettings::from_json(*text, fresh);
             kept.in_bars = fresh.in_bars; // the chart decides what the section counts
         }
@@ -51,17 +50,15 @@ void App::restore_loop() {
 }
 
 void App::_on_section_drag(int x0, int y0, int x1, int y1, bool done) {
-    const std::optional<MidiChart>& chart = song_.chart;
+    const std::optional<MidiChart>& chart = song().chart;
     if (!chart) {
         return;
     }
     const Canvas& canvas = host().canvas();
     const double cur = display_._current_visual_time;
-    const bool perspective = fields_.view_mode.get() == "Perspective";
-    const double t0 =
-        perspective ? perspective_time_at(y0, cur, canvas.height()) : horizontal_time_at(x0, cur);
-    const double t1 =
-        perspective ? perspective_time_at(y1, cur, canvas.height()) : horizontal_time_at(x1, cur);
+    const HighwayView& view = highway_view(fields_.view_mode.get());
+    const double t0 = view.time_at(x0, y0, cur, canvas.height());
+    const double t1 = view.time_at(x1, y1, cur, canvas.height());
     LoopSettings chosen = fields_.loop.get();
     std::tie(chosen.from, chosen.to) = section_covering(*chart, t0, t1);
     if (!done) {
@@ -74,31 +71,14 @@ void App::_on_section_drag(int x0, int y0, int x1, int y1, bool done) {
     change_loop(chosen);
 }
 
-void App::start_pass() {
-    MidiChart& chart = *song_.chart;
-    ++loop_run_.pass;
-    judging_.reopen(chart, loop_run_.span);
-    {
-        auto held = rig_.output_scheduler.hold();
-        transport_.start(loop_run_.preroll, loop_run_.span.from);
-        follow_audio();
-        const PlayTiming& timing = transport_.timing;
-        loop_run_.clicks = count_in_clicks(chart, loop_run_.span.from, timing.speed,
-                                           *timing.start_ts, loop_run_.preroll);
-        rig_.output_scheduler.router().restart_at(loop_run_.span.from);
-        rig_.output_scheduler.set_plan(output_plan(), held);
-    }
-    judging_.session.begin(chart, loop_run_.span);
-}
-
 void App::end_pass() {
     const double accuracy = figures().total().accuracy();
-    const int tempo = static_cast<int>(std::lround(transport_.timing.speed * 100.0));
+    const int tempo = static_cast<int>(std::lround(timing().speed * 100.0));
     record_result();
-    std::string text = "Pass " + std::to_string(loop_run_.pass) + ": " + one_decimal(accuracy) +
+    std::string text = "Pass " + std::to_string(loop_run().pass) + ": " + one_decimal(accuracy) +
                        " % at " + std::to_string(tempo) + " %";
     if (fields_.loop.get().trainer) {
-        const auto outcome = loop_run_.trainer.after_pass(accuracy, fields_.loop.get());
+        const auto outcome = playback_.after_pass(accuracy, fields_.loop.get());
         if (outcome.target_reached) {
             text += " \xE2\x80\x94 target tempo reached!";
         }
@@ -108,12 +88,7 @@ void App::end_pass() {
         }
     }
     fields_.status_var.set(text);
-    {
-        // Nothing of the last pass may hang into the count-in of the next.
-        auto held = rig_.output_scheduler.hold();
-        rig_.all_notes_off();
-    }
-    start_pass();
+    playback_.next_pass();
 }
 
 } // namespace tarvelo

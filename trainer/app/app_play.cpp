@@ -59,14 +59,14 @@ void App::switch_simulator(bool on) {
 
 void App::_apply_tempo() {
     const long long v = Transport::tempo_percent(fields_.tempo_var.get());
-    transport_.timing.speed = static_cast<double>(v) / 100.0;
-    sync_outputs();
+    playback_.set_speed(static_cast<double>(v) / 100.0);
+    playback_.sync_outputs();
     _save_config();
 }
 
 void App::_apply_offset() {
-    transport_.timing.offset = static_cast<double>(fields_.offset_var.get().value_or(0)) / 1000.0;
-    sync_outputs();
+    playback_.set_offset(static_cast<double>(fields_.offset_var.get().value_or(0)) / 1000.0);
+    playback_.sync_outputs();
 }
 
 void App::_apply_audio_lag() {
@@ -79,7 +79,7 @@ double App::preroll_or_saved() const {
 }
 
 void App::_start() {
-    if (!song_.chart) {
+    if (!song().chart) {
         fields_.status_var.set("No Midi loaded.");
         return;
     }
@@ -98,28 +98,8 @@ void App::_start() {
     _apply_tempo();
     _apply_offset();
     _apply_audio_lag();
-    // Each play-through is judged on its own, as each pass of a loop is: a drummer who plays
-    // the song again is graded again. The counters run on, as they do over passes.
-    judging_.reopen(*song_.chart);
-    if (section) {
-        loop_run_ = LoopRun{};
-        loop_run_.active = true;
-        loop_run_.span = *section;
-        loop_run_.preroll = p;
-        loop_run_.trainer.tempo =
-            static_cast<int>(Transport::tempo_percent(fields_.tempo_var.get()));
-        start_pass();
-    } else {
-        {
-            auto held = rig_.output_scheduler.hold();
-            loop_run_ = LoopRun{};
-            transport_.start(p);
-            follow_audio();
-            rig_.output_scheduler.router().restart();
-            rig_.output_scheduler.set_plan(output_plan(), held);
-        }
-        judging_.session.begin(*song_.chart);
-    }
+    playback_.start(p, section,
+                    static_cast<int>(Transport::tempo_percent(fields_.tempo_var.get())));
     if (p > 0) {
         fields_.status_var.set("Starting in " + one_decimal(p) + "s...");
         countdown_step();
@@ -128,7 +108,7 @@ void App::_start() {
 }
 
 void App::countdown_step() {
-    const auto step = transport_.countdown();
+    const auto step = transport().countdown();
     if (!step) {
         return;
     }
@@ -140,23 +120,15 @@ void App::countdown_step() {
 
 void App::_stop() {
     record_result();
-    loop_run_.active = false;
-    {
-        // The output thread halts first; then nothing follows the All Notes Off.
-        auto held = rig_.output_scheduler.hold();
-        transport_.stop();
-        follow_audio();
-        rig_.output_scheduler.set_plan(output_plan(), held);
-        rig_.all_notes_off();
-    }
+    playback_.stop();
     fields_.play_btn_text.set("Start");
 }
 
 void App::_on_play_button() {
-    if (!transport_.accept_toggle()) {
+    if (!playback_.accept_toggle()) {
         return;
     }
-    if (!transport_.timing.start_ts) {
+    if (!timing().start_ts) {
         _start();
     } else {
         _stop();
@@ -170,22 +142,7 @@ bool App::_on_space_key() {
 }
 
 void App::_reset_play() {
-    {
-        auto held = rig_.output_scheduler.hold();
-        const bool was_playing = transport_.timing.start_ts.has_value();
-        transport_.stop();
-        follow_audio();
-        loop_run_ = LoopRun{};
-        rig_.output_scheduler.router().restart();
-        rig_.output_scheduler.set_plan(output_plan(), held);
-        // A song load in the middle of a play-through would otherwise leave the synthesizer's
-        // notes hanging.
-        if (was_playing) {
-            rig_.all_notes_off();
-        }
-    }
-    judging_.reset(song_.chart ? &*song_.chart : nullptr);
-    judging_.session.abandon();
+    playback_.reset();
     fields_.status_var.set("Ready");
     _preload_icons();
     fields_.play_btn_text.set("Start");

@@ -22,7 +22,8 @@ void App::switch_led(bool on) {
 void App::switch_lane_mute_affects_led(bool on) {
     fields_.lane_mute_affects_led.set(on);
     _save_config();
-    sync_outputs();
+    follow_routing();
+    playback_.sync_outputs();
 }
 
 void App::open_port_dialog() {
@@ -36,32 +37,9 @@ PortLists App::offered_port_names() const {
     return port_lists(env_.ports.input_names(), env_.ports.output_names());
 }
 
-RouteFilters App::route_filters() const {
-    return RouteFilters{play_mode_from_text(fields_.play_mode.get()),
-                        song_.drum_tracks,
-                        song_.muted_tracks,
-                        song_.muted_notes,
-                        fields_.lane_mute_affects_led.get(),
-                        song_.chart ? song_.chart->drum_channel_tracks : std::set<int>{}};
-}
-
-OutputPlan App::output_plan() const {
-    OutputPlan plan{song_.chart ? &song_.chart->full_events : nullptr,
-                    heard_timing(),
-                    route_filters(),
-                    rig_.destinations(),
-                    std::nullopt,
-                    {}};
-    if (loop_run_.active) {
-        plan.until = loop_run_.span.to;
-        plan.clicks = loop_run_.clicks;
-    }
-    return plan;
-}
-
-void App::sync_outputs() {
-    follow_audio();
-    rig_.output_scheduler.update(output_plan());
+void App::follow_routing() {
+    playback_.set_routing(play_mode_from_text(fields_.play_mode.get()),
+                          fields_.lane_mute_affects_led.get());
 }
 
 void App::_refresh_ports() {
@@ -157,8 +135,7 @@ void App::toggle_output(OutputSlot& slot) {
     // The old port goes and the new one comes while nothing is being sent; the boxes wait
     // until the output thread may go on.
     std::optional<std::string> failure;
-    {
-        auto held = rig_.output_scheduler.hold();
+    playback_.change_outputs([&] {
         slot.close_quietly();
         if (!name.empty()) {
             try {
@@ -167,8 +144,7 @@ void App::toggle_output(OutputSlot& slot) {
                 failure = e.what();
             }
         }
-        rig_.output_scheduler.set_plan(output_plan(), held);
-    }
+    });
     if (failure) {
         output_failed(slot, *failure);
         return;
@@ -177,9 +153,7 @@ void App::toggle_output(OutputSlot& slot) {
 }
 
 void App::close_output(OutputSlot& slot) {
-    auto held = rig_.output_scheduler.hold();
-    slot.close_quietly();
-    rig_.output_scheduler.set_plan(output_plan(), held);
+    playback_.change_outputs([&] { slot.close_quietly(); });
 }
 
 void App::output_failed(OutputSlot& slot, const std::string& reason) {

@@ -81,7 +81,7 @@ void App::choose_play_mode(const std::string& mode) {
 }
 
 void App::_open_track_mixer() {
-    if (!song_.chart) {
+    if (!song().chart) {
         host().show_info("Tracks", "No MIDI loaded.");
         return;
     }
@@ -89,10 +89,7 @@ void App::_open_track_mixer() {
 }
 
 void App::choose_tracks(const std::set<int>& drums, const std::set<int>& mutes) {
-    song_.drum_tracks = drums;
-    song_.muted_tracks = mutes;
-    follow_song_dynamics();
-    sync_outputs();
+    playback_.choose_tracks(drums, mutes);
     // The sets themselves are not saved; the save only brings typed values into the file.
     _save_config();
     _redraw();
@@ -106,7 +103,8 @@ void App::_on_advanced_changed() {
     _apply_offset();
     _apply_audio_lag();
     fields_.play_mode.set(fields_.mode_var.get());
-    sync_outputs();
+    follow_routing();
+    playback_.sync_outputs();
     _save_config();
 }
 

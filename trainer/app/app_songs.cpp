@@ -8,7 +8,7 @@
 #include "trainer/app/song_list.h"
 #include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
-#include "trainer/chart/starter_songs.h"
+#include "trainer/app/starter_songs.h"
 #include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 
@@ -34,8 +34,8 @@ void App::choose_difficulty(const std::string& name) {
     // The choice is kept for every chart that has it, also where the loaded one does not.
     set_chart_difficulty(prefs(), *difficulty);
     std::error_code ec;
-    if (song_.chart && std::filesystem::is_directory(song_.source, ec)) {
-        load_entry(song_.loaded_song);
+    if (song().chart && std::filesystem::is_directory(song().source, ec)) {
+        load_entry(song().loaded_song);
     } else {
         fields_.chart_difficulty.set(std::string(difficulty_name(*difficulty)));
     }
@@ -97,37 +97,25 @@ void App::load_entry(const std::string& name) {
         env_.host.show_error("load MIDI", e.what());
         return;
     }
-    {
-        // The old song goes while the output thread sends nothing from it.
-        auto held = rig_.output_scheduler.hold();
-        song_.chart = std::move(loaded.chart);
-        song_.drum_tracks.clear();
-        song_.muted_tracks.clear();
-        song_.muted_notes.clear();
-        for (int track : choose_drum_tracks(*song_.chart)) {
-            song_.drum_tracks.insert(track);
-        }
-        rig_.output_scheduler.set_plan(output_plan(), held);
-    }
-    song_.loaded_song = name;
-    song_.source = loaded.folder.empty() ? env_.dirs.mid_dir / path_from_utf8(name) : loaded.folder;
-    song_.audio_delay_ms = loaded.delay_ms;
-    follow_song_dynamics();
+    playback_.load(std::move(loaded.chart), name,
+                   loaded.folder.empty() ? env_.dirs.mid_dir / path_from_utf8(name) : loaded.folder,
+                   loaded.delay_ms);
     restore_loop();
     _save_config();
     _reset_play();
     fields_.chart_difficulty.set(std::string(difficulty_name(loaded.difficulty.value_or(chosen))));
     host().song_loaded(name);
+    const MidiChart& chart = *song().chart;
     std::string status = "Active file: " + name +
-                         " \xE2\x80\x94 Events: " + std::to_string(song_.chart->events.size()) +
-                         ", L\xC3\xA4nge: " + one_decimal(song_.chart->length) + "s";
+                         " \xE2\x80\x94 Events: " + std::to_string(chart.events.size()) +
+                         ", L\xC3\xA4nge: " + one_decimal(chart.length) + "s";
     if (loaded.difficulty && *loaded.difficulty != chosen) {
         status += " \xE2\x80\x94 no " + std::string(difficulty_name(chosen)) +
                   " drum notes: " + std::string(difficulty_name(*loaded.difficulty)) +
                   " loaded instead";
     }
     if (const std::string note =
-            drum_choice_note(*song_.chart, {song_.drum_tracks.begin(), song_.drum_tracks.end()});
+            drum_choice_note(chart, {song().drum_tracks.begin(), song().drum_tracks.end()});
         !note.empty()) {
         status += " \xE2\x80\x94 " + note;
     }

@@ -50,17 +50,6 @@ struct WindowFields {
     BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
 };
 
-// The loaded song and what the user chose about it.
-struct SongState {
-    std::optional<MidiChart> chart; // the loaded song
-    std::string loaded_song;        // its file name
-    std::set<int> drum_tracks;      // tracks treated as drums; empty: all count
-    std::set<int> muted_tracks;     // tracks never sent to Audio Out
-    std::set<int> muted_notes;      // lanes muted by a click, by lane note
-    std::filesystem::path source;   // the song's file or song folder
-    double audio_delay_ms = 0.0;    // how far its folder says the audio runs ahead of the chart
-};
-
 // What the highway shows, and where.
 struct DisplayState {
     LaneColors lane_colors;                  // lane colours in use

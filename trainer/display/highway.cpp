@@ -1,5 +1,6 @@
 #include "trainer/display/highway.h"
 
+#include <array>
 #include <exception>
 #include <system_error>
 
@@ -8,14 +9,35 @@
 
 namespace tarvelo {
 
+namespace {
+
+// The views have no state of their own: one of each serves the whole run.
+const HorizontalView HORIZONTAL;
+const PerspectiveView PERSPECTIVE;
+const std::array<const HighwayView*, 2> VIEWS = {&HORIZONTAL, &PERSPECTIVE};
+
+} // namespace
+
+std::span<const HighwayView* const> highway_views() {
+    return VIEWS;
+}
+
+const HighwayView& highway_view(const std::string& mode) {
+    for (const HighwayView* view : VIEWS) {
+        if (view->name() == mode) {
+            return *view;
+        }
+    }
+    return *VIEWS.front();
+}
+
 std::optional<LaneRegions> repaint_highway(Canvas& canvas, const Scene& scene,
                                            const std::string& view_mode) {
     canvas.clear();
     if (scene.w < 100 || scene.h < 100) {
         return std::nullopt;
     }
-    return view_mode == "Perspective" ? draw_perspective(canvas, scene)
-                                      : draw_horizontal(canvas, scene);
+    return highway_view(view_mode).draw(canvas, scene);
 }
 
 std::optional<int> lane_at(const LaneRegions& regions, int x, int y) {

@@ -10,8 +10,7 @@
 
 namespace tarvelo {
 
-// Repaints the whole canvas with the view the mode names ("Perspective", or the horizontal view
-// for every other text) and gives the lanes' clickable regions. A canvas smaller than 100 pixels
+// Repaints the whole canvas with the view the mode names (highway_view()) and gives the lanes' clickable regions. A canvas smaller than 100 pixels
 // either way is left blank and gives none: clicks keep the regions of the last picture.
 std::optional<LaneRegions> repaint_highway(Canvas& canvas, const Scene& scene,
                                            const std::string& view_mode);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "trainer/display/highway_view.h"
 #include "trainer/display/scene.h"
 
 namespace tarvelo {
@@ -22,5 +23,16 @@ std::pair<std::size_t, std::size_t> horizontal_grid_run(const std::vector<double
 
 // The chart time under canvas x at visual time cur.
 double horizontal_time_at(double x, double cur);
+
+class HorizontalView final : public HighwayView {
+  public:
+    std::string_view name() const override { return "Horizontal"; }
+    LaneRegions draw(Canvas& canvas, const Scene& scene) const override {
+        return draw_horizontal(canvas, scene);
+    }
+    double time_at(double x, double /*y*/, double cur, int /*h*/) const override {
+        return horizontal_time_at(x, cur);
+    }
+};
 
 } // namespace tarvelo

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "trainer/display/highway_view.h"
 #include "trainer/display/scene.h"
 
 namespace tarvelo {
@@ -20,5 +21,16 @@ std::pair<std::size_t, std::size_t> perspective_note_run(const std::vector<NoteE
 
 // The chart time at canvas height y on a canvas h high, at visual time cur.
 double perspective_time_at(double y, double cur, int h);
+
+class PerspectiveView final : public HighwayView {
+  public:
+    std::string_view name() const override { return "Perspective"; }
+    LaneRegions draw(Canvas& canvas, const Scene& scene) const override {
+        return draw_perspective(canvas, scene);
+    }
+    double time_at(double /*x*/, double y, double cur, int h) const override {
+        return perspective_time_at(y, cur, h);
+    }
+};
 
 } // namespace tarvelo

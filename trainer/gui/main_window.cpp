@@ -25,6 +25,7 @@
 #include <stdexcept>
 
 #include "common/file_io.h"
+#include "trainer/display/highway_view.h"
 #include "trainer/display/qt_image.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/canvas_widget.h"
@@ -219,34 +220,40 @@ QWidget* MainWindow::build_toolbar() {
     connect(sound_box_, &QCheckBox::toggled, this, [this](bool on) { ui_app_->switch_sound(on); });
     add(sound_box_, 0, 16);
 
-    horizontal_btn_ = new QRadioButton(QStringLiteral("Horizontal"), bar);
-    perspective_btn_ = new QRadioButton(QStringLiteral("Perspective"), bar);
+    // One radio button per view, in the table's order.
     auto* group = new QButtonGroup(bar);
-    group->addButton(horizontal_btn_);
-    group->addButton(perspective_btn_);
+    for (const HighwayView* view : highway_views()) {
+        const std::string name(view->name());
+        auto* button = new QRadioButton(qs(name), bar);
+        group->addButton(button);
+        connect(button, &QRadioButton::toggled, this, [this, name](bool on) {
+            if (on) {
+                ui_app_->choose_view(name);
+            }
+        });
+        add(button, view_btns_.empty() ? 0 : 4, 0);
+        view_btns_.emplace_back(name, button);
+    }
     auto show_view = [this](const std::string& mode) {
-        const QSignalBlocker b1(horizontal_btn_);
-        const QSignalBlocker b2(perspective_btn_);
-        horizontal_btn_->setChecked(mode == "Horizontal");
-        perspective_btn_->setChecked(mode == "Perspective");
+        for (const auto& [name, button] : view_btns_) {
+            const QSignalBlocker blocker(button);
+            button->setChecked(mode == name);
+        }
     };
     show_view(fields.view_mode.get());
     fields.view_mode.on_change(show_view);
-    connect(horizontal_btn_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            ui_app_->choose_view("Horizontal");
-        }
-    });
-    connect(perspective_btn_, &QRadioButton::toggled, this, [this](bool on) {
-        if (on) {
-            ui_app_->choose_view("Perspective");
-        }
-    });
-    add(horizontal_btn_, 0, 0);
-    add(perspective_btn_, 4, 0);
 
     row->addStretch(1);
     return bar;
+}
+
+QRadioButton* MainWindow::view_button(const std::string& name) const {
+    for (const auto& [view, button] : view_btns_) {
+        if (view == name) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 void MainWindow::build_menu() {

@@ -2,6 +2,9 @@
 
 #include <QMainWindow>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "trainer/app/app.h"
 
@@ -100,8 +103,8 @@ class MainWindow final : public QMainWindow, public AppHost {
     TextSpinBox* tempo_box() const { return tempo_box_; }
     QPushButton* play_button() const { return play_btn_; }
     QCheckBox* sound_box() const { return sound_box_; }
-    QRadioButton* horizontal_button() const { return horizontal_btn_; }
-    QRadioButton* perspective_button() const { return perspective_btn_; }
+    // The view switch's button of the view named so; nullptr for a name no view has.
+    QRadioButton* view_button(const std::string& name) const;
     QMenu* config_menu() const { return config_menu_; }
     QLabel* status_label() const { return status_label_; }
     QLabel* stats_label() const { return stats_label_; }
@@ -140,8 +143,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     TextSpinBox* tempo_box_ = nullptr;
     QPushButton* play_btn_ = nullptr;
     QCheckBox* sound_box_ = nullptr;
-    QRadioButton* horizontal_btn_ = nullptr;
-    QRadioButton* perspective_btn_ = nullptr;
+    std::vector<std::pair<std::string, QRadioButton*>> view_btns_; // by view name
     QMenu* config_menu_ = nullptr;
     QMenu* practice_menu_ = nullptr;
     HistoryDb* history_ = nullptr;

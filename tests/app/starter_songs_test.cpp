@@ -10,7 +10,7 @@
 #include "tests/support/temp_dir.h"
 #include "trainer/chart/chart.h"
 #include "trainer/chart/song_folder.h"
-#include "trainer/chart/starter_songs.h"
+#include "trainer/app/starter_songs.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "trainer/chart/starter_songs.h"
+#include "trainer/app/starter_songs.h"
 
 #include <algorithm>
 #include <array>
