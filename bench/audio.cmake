@@ -18,3 +18,12 @@ if(TARVELO_AUDIO AND TARVELO_MIDI_PORTS)
   target_link_libraries(synth_timing PRIVATE trainer_audio trainer_rtmidi PkgConfig::JACK
     tarvelo::options)
 endif()
+
+if(TARVELO_AUDIO AND TARVELO_MIDI_PORTS)
+  # Where a stretched recording's clicks are heard against the chart through a JACK server (run
+  # by scripts/measure-stretch-timing.sh; a program of its own, not a Google Benchmark).
+  add_executable(stretch_timing ${CMAKE_CURRENT_SOURCE_DIR}/stretch_timing.cpp)
+  target_include_directories(stretch_timing PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(stretch_timing PRIVATE trainer_audio PkgConfig::JACK PkgConfig::SNDFILE
+    tarvelo::options)
+endif()

@@ -89,7 +89,8 @@ TEST(AudioSync, TheChartStaysWithTheAudioOfALongSong) {
 }
 
 // Anchors straight from a jittery audio thread: the position goes on smoothly, never back,
-// and follows a step in the audio (periods the driver lost).
+// and follows a step in the audio (periods the driver lost): one period of 256 frames at
+// 48 kHz within half a second, as well as many.
 TEST(AudioSync, SmoothsJitterAndFollowsAStep) {
     PlayTiming timing;
     timing.start_ts = 10.0;
@@ -105,7 +106,10 @@ TEST(AudioSync, SmoothsJitterAndFollowsAStep) {
     double last = -1.0;
     double worst_late = 0.0;
     for (double t = 11.0; t < 40.0; t += 0.016) {
-        if (t > 30.0 && step == 0.0) {
+        if (t > 20.0 && step == 0.0) {
+            step = -256.0 / 48000.0;
+        }
+        if (t > 30.0 && step > -0.050) {
             step = -0.050;
         }
         const double truth = (t - 10.0) * rate + step;
@@ -114,7 +118,7 @@ TEST(AudioSync, SmoothsJitterAndFollowsAStep) {
         const double p = sync.position(t);
         EXPECT_GE(p, last) << t;
         last = p;
-        if ((t > 14.0 && t < 30.0) || t > 32.0) {
+        if ((t > 14.0 && t < 20.0) || (t > 20.5 && t < 30.0) || t > 32.0) {
             worst_late = std::max(worst_late, std::abs(p - truth));
         }
     }

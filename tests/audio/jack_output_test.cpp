@@ -22,6 +22,7 @@ class ClockProbe final : public AudioSource {
     void render(float*, float*, int, const BlockTime& when) override {
         if (++periods == SETTLED) {
             block_clock = when.clock;
+            latency = when.output_latency;
             steady_at_render = steady_seconds();
             seen = true;
         }
@@ -30,6 +31,7 @@ class ClockProbe final : public AudioSource {
     int periods = 0;
     std::atomic<bool> seen{false};
     double block_clock = 0.0;
+    double latency = 0.0;
     double steady_at_render = 0.0;
 };
 
@@ -84,6 +86,19 @@ TEST(JackAudioOutput, PeriodsOnTheTrainersClockAndTheServersEndReported) {
     // dummy driver's timer).
     const double period = 2048 / 48000.0;
     EXPECT_NEAR(probe.block_clock, probe.steady_at_render, 2 * period);
+    // The latency of the playback ports it feeds, known by the time it opened (a reading
+    // before the server has gone round the new connections is zero), also for the outputs
+    // opened after it on the same server.
+    EXPECT_GE(output->format().output_latency, period);
+    EXPECT_EQ(probe.latency, output->format().output_latency);
+    for (int again = 0; again < 4; ++again) {
+        AudioMixer other;
+        AudioOptions options_again;
+        options_again.client_name = "Tarvelo Synth " + std::to_string(again);
+        EXPECT_EQ(open_jack_output(options_again, other, {})->format().output_latency,
+                  output->format().output_latency)
+            << again;
+    }
 
     server.reset();
     ASSERT_TRUE(wait_until(

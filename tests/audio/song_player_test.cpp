@@ -210,13 +210,15 @@ TEST(SongPlayer, StretchesInTimeAtTheSamePitch) {
 }
 
 // A stretch smears a click over its window; the drummer hears it at its loudest frame, and
-// that frame stands at the click's chart time whatever the tempo, whatever the card's rate and
-// also where the file is resampled first.
+// that frame stands within a millisecond of the click's chart time whatever the tempo, whatever
+// the card's rate and also where the file is resampled first. The clicks stand on a beat grid
+// (107 BPM): each falls elsewhere between two of the stretcher's hops, where it is placed off
+// its time by a different amount.
 TEST(SongPlayer, AStretchedClickSoundsAtItsChartTime) {
     testing::TempDir dir;
     std::vector<double> times;
-    for (double t = 0.5; t < 4.0; t += 0.37) {
-        times.push_back(t); // not on a round number of the stretcher's hops
+    for (double t = 0.5; t < 4.0; t += 60.0 / 107.0) {
+        times.push_back(t);
     }
     for (const int file_rate : {48000, 44100}) {
         testing::write_sound(dir.path() / (std::to_string(file_rate) + ".wav"), testing::WAV,
@@ -224,11 +226,7 @@ TEST(SongPlayer, AStretchedClickSoundsAtItsChartTime) {
     }
     for (const auto& [file_rate, rate] :
          {std::pair{48000, 48000.0}, std::pair{44100, 48000.0}, std::pair{44100, 44100.0}}) {
-        // Faster than the chart, the stretcher's hops span more chart time, and a click lands
-        // within a wider step of its place.
-        for (const auto& [speed, slack] :
-             {std::pair{0.5, 0.001}, std::pair{0.7, 0.001}, std::pair{0.85, 0.001},
-              std::pair{1.2, 0.001}, std::pair{1.5, 0.002}}) {
+        for (const double speed : {0.5, 0.7, 0.85, 1.2, 1.5}) {
             SCOPED_TRACE(::testing::Message()
                          << file_rate << " Hz on " << rate << ", speed " << speed);
             Rig rig(one_file(dir.path() / (std::to_string(file_rate) + ".wav")), rate);
@@ -240,7 +238,7 @@ TEST(SongPlayer, AStretchedClickSoundsAtItsChartTime) {
                                static_cast<std::int64_t>(rate / 20));
             ASSERT_EQ(heard.size(), times.size());
             for (std::size_t i = 0; i < heard.size(); ++i) {
-                EXPECT_NEAR(timing.position(rig.card.heard_at(heard[i])), times[i], slack) << i;
+                EXPECT_NEAR(timing.position(rig.card.heard_at(heard[i])), times[i], 0.001) << i;
             }
         }
     }

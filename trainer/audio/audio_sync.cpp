@@ -14,6 +14,11 @@ constexpr double RATE_SPAN_SECONDS = 2.0;
 // An anchor this far off the line means a step in the audio (frames lost by the driver, a
 // change of its latency): the fit begins again from there.
 constexpr double STEP_SECONDS = 0.010;
+// A smaller step (one lost period is a few milliseconds) hides in the jitter of one anchor,
+// but not in a run of them all this far off on the same side: at the end of such a run the
+// line moves by the run's mean offset, where the fit would take seconds to come round.
+constexpr double SMALL_STEP_SECONDS = 0.001;
+constexpr int SMALL_STEP_RUN = 16;
 
 } // namespace
 
@@ -32,8 +37,24 @@ void AudioSync::add(const AudioAnchor& anchor) {
         return;
     }
     const double y = anchor.position - timing_.position(anchor.clock);
-    if (weight_ > 0.0 && std::abs(anchor.position - fitted(anchor.clock)) > STEP_SECONDS) {
+    const double off = weight_ > 0.0 ? anchor.position - fitted(anchor.clock) : 0.0;
+    const int side = off > SMALL_STEP_SECONDS ? 1 : off < -SMALL_STEP_SECONDS ? -1 : 0;
+    if (side == 0 || side != run_side_) {
+        run_ = 0;
+        run_sum_ = 0.0;
+    }
+    run_side_ = side;
+    run_ += side != 0 ? 1 : 0;
+    run_sum_ += off;
+    if (std::abs(off) > STEP_SECONDS) {
         weight_ = sx_ = sy_ = sxx_ = sxy_ = span_ = 0.0;
+    } else if (run_ == SMALL_STEP_RUN) {
+        // The line moves by the run's mean offset; its slope stays.
+        const double step = run_sum_ / run_;
+        sy_ += step * weight_;
+        sxy_ += step * sx_;
+        run_ = 0;
+        run_sum_ = 0.0;
     }
     if (weight_ == 0.0) {
         first_clock_ = last_clock_ = anchor.clock;

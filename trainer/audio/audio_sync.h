@@ -52,6 +52,11 @@ class AudioSync {
     double last_clock_ = 0.0;
     double weight_ = 0.0, sx_ = 0.0, sy_ = 0.0, sxx_ = 0.0, sxy_ = 0.0;
     double span_ = 0.0; // clock time the anchors cover
+    // The latest anchors in a row that lay a small step off the line: how many, on which
+    // side, their offsets summed.
+    int run_ = 0;
+    int run_side_ = 0;
+    double run_sum_ = 0.0;
     // The last position given, for keeping it from going back.
     double last_now_ = 0.0;
     double last_position_ = 0.0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <jack/jack.h>
 
@@ -11,6 +13,9 @@
 namespace tarvelo {
 
 namespace {
+
+// How long opening waits for the server to tell the latency of the new connections.
+constexpr auto LATENCY_WAIT = std::chrono::milliseconds(500);
 
 class JackAudioOutput final : public AudioOutput {
   public:
@@ -32,17 +37,22 @@ class JackAudioOutput final : public AudioOutput {
         format_.sample_rate = jack_get_sample_rate(client_);
         format_.period_frames = static_cast<int>(jack_get_buffer_size(client_));
         jack_set_process_callback(client_, &JackAudioOutput::process, this);
+        jack_set_latency_callback(client_, &JackAudioOutput::latency_changed, this);
         jack_on_info_shutdown(client_, &JackAudioOutput::shut_down, this);
         if (jack_activate(client_) != 0) {
             jack_client_close(client_);
             throw AudioError("the JACK server did not start the trainer's client");
         }
-        connect_to_playback();
-        // The new connections' latencies are worked out now, not at the server's leisure.
+        const bool connected = connect_to_playback();
+        // The new connections' latencies are worked out now, not at the server's leisure; but
+        // the server tells the port's latency only once it has gone round the graph (the
+        // latency callback), and a reading before that is zero.
         jack_recompute_total_latencies(client_);
-        jack_latency_range_t range{};
-        jack_port_get_latency_range(left_, JackPlaybackLatency, &range);
-        format_.output_latency = range.max / format_.sample_rate;
+        const auto deadline = std::chrono::steady_clock::now() + LATENCY_WAIT;
+        while (connected && latency_.load() == 0.0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        format_.output_latency = latency_.load();
     }
     ~JackAudioOutput() override {
         if (!gone_.load()) {
@@ -54,17 +64,33 @@ class JackAudioOutput final : public AudioOutput {
     const AudioFormat& format() const override { return format_; }
 
   private:
-    void connect_to_playback() {
+    // Whether a port was connected.
+    bool connect_to_playback() {
         const char** playback = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE,
                                                JackPortIsPhysical | JackPortIsInput);
         if (playback == nullptr) {
-            return; // a server without playback ports: others may connect the ports
+            return false; // a server without playback ports: others may connect the ports
         }
         const jack_port_t* ours[2] = {left_, right_};
+        bool connected = false;
         for (int i = 0; i < 2 && playback[i] != nullptr; ++i) {
-            jack_connect(client_, jack_port_name(ours[i]), playback[i]);
+            connected =
+                jack_connect(client_, jack_port_name(ours[i]), playback[i]) == 0 || connected;
         }
         jack_free(playback);
+        return connected;
+    }
+
+    // The server's notification thread, whenever the latencies change (a connection made
+    // here or by the user): the ports' own, from the ports they feed.
+    static void latency_changed(jack_latency_callback_mode_t mode, void* arg) {
+        if (mode != JackPlaybackLatency) {
+            return;
+        }
+        auto* self = static_cast<JackAudioOutput*>(arg);
+        jack_latency_range_t range{};
+        jack_port_get_latency_range(self->left_, JackPlaybackLatency, &range);
+        self->latency_.store(range.max / self->format_.sample_rate);
     }
 
     static int process(jack_nframes_t frames, void* arg) {
@@ -75,8 +101,8 @@ class JackAudioOutput final : public AudioOutput {
         self->started_ = true;
         // Where the server's timer does not run, the period is taken to begin now.
         const auto cycle = jack_cycle_time(self->client_, frames);
-        const BlockTime when{cycle ? cycle->start : SteadyClock().now(),
-                             self->format_.output_latency, self->format_.sample_rate};
+        const BlockTime when{cycle ? cycle->start : SteadyClock().now(), self->latency_.load(),
+                             self->format_.sample_rate};
         auto* left = static_cast<float*>(jack_port_get_buffer(self->left_, frames));
         auto* right = static_cast<float*>(jack_port_get_buffer(self->right_, frames));
         self->mixer_.mix(left, right, static_cast<int>(frames), when);
@@ -101,6 +127,7 @@ class JackAudioOutput final : public AudioOutput {
     jack_port_t* right_ = nullptr;
     bool started_ = false; // the audio thread's own
     std::atomic<bool> gone_{false};
+    std::atomic<double> latency_{0.0}; // seconds from rendering a frame to hearing it
 };
 
 } // namespace

@@ -21,9 +21,16 @@ using Stretcher = RubberBand::RubberBandStretcher;
 // finer one costs about three times as much). Transients keep their attack above the range of
 // musical fundamentals only: a crisp phase reset, decided over all channels at once, would
 // break up the tones of the backing bus at every hit of the drum bus.
+//
+// The short window: an attack is placed by the frame that detects it, so it sounds off its
+// chart time by its distance from that frame's centre times (1 - ratio), a sawtooth over
+// where it falls between two hops. Over a beat grid the standard window's hop spreads the
+// attacks over 3.4 ms of chart time at 150 % and 1.3 ms at 50 %; the short one's, half as
+// long, keeps them within a millisecond of their beat from 50 to 150 %.
 constexpr Stretcher::Options STRETCH_OPTIONS =
     Stretcher::OptionProcessRealTime | Stretcher::OptionEngineFaster |
-    Stretcher::OptionTransientsMixed | Stretcher::OptionThreadingNever;
+    Stretcher::OptionTransientsMixed | Stretcher::OptionThreadingNever |
+    Stretcher::OptionWindowShort;
 
 // The start delay the stretcher reports is where the centre of its analysis window lands, but
 // an attack is heard where the frame that detects it resets the phases: that frame lies ahead
