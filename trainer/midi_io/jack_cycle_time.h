@@ -29,7 +29,10 @@ struct CycleTime {
 // on a machine up for some hours): the two are read together to carry the period's start
 // across. The period began before its callback runs; a server just started estimates its
 // periods ahead of the clock for some seconds (by tens of milliseconds with the dummy driver),
-// so a start after now is taken as now.
+// so a start after now is taken as now. A frame lasts one sample of the server's rate: the
+// server's own estimate of a period's length wanders with the machine's load where a timer
+// drives it (by half a percent seen on a busy machine), while a sound card's clock keeps its
+// rate to a few parts in a million.
 inline std::optional<CycleTime> jack_cycle_time(jack_client_t* client, jack_nframes_t nframes) {
     const double steady_now = SteadyClock().now();
     jack_nframes_t frames = 0;
@@ -42,8 +45,10 @@ inline std::optional<CycleTime> jack_cycle_time(jack_client_t* client, jack_nfra
     }
     const double jack_now = static_cast<double>(jack_get_time()) * 1e-6;
     const double start = static_cast<double>(start_us) * 1e-6 + (steady_now - jack_now);
-    return CycleTime{std::min(start, steady_now),
-                     static_cast<double>(next_us - start_us) * 1e-6 / nframes};
+    const jack_nframes_t rate = jack_get_sample_rate(client);
+    const double frame = rate > 0 ? 1.0 / static_cast<double>(rate)
+                                  : static_cast<double>(next_us - start_us) * 1e-6 / nframes;
+    return CycleTime{std::min(start, steady_now), frame};
 }
 
 } // namespace tarvelo
