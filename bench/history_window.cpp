@@ -88,7 +88,7 @@ void BM_OpenHistoryWindow(benchmark::State& state) {
     for (auto _ : state) {
         auto window = std::make_unique<HistoryWindow>(db, SONG);
         PaintCounter counter;
-        window->chart_view()->viewport()->installEventFilter(&counter);
+        window->chart_view()->installEventFilter(&counter);
         window->table()->viewport()->installEventFilter(&counter);
         window->show();
         // Until both have painted and a round of events paints nothing more.
