@@ -20,8 +20,8 @@ const QColor TEMPO_COLOUR("#e65100");
 const QColor DYNAMICS_COLOUR("#8e24aa");
 const QColor GRID_COLOUR("#e0e0e0");
 
-// Markers on every point and smoothed lines help while there are few; beyond this they only
-// cost time.
+// Markers on every point, smoothed lines and lines two pixels wide help while there are few;
+// beyond this they only cost time (a wide pen's outline costs several times a thin line).
 constexpr int MARKERS_UP_TO = 60;
 
 // Beyond this many points a line holds more points than the plot has pixels across.
@@ -336,7 +336,7 @@ void HistoryChartView::paintEvent(QPaintEvent*) {
         for (const QPointF& pt : line.points) {
             drawn.append({to_x(plot, scales_.play_through, pt.x()), to_y(plot, s, pt.y())});
         }
-        QPen pen(line.colour, 2.0);
+        QPen pen(line.colour, markers_ ? 2.0 : 1.0);
         pen.setStyle(line.style);
         p.setPen(pen);
         p.drawPolyline(drawn);
