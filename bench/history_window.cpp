@@ -48,7 +48,7 @@ class HistoryFile {
             r.lanes = {{"Kick", {120, 3.5, 8.0, {}}},
                        {"Snare", {90, -6.0, 11.0, {}}},
                        {"Hi-Hat", {150, 1.0, 5.5, {}}},
-                       {"Crash", {8, 12.0, 9.0}}};
+                       {"Crash", {8, 12.0, 9.0, {}}}};
             r.pass = i % 3 == 0 ? 0 : 1 + i % 10;
             if (r.pass > 0) {
                 r.section = LoopSection{true, 5, 8};
@@ -88,7 +88,7 @@ void BM_OpenHistoryWindow(benchmark::State& state) {
     for (auto _ : state) {
         auto window = std::make_unique<HistoryWindow>(db, SONG);
         PaintCounter counter;
-        window->chart_view()->viewport()->installEventFilter(&counter);
+        window->chart_view()->installEventFilter(&counter);
         window->table()->viewport()->installEventFilter(&counter);
         window->show();
         // Until both have painted and a round of events paints nothing more.

@@ -9,7 +9,6 @@ else
   PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev
-    qt6-charts-dev libqt6opengl6-dev
     librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
     libfluidsynth-dev libsystemd-dev timgm6mb-soundfont
     nlohmann-json3-dev

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QLineSeries>
+#include <QSignalSpy>
+#include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTableView>
 #include <QTest>
@@ -13,6 +15,7 @@
 
 #include "tests/practice/history_fixture.h"
 #include "trainer/gui/history_chart.h"
+#include "trainer/gui/history_scales.h"
 #include "trainer/gui/history_table_model.h"
 #include "trainer/gui/history_window.h"
 
@@ -46,6 +49,26 @@ QString labelled_by(QWidget* widget) {
     const auto relations =
         QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
     return relations.isEmpty() ? QString() : relations.first().first->text(QAccessible::Name);
+}
+
+// Whether any pixel of the picture has exactly this colour (the middle of a marker has).
+bool shows_colour(const QImage& picture, const QColor& colour) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (rgb.pixelColor(x, y) == colour) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void move_mouse(QWidget* widget, int x) {
+    const QPointF at(x, widget->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 class HistoryWindowTest : public ::testing::Test {
@@ -98,11 +121,10 @@ TEST_F(HistoryWindowTest, ShowsTheLoadedSongNewestFirst) {
 
     // The chart runs the other way: oldest first, one point per result on each series.
     HistoryChartView* chart = window.chart_view();
-    ASSERT_EQ(chart->accuracy_series()->count(), 2);
-    EXPECT_EQ(chart->accuracy_series()->at(0), QPointF(1, 88.04));
-    EXPECT_EQ(chart->accuracy_series()->at(1), QPointF(2, 95.96));
-    EXPECT_EQ(chart->score_series()->at(1), QPointF(2, 5000000120.0));
-    EXPECT_EQ(chart->tempo_series()->at(0), QPointF(1, 70));
+    EXPECT_EQ(chart->accuracy_series().points, (QList<QPointF>{{1, 88.04}, {2, 95.96}}));
+    EXPECT_EQ(chart->score_series().points.at(1), QPointF(2, 5000000120.0));
+    EXPECT_EQ(chart->tempo_series().points.at(0), QPointF(1, 70));
+    EXPECT_EQ(chart->tempo_series().style, Qt::DashLine);
     EXPECT_EQ(window.point_label()->text(),
               "Play-through 2 of 2, 2026-12-15 10:24: accuracy 96.0 %, score 5000000120, tempo "
               "190 %, dynamics 81.3 % (loop pass 3)");
@@ -119,6 +141,15 @@ TEST_F(HistoryWindowTest, ShowsTheLoadedSongNewestFirst) {
     }
     EXPECT_TRUE(label_texts.contains("Song:"));
     EXPECT_TRUE(label_texts.contains("Results, newest first"));
+
+    // Pointing at the plot names the play-through under the pointer.
+    int first_x = -1;
+    for (int x = 0; x < chart->width() && first_x < 0; ++x) {
+        first_x = chart->play_through_at(x) == 1 ? x : -1;
+    }
+    ASSERT_GE(first_x, 0);
+    move_mouse(chart, first_x);
+    EXPECT_TRUE(window.point_label()->text().startsWith("Play-through 1 of 2, 2026-12-15 10:22"));
 }
 
 TEST_F(HistoryWindowTest, SwitchingSongsAndRefreshReload) {
@@ -177,6 +208,33 @@ TEST_F(HistoryWindowTest, EmptyOrDisabledHistoryShowsAnEmptyTable) {
     }
 }
 
+// Ranges that end on round numbers around what was played, and ticks on multiples of the step.
+TEST(HistoryScales, RoundRangesAroundThePlayThroughs) {
+    struct Case {
+        int count;
+        long long top_score;
+        int low_tempo, high_tempo;
+        HistoryScales want;
+    };
+    const Case cases[] = {
+        // Nothing played yet: one empty slot, whole score steps, tempos around 100 %.
+        {0, 0, 100, 100, {{0.5, 1.5, 1}, {0, 100, 20}, {0, 1, 1}, {90, 110, 10}}},
+        {12, 126604, 70, 103, {{0.5, 12.5, 2}, {0, 100, 20}, {0, 200000, 40000}, {60, 120, 10}}},
+        // A round best score is its own top; a wide span of tempos widens the step.
+        {40, 5000, 30, 250, {{0.5, 40.5, 5}, {0, 100, 20}, {0, 5000, 1000}, {20, 260, 50}}},
+        // Many play-throughs: the room on the sides grows with them.
+        {10000, 99, 70, 129, {{-99, 10100, 1000}, {0, 100, 20}, {0, 100, 20}, {60, 140, 10}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(history_scales(c.count, c.top_score, c.low_tempo, c.high_tempo), c.want)
+            << c.count;
+    }
+    EXPECT_EQ((AxisScale{20, 260, 50}.ticks()), (std::vector<double>{50, 100, 150, 200, 250}));
+    EXPECT_EQ((AxisScale{-99, 10100, 1000}.ticks()).size(), 11U); // 0 to 10000
+    EXPECT_EQ((AxisScale{0, 1, 0.2}.ticks()).size(), 6U);         // no step lost to rounding
+    EXPECT_TRUE((AxisScale{0, 1, 0}.ticks()).empty());
+}
+
 // A long history draws fewer points than it has results, but every dip and peak still shows,
 // the line still runs from the first result to the last, and pointing still names each result.
 TEST(HistoryChart, ALongHistoryKeepsItsExtremesAndEnds) {
@@ -194,11 +252,10 @@ TEST(HistoryChart, ALongHistoryKeepsItsExtremesAndEnds) {
 
     HistoryChartView chart;
     chart.show_results(newest_first);
-    const QLineSeries* line = chart.accuracy_series();
-    EXPECT_LT(line->count(), 5000);
-    EXPECT_EQ(line->at(0), QPointF(1, 60.0));
-    EXPECT_EQ(line->at(line->count() - 1), QPointF(10000, 55.0));
-    const QList<QPointF> points = line->points();
+    const QList<QPointF>& points = chart.accuracy_series().points;
+    EXPECT_LT(points.size(), 5000);
+    EXPECT_EQ(points.front(), QPointF(1, 60.0));
+    EXPECT_EQ(points.back(), QPointF(10000, 55.0));
     EXPECT_TRUE(points.contains(QPointF(7654, 99.5)));
     EXPECT_TRUE(points.contains(QPointF(7655, 12.5)));
     for (qsizetype i = 1; i < points.size(); ++i) {
@@ -211,7 +268,7 @@ TEST(HistoryChart, ALongHistoryKeepsItsExtremesAndEnds) {
     // A short history keeps every point.
     newest_first.resize(2000);
     chart.show_results(newest_first);
-    EXPECT_EQ(chart.accuracy_series()->count(), 2000);
+    EXPECT_EQ(chart.accuracy_series().points.size(), 2000);
 }
 
 // The dynamics accuracy stands beside the accuracy, for the results that judged dynamics: the
@@ -227,17 +284,16 @@ TEST_F(HistoryWindowTest, PlotsTheDynamicsAccuracyOfTheResultsThatHaveIt) {
 
     HistoryWindow window(db, "groove.mid");
     HistoryChartView* chart = window.chart_view();
-    ASSERT_EQ(chart->accuracy_series()->count(), 2);
-    ASSERT_EQ(chart->dynamics_series()->count(), 1);
-    EXPECT_EQ(chart->dynamics_series()->at(0), QPointF(2, 75.0));
-    EXPECT_EQ(chart->dynamics_series()->attachedAxes(), chart->accuracy_series()->attachedAxes());
+    ASSERT_EQ(chart->accuracy_series().points.size(), 2);
+    EXPECT_EQ(chart->dynamics_series().points, (QList<QPointF>{{2, 75.0}}));
+    EXPECT_EQ(chart->dynamics_series().axis, chart->accuracy_series().axis);
     EXPECT_TRUE(chart->point_text(2).contains("dynamics 75.0 %"));
     EXPECT_FALSE(chart->point_text(1).contains("dynamics"));
-    EXPECT_TRUE(chart->dynamics_series()->isVisible());
+    EXPECT_TRUE(chart->dynamics_series().visible);
 
     chart->show_results({without});
-    EXPECT_EQ(chart->dynamics_series()->count(), 0);
-    EXPECT_FALSE(chart->dynamics_series()->isVisible());
+    EXPECT_TRUE(chart->dynamics_series().points.isEmpty());
+    EXPECT_FALSE(chart->dynamics_series().visible);
 }
 
 // ~15 results climbing in tempo; the picture is written where TARVELO_SCREENSHOT_DIR says.
@@ -260,6 +316,16 @@ TEST_F(HistoryWindowTest, SampleHistoryPaints) {
     QApplication::processEvents();
     const QPixmap picture = window.grab();
     EXPECT_EQ(picture.size(), window.size() * picture.devicePixelRatio());
+    // Every line is drawn in its colour; without dynamics judged, their line is not.
+    HistoryChartView* chart = window.chart_view();
+    for (const HistoryLine* line : {&chart->accuracy_series(), &chart->dynamics_series(),
+                                    &chart->score_series(), &chart->tempo_series()}) {
+        EXPECT_TRUE(shows_colour(chart->grab().toImage(), line->colour)) << line->name.toStdString();
+    }
+    PlayResult without = sample_result(0);
+    without.dynamics.reset();
+    chart->show_results({without});
+    EXPECT_FALSE(shows_colour(chart->grab().toImage(), chart->dynamics_series().colour));
     if (const char* out = std::getenv("TARVELO_SCREENSHOT_DIR")) {
         EXPECT_TRUE(picture.save(QString::fromLocal8Bit(out) + "/history.png"));
     }

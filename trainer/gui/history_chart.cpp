@@ -1,10 +1,9 @@
 #include "trainer/gui/history_chart.h"
 
-#include <QChart>
-#include <QLineSeries>
+#include <QFontMetricsF>
 #include <QMouseEvent>
-#include <QPen>
-#include <QValueAxis>
+#include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -14,27 +13,28 @@ namespace tarvelo {
 
 namespace {
 
-// Markers on every point and smoothed lines help while there are few; beyond this they only
-// cost time.
-constexpr int MARKERS_UP_TO = 60;
+const QString TITLE = QStringLiteral("Accuracy, score and tempo by play-through");
+const QColor ACCURACY_COLOUR("#2e7d32");
+const QColor SCORE_COLOUR("#1565c0");
+const QColor TEMPO_COLOUR("#e65100");
+const QColor DYNAMICS_COLOUR("#8e24aa");
+const QColor GRID_COLOUR("#e0e0e0");
 
-// The smallest of 1, 2, 5 times a power of ten that is at least v.
-double nice_ceiling(double v) {
-    if (v <= 1.0) {
-        return 1.0;
-    }
-    const double power = std::pow(10.0, std::floor(std::log10(v)));
-    for (double m : {1.0, 2.0, 5.0, 10.0}) {
-        if (m * power >= v) {
-            return m * power;
-        }
-    }
-    return 10.0 * power;
-}
+// Markers on every point, smoothed lines and lines two pixels wide help while there are few;
+// beyond this they only cost time (a wide pen's outline costs several times a thin line).
+constexpr int MARKERS_UP_TO = 60;
 
 // Beyond this many points a line holds more points than the plot has pixels across.
 constexpr int POINTS_DRAWN_IN_FULL = 2400;
 constexpr int BUCKETS = 800;
+
+// Room around and between the parts of the plot, in pixels.
+constexpr double CARD_INSET = 9.0;
+constexpr double PADDING = 12.0;
+constexpr double TICK = 5.0;
+constexpr double GAP = 4.0;
+constexpr double MARKER_RADIUS = 3.0;
+constexpr double LEGEND_BOX = 8.0;
 
 // The line as the screen can show it: each of BUCKETS runs of neighbouring points keeps its
 // first, lowest, highest and last point, in their order, so every rise and dip still reaches
@@ -69,70 +69,75 @@ QList<QPointF> thinned(const QList<QPointF>& line) {
     return out;
 }
 
-QLineSeries* make_series(const QString& name, const QColor& colour, Qt::PenStyle style) {
-    auto* series = new QLineSeries;
-    series->setName(name);
-    QPen pen(colour);
-    pen.setWidthF(2.0);
-    pen.setStyle(style);
-    series->setPen(pen);
-    return series;
+QString tick_text(double value) { return QString::number(value, 'f', 0); }
+
+double widest_tick(const QFontMetricsF& fm, const AxisScale& scale) {
+    double widest = 0.0;
+    for (double v : scale.ticks()) {
+        widest = std::max(widest, fm.horizontalAdvance(tick_text(v)));
+    }
+    return widest;
 }
 
-QValueAxis* make_axis(const QString& title, const QColor& colour, const QString& format) {
-    auto* axis = new QValueAxis;
-    axis->setTitleText(title);
-    axis->setLabelFormat(format);
-    axis->setLabelsColor(colour);
-    axis->setTitleBrush(colour);
-    axis->setLinePenColor(colour);
-    return axis;
+QFont bold_font(QFont font) {
+    font.setBold(true);
+    return font;
 }
 
-// Every tick is a label and a grid line: the step is widened before the range, so that no
-// moment holds a long range with a short step.
-void set_range(QValueAxis* axis, double low, double high, double step) {
-    axis->setTickInterval(std::max(axis->tickInterval(), step));
-    axis->setRange(low, high);
-    axis->setTickInterval(step);
+double to_x(const QRectF& plot, const AxisScale& s, double v) {
+    return plot.left() + (v - s.low) / (s.high - s.low) * plot.width();
+}
+
+double to_y(const QRectF& plot, const AxisScale& s, double v) {
+    return plot.bottom() - (v - s.low) / (s.high - s.low) * plot.height();
+}
+
+// An axis title turned to read upwards, centred on (x, the plot's middle).
+void draw_upright_title(QPainter& p, const QRectF& plot, double x, const QString& title) {
+    p.save();
+    p.translate(x, plot.center().y());
+    p.rotate(-90.0);
+    p.drawText(QRectF(-plot.height() / 2.0, -p.fontMetrics().height() / 2.0, plot.height(),
+                      p.fontMetrics().height()),
+               Qt::AlignCenter, title);
+    p.restore();
+}
+
+// A vertical value axis at x: its line, its ticks with labels on the side `side` points to
+// (-1 left, +1 right) and its title beyond the labels. Returns nothing; the labels' room was
+// reserved by the layout.
+void draw_value_axis(QPainter& p, const QRectF& plot, double x, int side, const AxisScale& s,
+                     const QColor& colour, const QString& title, double label_width) {
+    const QFontMetricsF fm(p.font());
+    p.setPen(QPen(colour, 1.0));
+    p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    for (double v : s.ticks()) {
+        const double y = to_y(plot, s, v);
+        p.drawLine(QPointF(x, y), QPointF(x + side * TICK, y));
+        const QRectF box(side < 0 ? x - TICK - GAP - label_width : x + TICK + GAP,
+                         y - fm.height() / 2.0, label_width, fm.height());
+        p.drawText(box, (side < 0 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                   tick_text(v));
+    }
+    p.save();
+    p.setFont(bold_font(p.font()));
+    const double title_height = QFontMetricsF(p.font()).height();
+    const double reach = TICK + GAP + label_width + GAP + title_height / 2.0;
+    draw_upright_title(p, plot, x + side * reach, title);
+    p.restore();
 }
 
 } // namespace
 
 HistoryChartView::HistoryChartView(QWidget* parent)
-    : QChartView(parent), accuracy_(make_series("Accuracy %", QColor("#2e7d32"), Qt::SolidLine)),
-      score_(make_series("Score", QColor("#1565c0"), Qt::SolidLine)),
-      tempo_(make_series("Tempo %", QColor("#e65100"), Qt::DashLine)),
-      dynamics_(make_series("Dynamics %", QColor("#8e24aa"), Qt::DotLine)),
-      x_axis_(make_axis("Play-through", palette().color(QPalette::WindowText), "%d")),
-      accuracy_axis_(make_axis("Accuracy %", QColor("#2e7d32"), "%d")),
-      score_axis_(make_axis("Score", QColor("#1565c0"), "%.0f")),
-      tempo_axis_(make_axis("Tempo %", QColor("#e65100"), "%d")) {
-    auto* chart = new QChart;
-    chart->setTitle("Accuracy, score and tempo by play-through");
-    chart->legend()->setAlignment(Qt::AlignTop);
-    chart->addAxis(x_axis_, Qt::AlignBottom);
-    chart->addAxis(accuracy_axis_, Qt::AlignLeft);
-    chart->addAxis(score_axis_, Qt::AlignRight);
-    chart->addAxis(tempo_axis_, Qt::AlignRight);
-    for (QValueAxis* axis : {x_axis_, tempo_axis_}) {
-        axis->setTickType(QValueAxis::TicksDynamic);
-        axis->setTickAnchor(0.0);
-    }
-    accuracy_axis_->setRange(0.0, 100.0);
-    accuracy_axis_->setTickCount(6);
-    const std::pair<QLineSeries*, QValueAxis*> pairs[] = {{accuracy_, accuracy_axis_},
-                                                          {dynamics_, accuracy_axis_},
-                                                          {score_, score_axis_},
-                                                          {tempo_, tempo_axis_}};
-    for (const auto& [series, axis] : pairs) {
-        chart->addSeries(series);
-        series->attachAxis(x_axis_);
-        series->attachAxis(axis);
-    }
-    setChart(chart);
-    setAccessibleName(chart->title());
-    viewport()->setMouseTracking(true);
+    : QWidget(parent),
+      lines_{{"Accuracy %", ACCURACY_COLOUR, Qt::SolidLine, HistoryAxis::accuracy, {}},
+             {"Dynamics %", DYNAMICS_COLOUR, Qt::DotLine, HistoryAxis::accuracy, {}},
+             {"Score", SCORE_COLOUR, Qt::SolidLine, HistoryAxis::score, {}},
+             {"Tempo %", TEMPO_COLOUR, Qt::DashLine, HistoryAxis::tempo, {}}} {
+    setAccessibleName(TITLE);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     show_results({});
 }
 
@@ -169,30 +174,15 @@ void HistoryChartView::show_results(const std::vector<PlayResult>& newest_first)
         low_tempo = std::min(low_tempo, p.tempo);
         high_tempo = std::max(high_tempo, p.tempo);
     }
-
-    // Each change of a series or an axis lays the lines out anew: the old lines go first, the
-    // axes are set while the series are empty, and each series is then filled in one step.
-    const bool markers = count() <= MARKERS_UP_TO;
-    setRenderHint(QPainter::Antialiasing, markers);
-    for (QLineSeries* s : {accuracy_, score_, tempo_, dynamics_}) {
-        s->clear();
-        s->setPointsVisible(markers);
+    scales_ = history_scales(count(), top_score, low_tempo, high_tempo);
+    markers_ = count() <= MARKERS_UP_TO;
+    const QList<QPointF>* filled[] = {&accuracy, &dynamics, &score, &tempo};
+    for (std::size_t i = 0; i < std::size(lines_); ++i) {
+        lines_[i].points = thinned(*filled[i]);
     }
-    const double n = std::max(count(), 1);
-    const double pad = std::max(0.5, n * 0.01);
-    set_range(x_axis_, 1.0 - pad, n + pad, nice_ceiling(n / 10.0));
-    score_axis_->setRange(0.0, nice_ceiling(static_cast<double>(top_score)));
-    score_axis_->setTickCount(6);
-    // Whole tens around the tempos played, so a steady climb reads as steps.
-    const double low = std::floor(low_tempo / 10.0) * 10.0 - 10.0;
-    const double high = std::ceil(high_tempo / 10.0) * 10.0 + 10.0;
-    set_range(tempo_axis_, low, high, std::max(10.0, nice_ceiling((high - low) / 8.0)));
-    accuracy_->replace(thinned(accuracy));
-    score_->replace(thinned(score));
-    tempo_->replace(thinned(tempo));
-    dynamics_->replace(thinned(dynamics));
     // A song whose results judged no dynamics shows no line and no legend entry for them.
-    dynamics_->setVisible(!dynamics.isEmpty());
+    lines_[1].visible = !dynamics.isEmpty();
+    update();
 }
 
 QString HistoryChartView::point_text(int n) const {
@@ -215,15 +205,155 @@ QString HistoryChartView::point_text(int n) const {
     return text;
 }
 
-void HistoryChartView::mouseMoveEvent(QMouseEvent* event) {
-    QChartView::mouseMoveEvent(event);
-    if (count() == 0) {
-        return;
+const AxisScale& HistoryChartView::scale_of(HistoryAxis axis) const {
+    switch (axis) {
+    case HistoryAxis::accuracy:
+        return scales_.accuracy;
+    case HistoryAxis::score:
+        return scales_.score;
+    case HistoryAxis::tempo:
+        break;
     }
-    const QPointF value = chart()->mapToValue(
-        chart()->mapFromScene(mapToScene(event->position().toPoint())), accuracy_);
-    const int n = static_cast<int>(std::lround(value.x()));
-    if (n >= 1 && n <= count()) {
+    return scales_.tempo;
+}
+
+HistoryChartView::Layout HistoryChartView::layout() const {
+    const QFontMetricsF fm(font());
+    const QFontMetricsF bold(bold_font(font()));
+    Layout l;
+    l.card = QRectF(rect()).adjusted(CARD_INSET, CARD_INSET, -CARD_INSET, -CARD_INSET);
+    // The title, the legend under it, then the plot.
+    const double top = l.card.top() + PADDING + 2.0 * fm.height() + GAP * 2.0 + PADDING;
+    const double left = l.card.left() + PADDING + bold.height() + GAP +
+                        widest_tick(fm, scales_.accuracy) + GAP + TICK;
+    const double score_room = TICK + GAP + widest_tick(fm, scales_.score) + GAP + bold.height();
+    const double tempo_room = TICK + GAP + widest_tick(fm, scales_.tempo) + GAP + bold.height();
+    const double right = l.card.right() - PADDING - tempo_room - 2.0 * GAP - score_room;
+    const double bottom = l.card.bottom() - PADDING - bold.height() - GAP - fm.height() - TICK;
+    l.plot = QRectF(QPointF(left, top), QPointF(std::max(right, left + 1.0),
+                                                std::max(bottom, top + 1.0)));
+    l.tempo_x = l.plot.right() + score_room + 2.0 * GAP;
+    return l;
+}
+
+int HistoryChartView::play_through_at(double x) const {
+    if (count() == 0) {
+        return 0;
+    }
+    const QRectF plot = layout().plot;
+    const AxisScale& s = scales_.play_through;
+    const double value = s.low + (x - plot.left()) / plot.width() * (s.high - s.low);
+    const auto n = std::lround(value);
+    return n >= 1 && n <= count() ? static_cast<int>(n) : 0;
+}
+
+void HistoryChartView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const Layout l = layout();
+    const QFontMetricsF fm(font());
+    const QColor text = palette().color(QPalette::WindowText);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawRoundedRect(l.card, 5.0, 5.0);
+    p.setBrush(Qt::NoBrush);
+    p.setRenderHint(QPainter::Antialiasing, false);
+
+    // The title and, under it, the legend of the lines shown.
+    const double title_top = l.card.top() + PADDING;
+    p.setPen(text);
+    p.drawText(QRectF(l.card.left(), title_top, l.card.width(), fm.height()), Qt::AlignCenter,
+               TITLE);
+    double legend_width = 0.0;
+    for (const HistoryLine& line : lines_) {
+        if (line.visible) {
+            legend_width += LEGEND_BOX + GAP + fm.horizontalAdvance(line.name) + 2.0 * GAP;
+        }
+    }
+    double at = l.card.center().x() - legend_width / 2.0;
+    const double legend_top = title_top + fm.height() + 2.0 * GAP;
+    for (const HistoryLine& line : lines_) {
+        if (!line.visible) {
+            continue;
+        }
+        const double middle = legend_top + fm.height() / 2.0;
+        p.setPen(line.colour.darker(130));
+        p.setBrush(line.colour);
+        p.drawRect(QRectF(at, middle - LEGEND_BOX / 2.0, LEGEND_BOX, LEGEND_BOX));
+        p.setBrush(Qt::NoBrush);
+        at += LEGEND_BOX + GAP;
+        const double width = fm.horizontalAdvance(line.name);
+        p.setPen(text);
+        p.drawText(QRectF(at, legend_top, width + 1.0, fm.height()), Qt::AlignLeft, line.name);
+        at += width + 2.0 * GAP;
+    }
+
+    // The grid: a line at each play-through tick and at each accuracy tick.
+    const QRectF& plot = l.plot;
+    p.setPen(QPen(GRID_COLOUR, 1.0));
+    for (double v : scales_.play_through.ticks()) {
+        const double x = to_x(plot, scales_.play_through, v);
+        p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+    }
+    for (double v : scales_.accuracy.ticks()) {
+        const double y = to_y(plot, scales_.accuracy, v);
+        p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    }
+
+    // The axes: play-throughs below, accuracy left, score and tempo right.
+    p.setPen(QPen(text, 1.0));
+    p.drawLine(plot.bottomLeft(), plot.bottomRight());
+    for (double v : scales_.play_through.ticks()) {
+        const double x = to_x(plot, scales_.play_through, v);
+        p.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + TICK));
+        p.drawText(QRectF(x - 50.0, plot.bottom() + TICK + GAP / 2.0, 100.0, fm.height()),
+                   Qt::AlignHCenter | Qt::AlignTop, tick_text(v));
+    }
+    p.save();
+    p.setFont(bold_font(font()));
+    p.drawText(QRectF(plot.left(), plot.bottom() + TICK + GAP / 2.0 + fm.height() + GAP,
+                      plot.width(), QFontMetricsF(p.font()).height()),
+               Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Play-through"));
+    p.restore();
+    draw_value_axis(p, plot, plot.left(), -1, scales_.accuracy, ACCURACY_COLOUR, "Accuracy %",
+                    widest_tick(fm, scales_.accuracy));
+    draw_value_axis(p, plot, plot.right(), 1, scales_.score, SCORE_COLOUR, "Score",
+                    widest_tick(fm, scales_.score));
+    draw_value_axis(p, plot, l.tempo_x, 1, scales_.tempo, TEMPO_COLOUR, "Tempo %",
+                    widest_tick(fm, scales_.tempo));
+
+    // The lines, each over its own axis, with a marker on each point while there are few.
+    p.setClipRect(plot.adjusted(-MARKER_RADIUS - 1.0, -MARKER_RADIUS - 1.0, MARKER_RADIUS + 1.0,
+                                MARKER_RADIUS + 1.0));
+    p.setRenderHint(QPainter::Antialiasing, markers_);
+    for (const HistoryLine& line : lines_) {
+        if (!line.visible || line.points.isEmpty()) {
+            continue;
+        }
+        const AxisScale& s = scale_of(line.axis);
+        QPolygonF drawn;
+        drawn.reserve(line.points.size());
+        for (const QPointF& pt : line.points) {
+            drawn.append({to_x(plot, scales_.play_through, pt.x()), to_y(plot, s, pt.y())});
+        }
+        QPen pen(line.colour, markers_ ? 2.0 : 1.0);
+        pen.setStyle(line.style);
+        p.setPen(pen);
+        p.drawPolyline(drawn);
+        if (markers_) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(line.colour);
+            for (const QPointF& pt : drawn) {
+                p.drawEllipse(pt, MARKER_RADIUS, MARKER_RADIUS);
+            }
+            p.setBrush(Qt::NoBrush);
+        }
+    }
+}
+
+void HistoryChartView::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (const int n = play_through_at(event->position().x()); n > 0) {
         emit pointed_at(point_text(n));
     }
 }

@@ -1,22 +1,37 @@
 #pragma once
 
-#include <QChartView>
+#include <QColor>
+#include <QList>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <QWidget>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "trainer/gui/history_scales.h"
 #include "trainer/practice/play_result.h"
 
-class QLineSeries;
-class QValueAxis;
-
 namespace tarvelo {
+
+// Which value axis a line of the History plot is drawn against.
+enum class HistoryAxis { accuracy, score, tempo };
+
+// One line of the History plot: (play-through, value) points, oldest first, as drawn.
+struct HistoryLine {
+    QString name;
+    QColor colour;
+    Qt::PenStyle style;
+    HistoryAxis axis;
+    QList<QPointF> points;
+    bool visible = true; // a line without points is neither drawn nor in the legend
+};
 
 // Accuracy, score and tempo of one song's results over its play-throughs, oldest on the left,
 // each on its own axis; the dynamics accuracy of the results that judged dynamics beside the
 // accuracy, on its axis. Pointing at the plot names the nearest play-through's figures.
-class HistoryChartView final : public QChartView {
+class HistoryChartView final : public QWidget {
     Q_OBJECT
   public:
     explicit HistoryChartView(QWidget* parent = nullptr);
@@ -26,15 +41,21 @@ class HistoryChartView final : public QChartView {
     // The figures of play-through n (1 = the oldest) in one line; empty outside 1..count().
     QString point_text(int n) const;
 
-    QLineSeries* accuracy_series() const { return accuracy_; }
-    QLineSeries* score_series() const { return score_; }
-    QLineSeries* tempo_series() const { return tempo_; }
-    QLineSeries* dynamics_series() const { return dynamics_; }
+    const HistoryLine& accuracy_series() const { return lines_[0]; }
+    const HistoryLine& dynamics_series() const { return lines_[1]; }
+    const HistoryLine& score_series() const { return lines_[2]; }
+    const HistoryLine& tempo_series() const { return lines_[3]; }
+    const HistoryScales& scales() const { return scales_; }
+    // Whether the points are marked (few results) or only joined.
+    bool markers() const { return markers_; }
+    // The play-through drawn nearest to x in the widget; 0 when there is none.
+    int play_through_at(double x) const;
 
   signals:
     void pointed_at(const QString& text);
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
@@ -46,15 +67,19 @@ class HistoryChartView final : public QChartView {
         int pass;
         std::optional<double> dynamics; // the dynamics accuracy, where dynamics were judged
     };
+    // Where the parts go at the widget's size.
+    struct Layout {
+        QRectF card;      // the plot's background
+        QRectF plot;      // the lines' area, inside the axes
+        double tempo_x;   // the tempo axis' line, right of the score axis
+    };
 
-    QLineSeries* accuracy_;
-    QLineSeries* score_;
-    QLineSeries* tempo_;
-    QLineSeries* dynamics_;
-    QValueAxis* x_axis_;
-    QValueAxis* accuracy_axis_;
-    QValueAxis* score_axis_;
-    QValueAxis* tempo_axis_;
+    Layout layout() const;
+    const AxisScale& scale_of(HistoryAxis axis) const;
+
+    HistoryLine lines_[4];
+    HistoryScales scales_;
+    bool markers_ = true;
     std::vector<Point> points_; // oldest first
 };
 
