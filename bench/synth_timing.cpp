@@ -31,6 +31,7 @@
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/jack_midi_ports.h"
+#include "trainer/midi_io/jack_order.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/port_names.h"
@@ -210,8 +211,11 @@ struct Rig {
         : rt([](const std::string& line) { std::printf("%s\n", line.c_str()); }),
           engine(
               {}, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
-              system_audio_opener(), rt.hook("synthesizer's audio thread", AUDIO_THREAD_PRIORITY)),
+              system_audio_opener(&order),
+              rt.hook("synthesizer's audio thread", AUDIO_THREAD_PRIORITY)),
           ports(system, engine) {}
+    // As in the program: MIDI In's client runs before the synthesizer's.
+    JackOrder order;
     RealtimePriority rt;
     SynthEngine engine;
     NoPorts system;
@@ -363,8 +367,9 @@ class VirtualKit {
 // The trainer's MIDI In as the program opens it: the program's own JACK client, the kit source
 // and its processor, and the kit heard through the trainer's own audio.
 struct KitPath {
-    KitPath(SynthEngine& engine, const std::string& kit_port)
-        : prefs(std::filesystem::temp_directory_path() / "synth-timing-prefs.json",
+    KitPath(SynthEngine& engine, JackOrder& order, const std::string& kit_port)
+        : ports(JackMidiPorts::create("synth-timing-trainer", &order)),
+          prefs(std::filesystem::temp_directory_path() / "synth-timing-prefs.json",
                 [](const std::string&) {}),
           audio(engine, prefs, clock), source(queue, clock) {
         audio.hear_the_kit(true);
@@ -374,7 +379,7 @@ struct KitPath {
         source.open(*ports, kit_port);
     }
     ~KitPath() { source.close_quietly(); }
-    std::unique_ptr<JackMidiPorts> ports = JackMidiPorts::create("synth-timing-trainer");
+    std::unique_ptr<JackMidiPorts> ports;
     SteadyClock clock;
     JsonStore prefs;
     TrainerAudio audio;
@@ -389,7 +394,7 @@ int measure_kit() {
     const int attack = attack_frames(*find_soundfont("/", ""), format.sample_rate);
     Recorder recorder;
     VirtualKit kit(150);
-    KitPath trainer(rig.engine, "synth-timing-kit:out");
+    KitPath trainer(rig.engine, rig.order, "synth-timing-kit:out");
     sleep_s(0.5);
     recorder.start();
     kit.start();

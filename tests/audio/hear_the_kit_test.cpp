@@ -98,6 +98,8 @@ TEST(HearTheKit, AStrokeSoundsInTheFirstPeriodRenderedAtItsPlaceInAPeriod) {
         {256, -156, 128},          // frame 100 of the period before: frame 100 of this one
         {256, -56, 192},           // frame 200: frame 200, to the block
         {256, 100, 128},           // in the period about to be rendered: where it falls
+        {256, 240, 256},           // in its last half block: from the next period's first
+        {64, 40, 64},              // the same in a period of one block
         {256, 100 - 3 * 256, 128}, // three periods before: still frame 100
         {256, -20, 0},             // within half a block of this period's start
         {256, 10.0 * RATE, 0},     // a time the output has not reached: at once

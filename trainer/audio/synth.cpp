@@ -126,14 +126,16 @@ void Synth::take_handed_over(const BlockTime& when, int frames) {
 }
 
 // A stroke's time moved on by whole periods into the period about to be rendered: its place in
-// a period stays. A stroke that came after the period it arrived in was rendered (the MIDI
-// client and the audio output run side by side in a cycle) is a period later than one that
-// came before, never more. A time beyond this period (a clock that runs apart from the
+// a period stays. Over JACK, MIDI In's client runs before the synthesizer's in each cycle, so a
+// stroke reaches the synthesizer in the period it arrives in, behind a capture driver a whole
+// period after it was struck: it sounds at its own frame of the period it arrived in. One in
+// the last half block of that period keeps its time and sounds from the next period's first
+// block, the one nearest to it. A time beyond this period (a clock that runs apart from the
 // output's) sounds at once.
 double Synth::stroke_time(double at, const BlockTime& when, int frames) const {
     const double period = frames / sample_rate_;
     const double from = when.clock - half_block();
-    if (at >= from + period) {
+    if (at >= when.clock + period) {
         return AT_ONCE;
     }
     if (at < from) {
