@@ -174,8 +174,8 @@ void print_figures(const char* what, std::vector<double> ms) {
     }
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-    std::printf("%s: n %zu  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(), at(0.5),
-                at(0.99), ms.back());
+    std::printf("%s: n %zu  min %.3f ms  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(),
+                ms.front(), at(0.5), at(0.99), ms.back());
 }
 
 // No MIDI system: the song reaches the synthesizer without one.
@@ -417,12 +417,24 @@ int measure_kit() {
     }
     const double period_ms = format.period_frames / format.sample_rate * 1000.0;
     std::vector<double> ms;
-    std::vector<double> over_bound; // beyond one period and the stroke's frame in its period
+    // Beyond one period and the stroke's frame in the period it was struck in: heard later than
+    // the end of the period it arrived in, by so many ms.
+    std::vector<double> over_bound;
     for (const jack_nframes_t stroke : strokes) {
         const auto it = std::lower_bound(onset_frames.begin(), onset_frames.end(),
                                          static_cast<double>(stroke) - 64.0);
         if (it != onset_frames.end() && *it - stroke < 0.1 * recorder.rate()) {
             ms.push_back((*it - stroke) / recorder.rate() * 1000.0);
+            const auto struck_in = std::upper_bound(
+                cycles.begin(), cycles.end(), stroke,
+                [](jack_nframes_t f, const Recorder::Cycle& c) { return f < c.frame; });
+            if (struck_in != cycles.begin()) {
+                const double frame = stroke - std::prev(struck_in)->frame;
+                const double over = *it - stroke - format.period_frames - frame;
+                if (over > 0) {
+                    over_bound.push_back(over / recorder.rate() * 1000.0);
+                }
+            }
         }
     }
     std::printf("%zu strokes, %zu onsets; period %d frames (%.3f ms); the kit delivers each "
@@ -434,6 +446,10 @@ int measure_kit() {
         after_arrival.push_back(m - period_ms);
     }
     print_figures("the same from the stroke's frame in the period it arrived in", after_arrival);
+    std::printf("heard later than one period and the stroke's frame: %zu of %zu strokes (the "
+                "latest by %.3f ms)\n",
+                over_bound.size(), ms.size(),
+                over_bound.empty() ? 0.0 : *std::max_element(over_bound.begin(), over_bound.end()));
     report_late_periods(cycles, format);
     rig.engine.release();
     return ms.size() == strokes.size() ? 0 : 1;
