@@ -155,8 +155,9 @@ TEST(JackAudioOutput, RunsAfterMidiInsClientInEveryPeriod) {
         if (!output) {
             output = open_jack_output(options, mixer, {});
         }
-        // The synthesizer's port that orders the clients is no MIDI port to choose.
+        // The ports that order the clients are no MIDI ports to choose.
         EXPECT_EQ(name_containing(midi->port_names(JackPortIsInput), "Tarvelo"), "");
+        EXPECT_EQ(name_containing(midi->port_names(JackPortIsOutput), "Tarvelo"), "");
         EXPECT_EQ(midi->other_port("Tarvelo Synth:order", JackPortIsInput), nullptr);
         MidiCycleProbe midi_probe;
         ASSERT_TRUE(midi->attach(&midi_probe));
