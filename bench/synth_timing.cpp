@@ -31,6 +31,7 @@
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/jack_midi_ports.h"
+#include "trainer/midi_io/jack_order.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/port_names.h"
@@ -173,8 +174,8 @@ void print_figures(const char* what, std::vector<double> ms) {
     }
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-    std::printf("%s: n %zu  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(), at(0.5),
-                at(0.99), ms.back());
+    std::printf("%s: n %zu  min %.3f ms  p50 %.3f ms  p99 %.3f ms  max %.3f ms\n", what, ms.size(),
+                ms.front(), at(0.5), at(0.99), ms.back());
 }
 
 // No MIDI system: the song reaches the synthesizer without one.
@@ -210,8 +211,11 @@ struct Rig {
         : rt([](const std::string& line) { std::printf("%s\n", line.c_str()); }),
           engine(
               {}, [](const std::string& line) { std::printf("%s\n", line.c_str()); },
-              system_audio_opener(), rt.hook("synthesizer's audio thread", AUDIO_THREAD_PRIORITY)),
+              system_audio_opener(&order),
+              rt.hook("synthesizer's audio thread", AUDIO_THREAD_PRIORITY)),
           ports(system, engine) {}
+    // As in the program: MIDI In's client runs before the synthesizer's.
+    JackOrder order;
     RealtimePriority rt;
     SynthEngine engine;
     NoPorts system;
@@ -363,8 +367,9 @@ class VirtualKit {
 // The trainer's MIDI In as the program opens it: the program's own JACK client, the kit source
 // and its processor, and the kit heard through the trainer's own audio.
 struct KitPath {
-    KitPath(SynthEngine& engine, const std::string& kit_port)
-        : prefs(std::filesystem::temp_directory_path() / "synth-timing-prefs.json",
+    KitPath(SynthEngine& engine, JackOrder& order, const std::string& kit_port)
+        : ports(JackMidiPorts::create("synth-timing-trainer", &order)),
+          prefs(std::filesystem::temp_directory_path() / "synth-timing-prefs.json",
                 [](const std::string&) {}),
           audio(engine, prefs, clock), source(queue, clock) {
         audio.hear_the_kit(true);
@@ -374,7 +379,7 @@ struct KitPath {
         source.open(*ports, kit_port);
     }
     ~KitPath() { source.close_quietly(); }
-    std::unique_ptr<JackMidiPorts> ports = JackMidiPorts::create("synth-timing-trainer");
+    std::unique_ptr<JackMidiPorts> ports;
     SteadyClock clock;
     JsonStore prefs;
     TrainerAudio audio;
@@ -389,7 +394,7 @@ int measure_kit() {
     const int attack = attack_frames(*find_soundfont("/", ""), format.sample_rate);
     Recorder recorder;
     VirtualKit kit(150);
-    KitPath trainer(rig.engine, "synth-timing-kit:out");
+    KitPath trainer(rig.engine, rig.order, "synth-timing-kit:out");
     sleep_s(0.5);
     recorder.start();
     kit.start();
@@ -412,12 +417,24 @@ int measure_kit() {
     }
     const double period_ms = format.period_frames / format.sample_rate * 1000.0;
     std::vector<double> ms;
-    std::vector<double> over_bound; // beyond one period and the stroke's frame in its period
+    // Beyond one period and the stroke's frame in the period it was struck in: heard later than
+    // the end of the period it arrived in, by so many ms.
+    std::vector<double> over_bound;
     for (const jack_nframes_t stroke : strokes) {
         const auto it = std::lower_bound(onset_frames.begin(), onset_frames.end(),
                                          static_cast<double>(stroke) - 64.0);
         if (it != onset_frames.end() && *it - stroke < 0.1 * recorder.rate()) {
             ms.push_back((*it - stroke) / recorder.rate() * 1000.0);
+            const auto struck_in = std::upper_bound(
+                cycles.begin(), cycles.end(), stroke,
+                [](jack_nframes_t f, const Recorder::Cycle& c) { return f < c.frame; });
+            if (struck_in != cycles.begin()) {
+                const double frame = stroke - std::prev(struck_in)->frame;
+                const double over = *it - stroke - format.period_frames - frame;
+                if (over > 0) {
+                    over_bound.push_back(over / recorder.rate() * 1000.0);
+                }
+            }
         }
     }
     std::printf("%zu strokes, %zu onsets; period %d frames (%.3f ms); the kit delivers each "
@@ -429,6 +446,10 @@ int measure_kit() {
         after_arrival.push_back(m - period_ms);
     }
     print_figures("the same from the stroke's frame in the period it arrived in", after_arrival);
+    std::printf("heard later than one period and the stroke's frame: %zu of %zu strokes (the "
+                "latest by %.3f ms)\n",
+                over_bound.size(), ms.size(),
+                over_bound.empty() ? 0.0 : *std::max_element(over_bound.begin(), over_bound.end()));
     report_late_periods(cycles, format);
     rig.engine.release();
     return ms.size() == strokes.size() ? 0 : 1;

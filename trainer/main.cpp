@@ -11,6 +11,7 @@
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/base/clock.h"
 #include "trainer/gui/main_window.h"
+#include "trainer/midi_io/jack_order.h"
 #include "trainer/midi_io/midi_system.h"
 #include "trainer/practice/history_db.h"
 #include "trainer/settings/json_store.h"
@@ -31,13 +32,17 @@ int main(int argc, char** argv) {
     tarvelo::JsonStore prefs(tarvelo::preferences_path(dirs.config_dir), say);
     // The threads whose timing is heard ask for real-time priority as they start.
     tarvelo::RealtimePriority realtime(say);
+    // Over JACK, MIDI In's client runs before the synthesizer's in every cycle: a stroke is heard
+    // in the period it arrives in.
+    tarvelo::JackOrder jack_order;
     // One built-in synthesizer for the program: "Tarvelo Synth", the kit heard, song audio.
     tarvelo::SynthEngine engine(
-        tarvelo::synth_settings(prefs), say, tarvelo::system_audio_opener(),
+        tarvelo::synth_settings(prefs), say, tarvelo::system_audio_opener(&jack_order),
         realtime.hook("synthesizer's audio thread", tarvelo::AUDIO_THREAD_PRIORITY));
     tarvelo::TrainerAudio audio(engine, prefs, clock);
     // Whether MIDI can be used is settled once, here.
-    std::unique_ptr<tarvelo::MidiPorts> system_ports = tarvelo::open_midi_ports();
+    std::unique_ptr<tarvelo::MidiPorts> system_ports =
+        tarvelo::open_midi_ports("Tarvelo", &jack_order);
     tarvelo::SynthPorts ports(*system_ports, engine);
     // The practice history beside the settings; it never stops the trainer.
     tarvelo::HistoryDb history(tarvelo::history_path(dirs), say);

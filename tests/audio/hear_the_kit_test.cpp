@@ -1,6 +1,6 @@
 // The kit heard on the built-in synthesizer: each stroke goes from MIDI In's thread straight
 // to the synthesizer without allocating, sounds on the drum channel whatever channel the kit
-// sends on, and sounds in the first period rendered after it came, at its own place in a period.
+// sends on, and sounds in the first period rendered after it came, at its frame in a period.
 #include <gtest/gtest.h>
 
 #include "tests/audio/audio_helpers.h"
@@ -87,24 +87,27 @@ TEST(HearTheKit, AStrokeReachesTheSynthesizerWithoutAllocating) {
 }
 
 // Strokes struck at a frame relative to the first frame not yet rendered (negative: in periods
-// already rendered, as when the MIDI client's cycle ran after the audio output's, or behind a
-// capture driver's latency) and the block they sound from, relative to the same frame.
-TEST(HearTheKit, AStrokeSoundsInTheFirstPeriodRenderedAtItsPlaceInAPeriod) {
+// already rendered, as behind a capture driver's latency or when the MIDI client's cycle ran
+// after the audio output's) and the block they sound from, relative to the same frame: the
+// block their frame lies in, never one of the next period.
+TEST(HearTheKit, AStrokeSoundsInTheFirstPeriodRenderedFromTheBlockOfItsFrame) {
     const struct {
         int period;
         double struck;
         std::int64_t block;
     } cases[] = {
-        {256, -156, 128},          // frame 100 of the period before: frame 100 of this one
-        {256, -56, 192},           // frame 200: frame 200, to the block
-        {256, 100, 128},           // in the period about to be rendered: where it falls
-        {256, 100 - 3 * 256, 128}, // three periods before: still frame 100
-        {256, -20, 0},             // within half a block of this period's start
-        {256, 10.0 * RATE, 0},     // a time the output has not reached: at once
-        {64, -54, 0},              // a period of one block: its start
+        {256, -156, 64},          // frame 100 of the period before: frame 100 of this one
+        {256, -56, 192},          // frame 200
+        {256, 100, 64},           // in the period about to be rendered: where it falls
+        {256, 240, 192},          // in its last block: there, not in the next period
+        {256, -20, 192},          // the last frames of the period before: this one's last block
+        {256, 100 - 3 * 256, 64}, // three periods before: still frame 100
+        {256, 10.0 * RATE, 0},    // a time the output has not reached: at once
+        {64, -54, 0},             // a period of one block: its start
         {64, -14, 0},
-        {1024, -524, 512},
-        {1024, -24, 0},
+        {64, 40, 0},
+        {1024, -524, 448},
+        {1024, -24, 960},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.period << " frames, struck at " << c.struck);

@@ -1,14 +1,20 @@
 // The audio output through a private JACK server: its periods stand on the trainer's clock,
-// a missing server is a reason, and a server that goes away mid-play is reported.
+// a missing server is a reason, a server that goes away mid-play is reported, and MIDI In's
+// client runs before the output's in each cycle.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <thread>
 
 #include "tests/midi_io/jack_rig.h"
 #include "trainer/audio/jack_audio_output.h"
+#include "trainer/midi_io/jack_midi_client.h"
+#include "trainer/midi_io/jack_order.h"
 #include "trainer/midi_io/system_probe.h"
 
 namespace tarvelo::testing {
@@ -109,6 +115,76 @@ TEST(JackAudioOutput, PeriodsOnTheTrainersClockAndTheServersEndReported) {
         5.0));
     EXPECT_THAT(reason, HasSubstr("the JACK server has gone"));
     mixer.remove(&probe);
+}
+
+// MIDI In's client's cycle: where its period starts on the trainer's clock.
+class MidiCycleProbe final : public JackEndpoint {
+  public:
+    void cycle(jack_nframes_t, const CycleTime& time) override { start.store(time.start); }
+    std::atomic<double> start{0.0};
+};
+
+// The output's periods: in how many MIDI In's cycle of the same period had run before.
+class OrderProbe final : public AudioSource {
+  public:
+    OrderProbe(const MidiCycleProbe& midi, double period) : midi_(midi), period_(period) {}
+    void render(float*, float*, int, const BlockTime& when) override {
+        const int n = periods.load();
+        if (n < PERIODS) {
+            // The same period lies within a fraction of it; the one before, a period earlier.
+            after[n] = std::abs(when.clock - midi_.start.load()) < period_ / 2;
+            periods.store(n + 1);
+        }
+    }
+    static constexpr int PERIODS = 400;
+    std::array<bool, PERIODS> after{};
+    std::atomic<int> periods{0};
+
+  private:
+    const MidiCycleProbe& midi_;
+    double period_;
+};
+
+// Without a connection between the two clients the server runs them in either order, most
+// often in the order they opened: a stroke would wait a period to be heard. Whichever opens
+// first, the program connects them.
+TEST(JackAudioOutput, RunsAfterMidiInsClientInEveryPeriod) {
+    if (!JackServer::installed()) {
+        GTEST_SKIP() << "jackd is not installed";
+    }
+    quiet_midi_system_libraries();
+    JackServer server(256);
+    ASSERT_TRUE(server.ready());
+    for (const bool output_first : {true, false}) {
+        SCOPED_TRACE(output_first ? "the output opened first" : "MIDI In's client opened first");
+        JackOrder order;
+        AudioMixer mixer;
+        AudioOptions options;
+        options.jack_order = &order;
+        std::unique_ptr<AudioOutput> output;
+        if (output_first) {
+            output = open_jack_output(options, mixer, {});
+        }
+        const auto midi = JackMidiClient::open("Tarvelo", &order);
+        ASSERT_TRUE(midi);
+        if (!output) {
+            output = open_jack_output(options, mixer, {});
+        }
+        // The ports that order the clients are no MIDI ports to choose.
+        EXPECT_EQ(name_containing(midi->port_names(JackPortIsInput), "Tarvelo"), "");
+        EXPECT_EQ(name_containing(midi->port_names(JackPortIsOutput), "Tarvelo"), "");
+        EXPECT_EQ(midi->other_port("Tarvelo Synth:order", JackPortIsInput), nullptr);
+        MidiCycleProbe midi_probe;
+        ASSERT_TRUE(midi->attach(&midi_probe));
+        OrderProbe probe(midi_probe, 256 / 48000.0);
+        ASSERT_TRUE(mixer.add(&probe));
+        ASSERT_TRUE(wait_until([&] { return probe.periods.load() == OrderProbe::PERIODS; }, 20.0));
+        mixer.remove(&probe);
+        midi->detach(&midi_probe);
+        // Cycles the server had to give up on a loaded machine may start anew, a few at most.
+        const auto after = std::count(probe.after.begin(), probe.after.end(), true);
+        EXPECT_GE(after, OrderProbe::PERIODS - 4);
+    }
 }
 
 } // namespace

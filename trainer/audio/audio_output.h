@@ -10,6 +10,8 @@
 
 namespace tarvelo {
 
+class JackOrder;
+
 // No audio output could be opened, or the open one failed; what() is the text meant for the
 // user.
 class AudioError : public std::runtime_error {
@@ -51,6 +53,8 @@ struct AudioOptions {
     std::string client_name = "Tarvelo Synth";
     // Run once on the audio thread before its first period (its real-time priority).
     std::function<void()> audio_thread_start;
+    // Over JACK: where the output's client runs after MIDI In's; nullptr: anywhere.
+    JackOrder* jack_order = nullptr;
 };
 
 // One way out: JACK, PulseAudio, ALSA. open throws AudioError with its reason.

@@ -9,6 +9,7 @@
 
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/jack_cycle_time.h"
+#include "trainer/midi_io/jack_order.h"
 
 namespace tarvelo {
 
@@ -20,8 +21,8 @@ constexpr auto LATENCY_WAIT = std::chrono::milliseconds(500);
 class JackAudioOutput final : public AudioOutput {
   public:
     JackAudioOutput(const AudioOptions& options, AudioMixer& mixer, AudioFailure failure)
-        : mixer_(mixer), failure_(std::move(failure)),
-          on_audio_thread_(options.audio_thread_start) {
+        : mixer_(mixer), failure_(std::move(failure)), on_audio_thread_(options.audio_thread_start),
+          order_(options.jack_order) {
         jack_status_t status{};
         client_ = jack_client_open(options.client_name.c_str(), JackNoStartServer, &status);
         if (client_ == nullptr) {
@@ -44,6 +45,7 @@ class JackAudioOutput final : public AudioOutput {
             throw AudioError("the JACK server did not start the trainer's client");
         }
         const bool connected = connect_to_playback();
+        run_after_midi_in();
         // The new connections' latencies are worked out now, not at the server's leisure; but
         // the server tells the port's latency only once it has gone round the graph (the
         // latency callback), and a reading before that is zero.
@@ -55,6 +57,9 @@ class JackAudioOutput final : public AudioOutput {
         format_.output_latency = latency_.load();
     }
     ~JackAudioOutput() override {
+        if (order_port_ != nullptr) {
+            order_->withdraw_then();
+        }
         if (!gone_.load()) {
             jack_deactivate(client_);
         }
@@ -93,6 +98,23 @@ class JackAudioOutput final : public AudioOutput {
         self->latency_.store(range.max / self->format_.sample_rate);
     }
 
+    // A port fed by MIDI In's client, so that a stroke reaches the synthesizer before the
+    // period it arrives in is rendered. It is never read.
+    void run_after_midi_in() {
+        if (order_ == nullptr) {
+            return;
+        }
+        order_port_ =
+            jack_port_register(client_, "order", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        if (order_port_ == nullptr) {
+            return;
+        }
+        const std::string own = jack_port_name(order_port_);
+        if (const auto first = order_->offer_then(own)) {
+            jack_connect(client_, first->c_str(), own.c_str());
+        }
+    }
+
     static int process(jack_nframes_t frames, void* arg) {
         auto* self = static_cast<JackAudioOutput*>(arg);
         if (!self->started_ && self->on_audio_thread_) {
@@ -125,6 +147,8 @@ class JackAudioOutput final : public AudioOutput {
     jack_client_t* client_ = nullptr;
     jack_port_t* left_ = nullptr;
     jack_port_t* right_ = nullptr;
+    JackOrder* order_;
+    jack_port_t* order_port_ = nullptr;
     bool started_ = false; // the audio thread's own
     std::atomic<bool> gone_{false};
     std::atomic<double> latency_{0.0}; // seconds from rendering a frame to hearing it

@@ -54,8 +54,8 @@ class Synth final : public AudioSource {
     // heard, so that nothing sounds after Stop.
     void play_now(const midi::Message& msg);
     // A stroke of the drum kit heard as it comes: a note-on on the drum channel, struck at
-    // clock reading `at`. It sounds in the first period rendered after it was handed over, at
-    // its own place in a period (to the block), so that every stroke is as late as the next.
+    // clock reading `at`. It sounds in the first period rendered after it was handed over, from
+    // the block its own place in a period lies in, so that every stroke is as late as the next.
     // From one thread at a time (MIDI In's, a real-time one): it neither locks nor allocates.
     void strike(std::uint8_t note, std::uint8_t velocity, double at);
     // Silence and every controller back to its start: nothing scheduled is heard any more.

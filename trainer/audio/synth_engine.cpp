@@ -32,9 +32,11 @@ double delay_for(const AudioFormat& format) {
 
 } // namespace
 
-AudioOpener system_audio_opener() {
-    return [](const AudioOptions& options, AudioMixer& mixer, const AudioFailure& failure) {
-        return open_audio_output(system_audio_backends(), options, mixer, failure);
+AudioOpener system_audio_opener(JackOrder* order) {
+    return [order](const AudioOptions& options, AudioMixer& mixer, const AudioFailure& failure) {
+        AudioOptions ordered = options;
+        ordered.jack_order = order;
+        return open_audio_output(system_audio_backends(), ordered, mixer, failure);
     };
 }
 

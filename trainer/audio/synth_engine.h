@@ -21,10 +21,11 @@ struct SynthSettings {
     std::filesystem::path root = "/";         // the root folder the SoundFont finder looks below
 };
 
-// Opens the audio output; the system's backends by default, memory in tests.
+// Opens the audio output; the system's backends by default, memory in tests. Over JACK, the
+// order runs the output's client after MIDI In's.
 using AudioOpener = std::function<std::unique_ptr<AudioOutput>(const AudioOptions&, AudioMixer&,
                                                                const AudioFailure&)>;
-AudioOpener system_audio_opener();
+AudioOpener system_audio_opener(JackOrder* order = nullptr);
 
 // The built-in synthesizer and the audio output it sounds through, started by its first user
 // and stopped when the last one leaves. Users are the "Tarvelo Synth" ports and the kit heard

@@ -19,23 +19,37 @@ bool is_midi(const jack_port_t* port) {
 
 } // namespace
 
-std::shared_ptr<JackMidiClient> JackMidiClient::open(const std::string& name) {
+std::shared_ptr<JackMidiClient> JackMidiClient::open(const std::string& name, JackOrder* order) {
     jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
     if (client == nullptr) {
         return nullptr;
     }
-    std::shared_ptr<JackMidiClient> self(new JackMidiClient(client));
+    std::shared_ptr<JackMidiClient> self(new JackMidiClient(client, order));
     jack_set_process_callback(client, &JackMidiClient::process, self.get());
     jack_on_shutdown(client, &JackMidiClient::shut_down, self.get());
+    if (order != nullptr) {
+        self->order_port_ =
+            jack_port_register(client, "order", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    }
     if (jack_activate(client) != 0) {
         return nullptr;
+    }
+    if (self->order_port_ != nullptr) {
+        const std::string own = jack_port_name(self->order_port_);
+        if (const auto then = order->offer_first(own)) {
+            jack_connect(client, own.c_str(), then->c_str());
+        }
     }
     return self;
 }
 
-JackMidiClient::JackMidiClient(jack_client_t* client) : client_(client) {}
+JackMidiClient::JackMidiClient(jack_client_t* client, JackOrder* order)
+    : client_(client), order_(order) {}
 
 JackMidiClient::~JackMidiClient() {
+    if (order_port_ != nullptr) {
+        order_->withdraw_first();
+    }
     // Closing waits for the cycle thread to end.
     jack_client_close(client_);
 }
@@ -52,7 +66,7 @@ std::vector<std::string> JackMidiClient::port_names(unsigned long flags) const {
     for (const char** n = listed; *n != nullptr; ++n) {
         // The program's own ports are no choice for it.
         const jack_port_t* port = jack_port_by_name(client_, *n);
-        if (port != nullptr && !jack_port_is_mine(client_, port)) {
+        if (port != nullptr && !is_mine(*n, port)) {
             names.emplace_back(*n);
         }
     }
@@ -65,7 +79,7 @@ jack_port_t* JackMidiClient::other_port(const std::string& name, unsigned long f
         return nullptr;
     }
     jack_port_t* port = jack_port_by_name(client_, name.c_str());
-    if (port == nullptr || !is_midi(port) || jack_port_is_mine(client_, port) ||
+    if (port == nullptr || !is_midi(port) || is_mine(name.c_str(), port) ||
         (static_cast<unsigned long>(jack_port_flags(port)) & flags) != flags) {
         return nullptr;
     }
@@ -111,8 +125,17 @@ void JackMidiClient::detach(JackEndpoint* endpoint) {
     }
 }
 
+// The program's own ports: this client's and the synthesizer's port that runs after it.
+bool JackMidiClient::is_mine(const char* name, const jack_port_t* port) const {
+    return jack_port_is_mine(client_, port) != 0 || (order_ != nullptr && order_->is_own(name));
+}
+
 int JackMidiClient::process(jack_nframes_t nframes, void* self) {
     auto* c = static_cast<JackMidiClient*>(self);
+    if (c->order_port_ != nullptr) {
+        // Nothing goes out on the port that only orders the clients.
+        jack_midi_clear_buffer(jack_port_get_buffer(c->order_port_, nframes));
+    }
     c->in_cycle_.store(true);
     const CycleTime time = c->cycle_time(nframes);
     for (auto& slot : c->endpoints_) {

@@ -11,6 +11,7 @@
 #include <jack/jack.h>
 
 #include "trainer/midi_io/jack_cycle_time.h"
+#include "trainer/midi_io/jack_order.h"
 
 namespace tarvelo {
 
@@ -24,11 +25,13 @@ class JackEndpoint {
 
 // The program's one client of a running JACK server, which holds every MIDI port the program
 // opens. The cycle serves the attached endpoints; attaching and detaching never block the cycle,
-// and detach() returns only once the cycle no longer uses the endpoint.
+// and detach() returns only once the cycle no longer uses the endpoint. With an order, its port
+// "order" runs the client before the built-in synthesizer's audio client.
 class JackMidiClient {
   public:
     // Opens the client without starting a server; nothing when no server answers.
-    static std::shared_ptr<JackMidiClient> open(const std::string& name);
+    static std::shared_ptr<JackMidiClient> open(const std::string& name,
+                                                JackOrder* order = nullptr);
     ~JackMidiClient();
     JackMidiClient(const JackMidiClient&) = delete;
     JackMidiClient& operator=(const JackMidiClient&) = delete;
@@ -52,13 +55,16 @@ class JackMidiClient {
     std::uint64_t cycles() const { return cycles_.load(); }
 
   private:
-    explicit JackMidiClient(jack_client_t* client);
+    JackMidiClient(jack_client_t* client, JackOrder* order);
+    bool is_mine(const char* name, const jack_port_t* port) const;
     static int process(jack_nframes_t nframes, void* self);
     static void shut_down(void* self);
     CycleTime cycle_time(jack_nframes_t nframes) const;
 
     static constexpr std::size_t MAX_ENDPOINTS = 16;
     jack_client_t* client_;
+    JackOrder* order_;
+    jack_port_t* order_port_ = nullptr; // nullptr: no order
     std::array<std::atomic<JackEndpoint*>, MAX_ENDPOINTS> endpoints_{};
     std::atomic<bool> in_cycle_{false};
     std::atomic<bool> alive_{true};

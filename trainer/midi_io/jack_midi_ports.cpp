@@ -247,9 +247,11 @@ JackMidiPorts::JackMidiPorts(std::shared_ptr<JackMidiClient> client) : client_(s
 
 JackMidiPorts::~JackMidiPorts() = default;
 
-std::unique_ptr<JackMidiPorts> JackMidiPorts::create(const std::string& client_name) {
+std::unique_ptr<JackMidiPorts> JackMidiPorts::create(const std::string& client_name,
+                                                     JackOrder* order) {
     quiet_midi_system_libraries();
-    return std::unique_ptr<JackMidiPorts>(new JackMidiPorts(JackMidiClient::open(client_name)));
+    return std::unique_ptr<JackMidiPorts>(
+        new JackMidiPorts(JackMidiClient::open(client_name, order)));
 }
 
 bool JackMidiPorts::available() const {

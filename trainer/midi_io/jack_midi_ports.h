@@ -12,6 +12,7 @@
 namespace tarvelo {
 
 class JackMidiClient;
+class JackOrder;
 
 // The MIDI ports over a running JACK server, through one JACK client of the program's own that
 // holds every port it opens. An output never drops a message: what does not fit into one
@@ -20,8 +21,10 @@ class JackMidiClient;
 // their full JACK names ("client:port"); the program's own are not listed.
 class JackMidiPorts final : public MidiPorts {
   public:
-    // Whether a server answers is settled here, once; none is ever started.
-    static std::unique_ptr<JackMidiPorts> create(const std::string& client_name = "Tarvelo");
+    // Whether a server answers is settled here, once; none is ever started. With an order, the
+    // client runs before the built-in synthesizer's in every cycle.
+    static std::unique_ptr<JackMidiPorts> create(const std::string& client_name = "Tarvelo",
+                                                 JackOrder* order = nullptr);
     ~JackMidiPorts() override;
     JackMidiPorts(const JackMidiPorts&) = delete;
     JackMidiPorts& operator=(const JackMidiPorts&) = delete;
