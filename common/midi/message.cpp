@@ -413,4 +413,29 @@ std::optional<Message> Message::from_bytes(std::span<const std::uint8_t> bytes) 
     }
 }
 
+CompactMessage::CompactMessage(const Message& msg)
+    : kind_(msg.kind_), channel_(msg.channel_), a_(msg.a_), b_(msg.b_) {
+    if (msg.kind_ == Kind::pitchwheel) {
+        const int v = msg.pitch_ + 8192;
+        a_ = static_cast<std::uint8_t>(v & 0x7F);
+        b_ = static_cast<std::uint8_t>(v >> 7);
+    } else if (!msg.is_channel()) {
+        channel_ = 0;
+        b_ = 0;
+    }
+}
+
+CompactMessage::operator Message() const {
+    Message m;
+    m.kind_ = kind_;
+    m.channel_ = channel_;
+    if (kind_ == Kind::pitchwheel) {
+        m.pitch_ = static_cast<std::int16_t>((a_ | (b_ << 7)) - 8192);
+    } else {
+        m.a_ = a_;
+        m.b_ = b_;
+    }
+    return m;
+}
+
 } // namespace tarvelo::midi

@@ -75,12 +75,16 @@ LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficult
     const DrumOptions options = ini.drum_options(difficulty);
     LoadedSong song;
     song.folder = chart.parent_path();
+    // Each step's input goes before the next step's output is made.
     if (is_text_chart(chart)) {
-        const TextChart text = read_notes_chart(read_chart_bytes(chart), options);
-        song.chart = chart_from_drum_part(text.part);
+        TextChart text = read_notes_chart(read_chart_bytes(chart), options);
         song.delay_ms = ini.delay_ms.value_or(text.song.offset_seconds.value_or(0.0) * 1000.0);
+        song.chart = chart_from_drum_part(std::move(text.part));
     } else {
-        song.chart = chart_from_drum_part(drum_part_from_notes_mid(midi::read_smf(chart), options));
+        std::vector<std::uint8_t> bytes = midi::read_smf_bytes(chart);
+        DrumPart part = drum_part_from_notes_mid(std::span<const std::uint8_t>(bytes), options);
+        bytes = {};
+        song.chart = chart_from_drum_part(std::move(part));
         song.delay_ms = ini.delay_ms.value_or(0.0);
     }
     song.ini = std::move(ini);

@@ -24,6 +24,9 @@ namespace tarvelo {
 // the file's last event. Throws ChartFileError without a drum part or without notes at the
 // difficulty.
 DrumPart drum_part_from_notes_mid(const midi::MidiFile& file, const DrumOptions& options);
+// The same from the bytes of the file, read without keeping its events: a malformed file gives
+// the MIDI reader's midi::MidiFileError.
+DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes, const DrumOptions& options);
 
 // The same from the bytes of the file; a malformed file gives the MIDI reader's
 // midi::MidiFileError.

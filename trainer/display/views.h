@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,7 @@ inline const std::string VERDICT_MARK = "#fb923c"; // a stroke too soft or too l
 inline constexpr double GHOST_SCALE = 0.6;
 
 // The colour of a judged note's result, or nullptr for a result without one.
-const std::string* result_color(const std::string& result);
+const std::string* result_color(std::string_view result);
 
 // The lane colour of a note, or the fallback where it has none.
 std::string lane_color(const LaneColors& colors, int note, const std::string& fallback);
