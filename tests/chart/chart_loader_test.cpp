@@ -289,5 +289,27 @@ TEST(ChartLoader, NotesAfterAnEarlyEndOfTrackCount) {
     EXPECT_THAT(chart.track_names, ElementsAre("Drums", "Bass"));
 }
 
+TEST(NoteResult, ReadsAndComparesAsItsText) {
+    NoteEvent ev;
+    EXPECT_TRUE(ev.result.empty());
+    EXPECT_EQ(ev.result, "");
+    for (const char* text : {"Perfect", "Great", "Good", "Miss", "Held over"}) {
+        ev.result = text;
+        EXPECT_EQ(ev.result, text);
+        EXPECT_EQ(ev.result.text(), text);
+        const NoteEvent copy = ev;
+        EXPECT_EQ(copy.result, ev.result);
+    }
+    EXPECT_EQ(NoteResult(std::string("Held ") + "over"), ev.result);
+    EXPECT_FALSE(NoteResult("Perfect") == NoteResult("Great"));
+    ev.result.clear();
+    EXPECT_TRUE(ev.result.empty());
+}
+
+TEST(ChartLoader, TheRecordsASongHoldsByTheMillionStaySmall) {
+    EXPECT_EQ(sizeof(NoteEvent), 24u);
+    EXPECT_EQ(sizeof(TimedMessage), 16u);
+}
+
 } // namespace
 } // namespace tarvelo

@@ -197,19 +197,6 @@ class NotesMidReader {
 
 } // namespace
 
-DrumPart drum_part_from_notes_mid(const midi::MidiFile& file, const DrumOptions& options) {
-    NotesMidReader reader(options);
-    for (std::size_t i = 0; i < file.tracks.size(); ++i) {
-        for (const midi::Message& msg : file.tracks[i]) {
-            reader.survey(i, msg);
-        }
-    }
-    for (const midi::Message& msg : file.tracks[reader.drum_track()]) {
-        reader.drum_event(msg);
-    }
-    return reader.finish(file.division);
-}
-
 DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes,
                                   const DrumOptions& options) {
     NotesMidReader reader(options);
