@@ -5,15 +5,18 @@
 namespace tarvelo::midi {
 namespace {
 
+// Every channel kind, with its fields at their ends.
+const Message CHANNEL_MESSAGES[] = {
+    Message::note_on(9, 36, 100),    Message::note_off(0, 127, 0),
+    Message::note_off(0, 1, 64),     Message::polytouch(15, 60, 1),
+    Message::control_change(3, 7, 127), Message::program_change(4, 127),
+    Message::aftertouch(5, 64),      Message::pitchwheel(6, -8192),
+    Message::pitchwheel(6, 8191),    Message::pitchwheel(6, 0),
+    Message::pitchwheel(6, -1),
+};
+
 TEST(Message, WireBytesRoundTripForEveryChannelKind) {
-    const Message cases[] = {
-        Message::note_on(9, 36, 100),    Message::note_off(0, 127, 0),
-        Message::polytouch(15, 60, 1),   Message::control_change(3, 7, 127),
-        Message::program_change(4, 127), Message::aftertouch(5, 64),
-        Message::pitchwheel(6, -8192),   Message::pitchwheel(6, 8191),
-        Message::pitchwheel(6, 0),
-    };
-    for (const Message& m : cases) {
+    for (const Message& m : CHANNEL_MESSAGES) {
         const auto back = Message::from_bytes(m.to_bytes());
         ASSERT_TRUE(back.has_value()) << m.type();
         EXPECT_EQ(*back, m) << m.type();
@@ -47,14 +50,7 @@ TEST(Message, KindsFieldsAndCopies) {
 }
 
 TEST(CompactMessage, KeepsEveryFieldOfAChannelMessageAndTheKindOfOthers) {
-    const Message channel[] = {
-        Message::note_on(9, 36, 100),    Message::note_off(0, 127, 64),
-        Message::polytouch(15, 60, 1),   Message::control_change(3, 7, 127),
-        Message::program_change(4, 127), Message::aftertouch(5, 64),
-        Message::pitchwheel(6, -8192),   Message::pitchwheel(6, 8191),
-        Message::pitchwheel(6, -1),
-    };
-    for (const Message& m : channel) {
+    for (const Message& m : CHANNEL_MESSAGES) {
         const CompactMessage c = m;
         EXPECT_EQ(Message(c), m) << m.type();
         EXPECT_EQ(c.type(), m.type());
