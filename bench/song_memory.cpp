@@ -107,12 +107,26 @@ void write_chart(const fs::path& folder) {
     out << "}\n";
 }
 
+// A line of /proc/self/status in MB, or -1 (Linux only).
+double status_mb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stod(line.substr(std::string(key).size())) * 1024.0 / 1e6;
+        }
+    }
+    return -1.0;
+}
+
 int load(const fs::path& folder) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     tarvelo::LoadedSong loaded = tarvelo::load_chart_folder(folder, tarvelo::Difficulty::expert);
     tarvelo::MidiChart& chart = loaded.chart;
     const auto loaded_at = clock::now();
+    const double loaded_rss = status_mb("VmRSS:");
+    const double loading_peak = status_mb("VmHWM:");
 
     // What the trainer builds beside the chart when a song is chosen and played.
     std::set<int> drum_tracks;
@@ -137,10 +151,12 @@ int load(const fs::path& folder) {
     const auto ready_at = clock::now();
 
     const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    std::printf("%zu notes, %zu messages, first stroke %s; load %.0f ms, ready %.0f ms\n",
+    std::printf("%zu notes, %zu messages, first stroke %s; load %.0f ms (peak %.0f MB, then "
+                "%.0f MB), ready %.0f ms (%.0f MB)\n",
                 chart.events.size(), chart.full_events.size(),
                 judged.kind == tarvelo::Judgement::Kind::graded ? "graded" : "not graded",
-                ms(loaded_at - start), ms(ready_at - start));
+                ms(loaded_at - start), loading_peak, loaded_rss, ms(ready_at - start),
+                status_mb("VmRSS:"));
     return 0;
 }
 

@@ -83,7 +83,7 @@ LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficult
     } else {
         std::vector<std::uint8_t> bytes = midi::read_smf_bytes(chart);
         DrumPart part = drum_part_from_notes_mid(std::span<const std::uint8_t>(bytes), options);
-        bytes = {};
+        bytes = std::vector<std::uint8_t>(); // "= {}" would keep the capacity
         song.chart = chart_from_drum_part(std::move(part));
         song.delay_ms = ini.delay_ms.value_or(0.0);
     }

@@ -69,9 +69,13 @@ class NotesMidReader {
         if (track >= ticks_.size()) {
             ticks_.resize(track + 1, 0);
             names_.resize(track + 1);
+            notes_.resize(track + 1, 0);
         }
         const std::int64_t tick = ticks_[track] += msg.delta();
         part_.end_tick = std::max(part_.end_tick, tick);
+        if (msg.is_note_on() && msg.velocity() > 0 && is_difficulty_note(msg.note())) {
+            notes_[track] += 1;
+        }
         if (!msg.is_meta()) {
             return;
         }
@@ -93,6 +97,12 @@ class NotesMidReader {
             }
         }
         throw ChartFileError("no drum part: no track is named \"PART DRUMS\"");
+    }
+
+    // Room for as many notes as the track holds, so that the part's lists never grow by copies.
+    void reserve_for(std::size_t track) {
+        part_.hits.reserve(notes_[track]);
+        velocities_.reserve(notes_[track]);
     }
 
     void drum_event(const midi::Message& msg) {
@@ -130,11 +140,10 @@ class NotesMidReader {
             has_notes_[d] = has_notes_[d] || (lane >= 0 && lane <= FIFTH_LANE_OFFSET);
             fifth_lane_ = fifth_lane_ || lane == FIFTH_LANE_OFFSET;
         }
-        const int kick = KICK_NOTE[static_cast<std::size_t>(options_.difficulty)];
-        if (note >= kick && note <= kick + FIFTH_LANE_OFFSET) {
-            press(static_cast<ChartPad>(note - kick), msg.velocity());
-        } else if (note == EXPERT_PLUS_KICK && options_.difficulty == Difficulty::expert) {
-            press(ChartPad::kick, msg.velocity());
+        if (is_difficulty_note(note)) {
+            const int kick = KICK_NOTE[static_cast<std::size_t>(options_.difficulty)];
+            press(note == EXPERT_PLUS_KICK ? ChartPad::kick : static_cast<ChartPad>(note - kick),
+                  msg.velocity());
         }
     }
 
@@ -168,11 +177,18 @@ class NotesMidReader {
                                               : Dynamic::normal;
             }
         }
-        velocities_ = {};
+        velocities_ = std::vector<std::uint8_t>();
         return std::move(part_);
     }
 
   private:
+    // A note of the chosen difficulty's lanes, or Expert's second kick pedal.
+    bool is_difficulty_note(int note) const {
+        const int kick = KICK_NOTE[static_cast<std::size_t>(options_.difficulty)];
+        return (note >= kick && note <= kick + FIFTH_LANE_OFFSET) ||
+               (note == EXPERT_PLUS_KICK && options_.difficulty == Difficulty::expert);
+    }
+
     // A note of the difficulty; its markers and dynamics are known once the track is read.
     void press(ChartPad pad, int velocity) {
         ChartHit& hit = part_.hits.emplace_back();
@@ -185,6 +201,7 @@ class NotesMidReader {
     DrumPart part_;
     std::vector<std::int64_t> ticks_;                // per track, while surveying
     std::vector<std::optional<std::string>> names_;  // per track: its first name, lower case
+    std::vector<std::size_t> notes_;                 // per track: its note-ons
     std::int64_t tick_ = 0;                          // in the drum track
     std::array<MarkerSpans, 3> toms_;                // yellow, blue, green
     std::array<bool, 4> has_notes_{};
@@ -205,6 +222,7 @@ DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes,
             reader.survey(track, msg);
         });
     const std::size_t drums = reader.drum_track();
+    reader.reserve_for(drums);
     midi::scan_smf(bytes, [&](std::size_t track, const midi::Message& msg) {
         if (track == drums) {
             reader.drum_event(msg);
