@@ -1,7 +1,8 @@
 // The memory a very large song takes. Two modes:
 //   song_memory write DIR   writes DIR/dense-mid (a notes.mid of 10.5 million Expert drum notes,
-//                           about 60 MiB) and DIR/dense-chart (a notes.chart of about 63 MB),
-//                           each with a song.ini;
+//                           about 60 MiB), DIR/four-difficulties-mid (as many notes over the
+//                           four difficulties) and DIR/dense-chart (a notes.chart of about
+//                           63 MB), each with a song.ini;
 //   song_memory load FOLDER loads a song folder as the trainer does when the song is chosen: the
 //                           chart, its drum tracks, its dynamics and the verdicts, the output
 //                           plan's first window of events and the judging index (built by a first
@@ -50,9 +51,11 @@ void write_ini(const fs::path& folder, const char* name) {
     ini << "[song]\nname = " << name << "\nartist = Bench\ncharter = Bench\n";
 }
 
-// Format 1: a conductor track (120 BPM, 4/4) and "PART DRUMS" with every hit as a note-on and a
-// note-on of velocity 0 ten ticks later, in running status: six bytes a hit.
-void write_mid(const fs::path& folder) {
+// Format 1: a conductor track (120 BPM, 4/4) and "PART DRUMS" with every note as a note-on and
+// a note-on of velocity 0 ten ticks later, in running status: six bytes a note. All notes are
+// Expert's, the densest chart a file of this size can hold; or, as charts are made, spread over
+// the four difficulties (Expert 40 %, Hard 30 %, Medium 20 %, Easy 10 %).
+void write_mid(const fs::path& folder, bool four_difficulties) {
     fs::create_directories(folder);
     std::ofstream out(folder / "notes.mid", std::ios::binary);
     out.write("MThd", 4);
@@ -74,7 +77,9 @@ void write_mid(const fs::path& folder) {
     for (std::uint32_t i = 0; i < MID_HITS; ++i) {
         // Chords of two now and then (kick or snare with a cymbal), else one note every 50 ticks.
         const bool chord = rng.next(3) == 0;
-        const char note = static_cast<char>(96 + rng.next(5));
+        static constexpr int KICKS[10] = {96, 96, 96, 96, 84, 84, 84, 72, 72, 60};
+        const int kick = four_difficulties ? KICKS[i % 10] : 96;
+        const char note = static_cast<char>(kick + static_cast<int>(rng.next(5)));
         if (!first) {
             track += static_cast<char>(chord ? 0 : 40);
         }
@@ -166,8 +171,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.size() == 2 && args[0] == "write") {
-            write_mid(fs::path(args[1]) / "dense-mid");
+            write_mid(fs::path(args[1]) / "dense-mid", false);
             write_ini(fs::path(args[1]) / "dense-mid", "Dense notes.mid");
+            write_mid(fs::path(args[1]) / "four-difficulties-mid", true);
+            write_ini(fs::path(args[1]) / "four-difficulties-mid", "Four difficulties notes.mid");
             write_chart(fs::path(args[1]) / "dense-chart");
             write_ini(fs::path(args[1]) / "dense-chart", "Dense notes.chart");
             return 0;
