@@ -1,10 +1,10 @@
 #include <array>
 #include <exception>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <iostream>
 
 #include <nlohmann/json.hpp>
 
