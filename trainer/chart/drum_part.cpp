@@ -66,22 +66,14 @@ class NotesOf {
         }
     }
 
-    // The next note, or nothing after the last.
-    std::optional<Note> next() {
-        if (at_ == tick_notes_.size()) {
-            if (!fill()) {
-                return std::nullopt;
-            }
-        }
-        return tick_notes_[at_++];
-    }
+    // The notes of the next tick, or nothing after the last.
+    const std::vector<Note>* next_tick() { return fill() ? &tick_notes_ : nullptr; }
 
   private:
     static bool by_tick(const ChartHit& a, const ChartHit& b) { return a.tick < b.tick; }
 
     bool fill() {
         tick_notes_.clear();
-        at_ = 0;
         if (hit_ == hits_.size()) {
             return false;
         }
@@ -103,7 +95,6 @@ class NotesOf {
     DrumLayout layout_;
     std::size_t hit_ = 0;
     std::vector<Note> tick_notes_;
-    std::size_t at_ = 0;
 };
 
 // A note-off due: its tick, the index of its note, the note.
@@ -245,9 +236,11 @@ MidiChart chart_from_drum_part(DrumPart part) {
     // The counts first, so that the chart's lists are made once at their size.
     std::size_t notes = 0;
     std::size_t lane_notes = 0;
-    for (NotesOf count(part.hits, part.layout); const auto n = count.next();) {
-        ++notes;
-        lane_notes += is_lane_note_on(midi::Message::note_on(DRUM_CHANNEL, n->note, n->velocity));
+    for (NotesOf count(part.hits, part.layout); const auto* tick = count.next_tick();) {
+        for (const Note& n : *tick) {
+            ++notes;
+            lane_notes += is_lane_note_on(midi::Message::note_on(DRUM_CHANNEL, n.note, n.velocity));
+        }
     }
     OneTrackChart chart(part.division);
     chart.reserve(2 * notes, lane_notes);
@@ -267,8 +260,25 @@ MidiChart chart_from_drum_part(DrumPart part) {
     std::int64_t end = part.end_tick;
     std::size_t tempo = 0;
     std::size_t index = 0;
-    NotesOf ons(part.hits, part.layout);
-    std::optional<Note> on = ons.next();
+    NotesOf ticks(part.hits, part.layout);
+    const std::vector<Note>* ons = nullptr; // the note-ons of the next tick with notes
+    std::size_t next_on = 0;
+    auto next_tick = [&] {
+        ons = ticks.next_tick();
+        next_on = 0;
+        if (ons == nullptr) {
+            return;
+        }
+        // A note before of the same note ends here at the latest, before any note-on here.
+        for (const Note& n : *ons) {
+            Pending& before = pending[static_cast<std::size_t>(n.note)];
+            if (before.off > n.tick) {
+                before.off = n.tick;
+                offs.push({n.tick, before.index, n.note});
+            }
+        }
+    };
+    next_tick();
     auto is_due = [&](const Off& off) {
         const Pending& p = pending[static_cast<std::size_t>(off.note)];
         return p.index == off.index && p.off == off.tick;
@@ -277,16 +287,16 @@ MidiChart chart_from_drum_part(DrumPart part) {
         while (!offs.empty() && !is_due(offs.top())) {
             offs.pop();
         }
+        const Note* on = ons ? &(*ons)[next_on] : nullptr;
         const bool has_tempo = tempo < part.tempo_map.size();
         const bool has_off = !offs.empty();
-        if (!has_tempo && !has_off && !on) {
+        if (!has_tempo && !has_off && on == nullptr) {
             break;
         }
-        const std::int64_t tempo_tick =
-            has_tempo ? part.tempo_map[tempo].first : std::numeric_limits<std::int64_t>::max();
-        const std::int64_t off_tick =
-            has_off ? offs.top().tick : std::numeric_limits<std::int64_t>::max();
-        const std::int64_t on_tick = on ? on->tick : std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
+        const std::int64_t tempo_tick = has_tempo ? part.tempo_map[tempo].first : NEVER;
+        const std::int64_t off_tick = has_off ? offs.top().tick : NEVER;
+        const std::int64_t on_tick = on ? on->tick : NEVER;
         if (has_tempo && tempo_tick <= off_tick && tempo_tick <= on_tick) {
             end = std::max(end, tempo_tick);
             writer.at(tempo_tick, part.tempo_map[tempo++].second);
@@ -301,14 +311,8 @@ MidiChart chart_from_drum_part(DrumPart part) {
             pending[static_cast<std::size_t>(on->note)] = {index, on->tick + gate};
             offs.push({on->tick + gate, index, on->note});
             ++index;
-            on = ons.next();
-            if (on) {
-                // The note before of the same note ends here at the latest.
-                Pending& before = pending[static_cast<std::size_t>(on->note)];
-                if (before.off > on->tick) {
-                    before.off = on->tick;
-                    offs.push({on->tick, before.index, on->note});
-                }
+            if (++next_on == ons->size()) {
+                next_tick();
             }
         }
     }
