@@ -62,8 +62,8 @@ void write_mid(const fs::path& folder, bool four_difficulties) {
     put32(out, 6);
     const char header[6] = {0, 1, 0, 2, 0x01, static_cast<char>(0xE0)}; // 480 ticks a quarter
     out.write(header, 6);
-    const std::string conductor = {0,    '\xFF', 0x51, 3, 0x07, '\xA1', 0x20, 0, '\xFF', 0x58,
-                                   4,    4,      2,    24, 8,    0,      '\xFF', 0x2F, 0};
+    const std::string conductor = {0, '\xFF', 0x51, 3,  0x07, '\xA1', 0x20,   0,    '\xFF', 0x58,
+                                   4, 4,      2,    24, 8,    0,      '\xFF', 0x2F, 0};
     out.write("MTrk", 4);
     put32(out, static_cast<std::uint32_t>(conductor.size()));
     out.write(conductor.data(), static_cast<std::streamsize>(conductor.size()));

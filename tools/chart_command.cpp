@@ -29,8 +29,8 @@ class JsonWriter {
   public:
     explicit JsonWriter(std::ostream& out)
         : out_(out),
-          serializer_(std::make_shared<nlohmann::detail::output_string_adapter<char>>(buffer_),
-                      ' ', ordered_json::error_handler_t::replace) {}
+          serializer_(std::make_shared<nlohmann::detail::output_string_adapter<char>>(buffer_), ' ',
+                      ordered_json::error_handler_t::replace) {}
     JsonWriter(const JsonWriter&) = delete;
     JsonWriter& operator=(const JsonWriter&) = delete;
     ~JsonWriter() { flush(); }

@@ -251,8 +251,7 @@ Division read_division(std::uint16_t raw) {
 // Reads the header and the track chunks; `track_begins` is called with each track's index
 // before its events go to `event`.
 template <class TrackBegins, class Event>
-SmfHeader read_chunks(std::span<const std::uint8_t> bytes, TrackBegins track_begins,
-                      Event event) {
+SmfHeader read_chunks(std::span<const std::uint8_t> bytes, TrackBegins track_begins, Event event) {
     const std::size_t size = bytes.size();
     if (size < 8 || std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != "MThd") {
         throw MidiFileError("not a MIDI file (no MThd header)");
@@ -279,8 +278,8 @@ SmfHeader read_chunks(std::span<const std::uint8_t> bytes, TrackBegins track_beg
         const std::size_t body = pos + 8;
         const bool is_track = id == "MTrk";
         if (length > size - body) {
-            const std::string what = is_track ? "track " + std::to_string(header.tracks)
-                                              : "a chunk of unknown type";
+            const std::string what =
+                is_track ? "track " + std::to_string(header.tracks) : "a chunk of unknown type";
             throw MidiFileError(what + " is cut off: its chunk at byte " + std::to_string(pos) +
                                 " announces " + std::to_string(length) +
                                 " bytes, but the file ends " + std::to_string(size - body) +
@@ -315,7 +314,8 @@ MidiFile parse_smf(std::span<const std::uint8_t> bytes) {
 
 SmfHeader scan_smf(std::span<const std::uint8_t> bytes,
                    const std::function<void(std::size_t track, const Message& msg)>& event) {
-    return read_chunks(bytes, [](std::size_t) {}, event);
+    return read_chunks(
+        bytes, [](std::size_t) {}, event);
 }
 
 std::vector<std::uint8_t> read_smf_bytes(const std::filesystem::path& path) {

@@ -7,11 +7,11 @@ namespace {
 
 // Every channel kind, with its fields at their ends.
 const Message CHANNEL_MESSAGES[] = {
-    Message::note_on(9, 36, 100),    Message::note_off(0, 127, 0),
-    Message::note_off(0, 1, 64),     Message::polytouch(15, 60, 1),
+    Message::note_on(9, 36, 100),       Message::note_off(0, 127, 0),
+    Message::note_off(0, 1, 64),        Message::polytouch(15, 60, 1),
     Message::control_change(3, 7, 127), Message::program_change(4, 127),
-    Message::aftertouch(5, 64),      Message::pitchwheel(6, -8192),
-    Message::pitchwheel(6, 8191),    Message::pitchwheel(6, 0),
+    Message::aftertouch(5, 64),         Message::pitchwheel(6, -8192),
+    Message::pitchwheel(6, 8191),       Message::pitchwheel(6, 0),
     Message::pitchwheel(6, -1),
 };
 

@@ -209,8 +209,8 @@ TEST(SmfReader, AcceptsWhatTheFormatAllows) {
 TEST(SmfReader, ScanningHandsOverWhatParsingKeepsAndFailsAlike) {
     // A note in running status, a chunk of another type, an empty track, a program change.
     const Bytes file =
-        cat({header(3), chunk("MTrk", {0x00, 0x90, 0x24, 0x64, 0x10, 0x24, 0x00, 0x00, 0xFF, 0x2F,
-                                       0x00}),
+        cat({header(3),
+             chunk("MTrk", {0x00, 0x90, 0x24, 0x64, 0x10, 0x24, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
              chunk("XFIH", {1, 2}), chunk("MTrk", {}),
              chunk("MTrk", {0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00})});
     const MidiFile parsed = parse_smf(file);

@@ -40,12 +40,12 @@ class NoteResult {
 
 // One judgeable drum note; 24 bytes.
 struct NoteEvent {
-    double t = 0.0;             // chart time of the note-on, seconds
-    double user_dt = 0.0;       // judging state: |error| of the stroke that met it, seconds
-    std::uint16_t track = 0;    // index of the file track
-    std::uint8_t note = 0;      // folded note, always a lane note
-    std::int8_t lane = 0;       // index in LANE_ORDER
-    std::int8_t channel = 0;    // 0-15
+    double t = 0.0;              // chart time of the note-on, seconds
+    double user_dt = 0.0;        // judging state: |error| of the stroke that met it, seconds
+    std::uint16_t track = 0;     // index of the file track
+    std::uint8_t note = 0;       // folded note, always a lane note
+    std::int8_t lane = 0;        // index in LANE_ORDER
+    std::int8_t channel = 0;     // 0-15
     std::uint8_t velocity = 100; // the note-on's velocity, 1-127: how hard the note is meant
     // Judging state, written by the judging and cleared by the play reset.
     bool judged = false;

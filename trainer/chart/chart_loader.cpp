@@ -122,7 +122,8 @@ class ChartBuilder {
         bars_.place_up_to(tick, time_, tempo_, timing_.tpb);
 
         if (msg.is_meta()) {
-            if (msg.meta_type() == midi::META_TRACK_NAME && !names_[static_cast<std::size_t>(track)]) {
+            if (msg.meta_type() == midi::META_TRACK_NAME &&
+                !names_[static_cast<std::size_t>(track)]) {
                 names_[static_cast<std::size_t>(track)] = msg.text();
             }
             meta(tick, msg);

@@ -85,9 +85,10 @@ class NotesOf {
         std::sort(tick_notes_.begin(), tick_notes_.end(), [](const Note& a, const Note& b) {
             return std::tie(a.note, b.velocity) < std::tie(b.note, a.velocity);
         });
-        tick_notes_.erase(std::unique(tick_notes_.begin(), tick_notes_.end(),
-                                      [](const Note& a, const Note& b) { return a.note == b.note; }),
-                          tick_notes_.end());
+        tick_notes_.erase(
+            std::unique(tick_notes_.begin(), tick_notes_.end(),
+                        [](const Note& a, const Note& b) { return a.note == b.note; }),
+            tick_notes_.end());
         return true;
     }
 

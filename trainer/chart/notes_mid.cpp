@@ -199,11 +199,11 @@ class NotesMidReader {
 
     const DrumOptions& options_;
     DrumPart part_;
-    std::vector<std::int64_t> ticks_;                // per track, while surveying
-    std::vector<std::optional<std::string>> names_;  // per track: its first name, lower case
-    std::vector<std::size_t> notes_;                 // per track: its note-ons
-    std::int64_t tick_ = 0;                          // in the drum track
-    std::array<MarkerSpans, 3> toms_;                // yellow, blue, green
+    std::vector<std::int64_t> ticks_;               // per track, while surveying
+    std::vector<std::optional<std::string>> names_; // per track: its first name, lower case
+    std::vector<std::size_t> notes_;                // per track: its note-ons
+    std::int64_t tick_ = 0;                         // in the drum track
+    std::array<MarkerSpans, 3> toms_;               // yellow, blue, green
     std::array<bool, 4> has_notes_{};
     bool tom_markers_ = false;
     bool fifth_lane_ = false;
@@ -214,13 +214,10 @@ class NotesMidReader {
 
 } // namespace
 
-DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes,
-                                  const DrumOptions& options) {
+DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes, const DrumOptions& options) {
     NotesMidReader reader(options);
-    const midi::SmfHeader header =
-        midi::scan_smf(bytes, [&](std::size_t track, const midi::Message& msg) {
-            reader.survey(track, msg);
-        });
+    const midi::SmfHeader header = midi::scan_smf(
+        bytes, [&](std::size_t track, const midi::Message& msg) { reader.survey(track, msg); });
     const std::size_t drums = reader.drum_track();
     reader.reserve_for(drums);
     midi::scan_smf(bytes, [&](std::size_t track, const midi::Message& msg) {
