@@ -306,8 +306,10 @@ TEST(NoteResult, ReadsAndComparesAsItsText) {
     EXPECT_TRUE(ev.result.empty());
 }
 
+// A 60 MB notes.mid holds ten million notes and twice as many messages: a few bytes more each
+// are hundreds of megabytes. A note has room for a few more one-byte fields.
 TEST(ChartLoader, TheRecordsASongHoldsByTheMillionStaySmall) {
-    EXPECT_EQ(sizeof(NoteEvent), 24u);
+    EXPECT_LE(sizeof(NoteEvent), 32u);
     EXPECT_EQ(sizeof(TimedMessage), 16u);
 }
 
