@@ -2,8 +2,10 @@
 //   song_memory write DIR   writes DIR/dense-mid (a notes.mid of 10.5 million Expert drum notes,
 //                           about 60 MiB), DIR/four-difficulties-mid (as many notes over the
 //                           four difficulties) and DIR/dense-chart (a notes.chart of about
-//                           63 MB), each with a song.ini;
-//   song_memory load FOLDER loads a song folder as the trainer does when the song is chosen: the
+//                           63 MB), each with a song.ini, and DIR/dense.mid (the first notes.mid
+//                           as a MIDI song of its own);
+//   song_memory load SONG   loads a song folder or MIDI file as the trainer does when the song is
+//                           chosen: the
 //                           chart, its drum tracks, its dynamics and the verdicts, the output
 //                           plan's first window of events and the judging index (built by a first
 //                           stroke), and prints the load time.
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_io.h"
 #include "trainer/base/bound.h"
 #include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
@@ -124,10 +127,11 @@ double status_mb(const char* key) {
     return -1.0;
 }
 
-int load(const fs::path& folder) {
+int load(const fs::path& song) {
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
-    tarvelo::LoadedSong loaded = tarvelo::load_chart_folder(folder, tarvelo::Difficulty::expert);
+    tarvelo::LoadedSong loaded = tarvelo::load_song(
+        song.parent_path(), tarvelo::path_to_utf8(song.filename()), tarvelo::Difficulty::expert);
     tarvelo::MidiChart& chart = loaded.chart;
     const auto loaded_at = clock::now();
     const double loaded_rss = status_mb("VmRSS:");
@@ -173,6 +177,8 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[0] == "write") {
             write_mid(fs::path(args[1]) / "dense-mid", false);
             write_ini(fs::path(args[1]) / "dense-mid", "Dense notes.mid");
+            fs::copy_file(fs::path(args[1]) / "dense-mid" / "notes.mid",
+                          fs::path(args[1]) / "dense.mid", fs::copy_options::overwrite_existing);
             write_mid(fs::path(args[1]) / "four-difficulties-mid", true);
             write_ini(fs::path(args[1]) / "four-difficulties-mid", "Four difficulties notes.mid");
             write_chart(fs::path(args[1]) / "dense-chart");
@@ -186,6 +192,6 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::cerr << "usage: song_memory write DIR | song_memory load FOLDER\n";
+    std::cerr << "usage: song_memory write DIR | song_memory load FOLDER|FILE\n";
     return 2;
 }

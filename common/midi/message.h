@@ -152,9 +152,10 @@ class Message : public detail::KindQueries<Message> {
     std::uint32_t delta_ = 0;
     Kind kind_ = Kind::note_on;
     std::uint8_t channel_ = 0;
-    std::uint8_t a_ = 0; // note / control / program / value / meta type / system status
-    std::uint8_t b_ = 0; // velocity / value
-    std::int16_t pitch_ = 0;
+    // a_: note / control / program / value / meta type / system status / a pitch's low 7 bits;
+    // b_: velocity / value / a pitch's high 7 bits. A message is 16 bytes: files hold millions.
+    std::uint8_t a_ = 0;
+    std::uint8_t b_ = 0;
     detail::Payload bytes_;
 };
 
@@ -189,8 +190,8 @@ class CompactMessage : public detail::KindQueries<CompactMessage> {
   private:
     Kind kind_ = Kind::note_on;
     std::uint8_t channel_ = 0;
-    std::uint8_t a_ = 0; // as in Message; a pitch's low 7 bits
-    std::uint8_t b_ = 0; // as in Message; a pitch's high 7 bits
+    std::uint8_t a_ = 0; // as in Message
+    std::uint8_t b_ = 0;
 };
 
 } // namespace tarvelo::midi
