@@ -1,5 +1,10 @@
+#include <array>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -16,70 +21,151 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// Writes JSON text piece by piece, as ordered_json::dump(-1) writes the same values, so that a
+// song of millions of events needs no tree of them. Values go through the library's own
+// serializer (numbers and strings byte for byte as dump writes them); the text is handed to the
+// stream a block at a time.
+class JsonWriter {
+  public:
+    explicit JsonWriter(std::ostream& out)
+        : out_(out),
+          serializer_(std::make_shared<nlohmann::detail::output_string_adapter<char>>(buffer_), ' ',
+                      ordered_json::error_handler_t::replace) {}
+    JsonWriter(const JsonWriter&) = delete;
+    JsonWriter& operator=(const JsonWriter&) = delete;
+    ~JsonWriter() { flush(); }
+
+    // Invalid UTF-8 in a string (none is produced today) is replaced, not fatal.
+    void value(const ordered_json& v) {
+        serializer_.dump(v, false, false, 0);
+        if (buffer_.size() >= BLOCK) {
+            flush();
+        }
+    }
+    void text(std::string_view raw) { buffer_.append(raw); }
+    void key(std::string_view name, bool first = false) {
+        text(first ? "{" : ",");
+        value(std::string(name));
+        text(":");
+    }
+    void flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+
+    // An array written element by element.
+    template <class Range, class Write> void array(const Range& items, Write write) {
+        text("[");
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first) {
+                text(",");
+            }
+            first = false;
+            write(item);
+        }
+        text("]");
+    }
+
+  private:
+    static constexpr std::size_t BLOCK = 1 << 20;
+    std::ostream& out_;
+    std::string buffer_;
+    nlohmann::detail::serializer<ordered_json> serializer_;
+};
+
 // [t, kind, channel, track, then the kind's data fields]
-ordered_json full_event_row(const TimedMessage& ev) {
-    const midi::Message& m = ev.msg;
-    ordered_json row = ordered_json::array({ev.t, std::string(m.type()), m.channel(), ev.track});
+void full_event_row(JsonWriter& out, const TimedMessage& ev) {
+    const auto& m = ev.msg;
+    std::array<int, 2> fields{};
+    std::size_t count = 0;
     switch (m.kind()) {
     case midi::Kind::note_on:
     case midi::Kind::note_off:
-        row.push_back(m.note());
-        row.push_back(m.velocity());
+        fields = {m.note(), m.velocity()};
+        count = 2;
         break;
     case midi::Kind::polytouch:
-        row.push_back(m.note());
-        row.push_back(m.value());
+        fields = {m.note(), m.value()};
+        count = 2;
         break;
     case midi::Kind::control_change:
-        row.push_back(m.control());
-        row.push_back(m.value());
+        fields = {m.control(), m.value()};
+        count = 2;
         break;
     case midi::Kind::program_change:
-        row.push_back(m.program());
+        fields = {m.program(), 0};
+        count = 1;
         break;
     case midi::Kind::aftertouch:
-        row.push_back(m.value());
+        fields = {m.value(), 0};
+        count = 1;
         break;
     case midi::Kind::pitchwheel:
-        row.push_back(m.pitch());
+        fields = {m.pitch(), 0};
+        count = 1;
         break;
     default:
         break;
     }
-    return row;
+    out.text("[");
+    out.value(ev.t);
+    out.text(",");
+    out.value(std::string(m.type()));
+    out.text(",");
+    out.value(m.channel());
+    out.text(",");
+    out.value(ev.track);
+    for (std::size_t i = 0; i < count; ++i) {
+        out.text(",");
+        out.value(fields[i]);
+    }
+    out.text("]");
 }
 
-ordered_json chart_json(const MidiChart& chart) {
-    ordered_json out;
-    out["tpb"] = chart.tpb;
-    out["length"] = chart.length;
-    out["time_sig"] = ordered_json::array({chart.time_sig.first, chart.time_sig.second});
-    out["track_names"] = chart.track_names;
-    out["channels_used"] = chart.channels_used;
-    ordered_json info = ordered_json::array();
-    for (const TrackInfo& t : chart.track_info) {
-        info.push_back({{"index", t.index}, {"name", t.name}, {"channels", t.channels}});
-    }
-    out["track_info"] = std::move(info);
+// The chart as one JSON object, key by key.
+void write_chart_json(JsonWriter& out, const MidiChart& chart) {
+    out.key("tpb", true);
+    out.value(chart.tpb);
+    out.key("length");
+    out.value(chart.length);
+    out.key("time_sig");
+    out.value(ordered_json::array({chart.time_sig.first, chart.time_sig.second}));
+    out.key("track_names");
+    out.value(chart.track_names);
+    out.key("channels_used");
+    out.value(chart.channels_used);
+    out.key("track_info");
+    out.array(chart.track_info, [&](const TrackInfo& t) {
+        out.value({{"index", t.index}, {"name", t.name}, {"channels", t.channels}});
+    });
     const std::vector<int> drums = choose_drum_tracks(chart);
-    out["drum_tracks"] = drums;
+    out.key("drum_tracks");
+    out.value(drums);
     // Which of the events the trainer judges and draws as drums, and how a stroke meets them.
-    out["drum_channel_tracks"] = chart.drum_channel_tracks;
-    out["drum_notes"] = drum_note_count(chart, {drums.begin(), drums.end()});
-    out["paired_lanes"] = chart.paired_lanes;
-    ordered_json events = ordered_json::array();
-    for (const NoteEvent& ev : chart.events) {
-        events.push_back(ordered_json::array({ev.t, ev.note, ev.lane, ev.channel, ev.track}));
-    }
-    out["events"] = std::move(events);
-    out["beats"] = chart.beats;
-    out["bars"] = chart.bars;
-    ordered_json full = ordered_json::array();
-    for (const TimedMessage& ev : chart.full_events) {
-        full.push_back(full_event_row(ev));
-    }
-    out["full_events"] = std::move(full);
-    return out;
+    out.key("drum_channel_tracks");
+    out.value(chart.drum_channel_tracks);
+    out.key("drum_notes");
+    out.value(drum_note_count(chart, {drums.begin(), drums.end()}));
+    out.key("paired_lanes");
+    out.value(chart.paired_lanes);
+    out.key("events");
+    out.array(chart.events, [&](const NoteEvent& ev) {
+        out.text("[");
+        out.value(ev.t);
+        for (const int field : {int{ev.note}, int{ev.lane}, int{ev.channel}, int{ev.track}}) {
+            out.text(",");
+            out.value(field);
+        }
+        out.text("]");
+    });
+    out.key("beats");
+    out.array(chart.beats, [&](double t) { out.value(t); });
+    out.key("bars");
+    out.array(chart.bars, [&](double t) { out.value(t); });
+    out.key("full_events");
+    out.array(chart.full_events, [&](const TimedMessage& ev) { full_event_row(out, ev); });
+    out.text("}");
 }
 
 // A folder is read as a rhythm-game song folder, a file named notes.mid or ending in .chart as
@@ -118,16 +204,18 @@ int chart_command(const std::vector<std::string>& args) {
         }
         difficulty = *chosen;
     }
-    std::string text;
+    std::optional<MidiChart> chart;
     try {
-        const MidiChart chart = load_any(path_from_utf8(args[0]), difficulty);
-        // Invalid UTF-8 in a track name (none is produced today) is replaced, not fatal.
-        text = chart_json(chart).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+        chart = load_any(path_from_utf8(args[0]), difficulty);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;
     }
-    std::cout << text << "\n";
+    {
+        JsonWriter out(std::cout);
+        write_chart_json(out, *chart);
+        out.text("\n");
+    }
     return 0;
 }
 

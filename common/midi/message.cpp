@@ -156,7 +156,9 @@ Message Message::pitchwheel(int channel, int pitch, std::uint32_t delta) {
     Message m;
     m.kind_ = Kind::pitchwheel;
     m.channel_ = ch4(channel);
-    m.pitch_ = static_cast<std::int16_t>(std::clamp(pitch, -8192, 8191));
+    const int v = std::clamp(pitch, -8192, 8191) + 8192;
+    m.a_ = static_cast<std::uint8_t>(v & 0x7F);
+    m.b_ = static_cast<std::uint8_t>(v >> 7);
     m.delta_ = delta;
     return m;
 }
@@ -258,7 +260,7 @@ int Message::program() const {
     return kind_ == Kind::program_change ? a_ : 0;
 }
 int Message::pitch() const {
-    return kind_ == Kind::pitchwheel ? pitch_ : 0;
+    return kind_ == Kind::pitchwheel ? (a_ | (b_ << 7)) - 8192 : 0;
 }
 
 std::string Message::text() const {
@@ -365,11 +367,8 @@ std::vector<std::uint8_t> Message::to_bytes() const {
         return {status(), a_};
     case Kind::aftertouch:
         return {status(), b_};
-    case Kind::pitchwheel: {
-        const int v = pitch_ + 8192;
-        return {status(), static_cast<std::uint8_t>(v & 0x7F),
-                static_cast<std::uint8_t>((v >> 7) & 0x7F)};
-    }
+    case Kind::pitchwheel:
+        return {status(), a_, b_};
     default:
         return {};
     }
@@ -411,6 +410,18 @@ std::optional<Message> Message::from_bytes(std::span<const std::uint8_t> bytes) 
     default:
         return pitchwheel(ch, (d1 | (d2 << 7)) - 8192);
     }
+}
+
+CompactMessage::CompactMessage(const Message& msg)
+    : kind_(msg.kind_), channel_(msg.channel_), a_(msg.a_), b_(msg.b_) {}
+
+CompactMessage::operator Message() const {
+    Message m;
+    m.kind_ = kind_;
+    m.channel_ = channel_;
+    m.a_ = a_;
+    m.b_ = b_;
+    return m;
 }
 
 } // namespace tarvelo::midi

@@ -52,10 +52,25 @@ class Payload {
     std::unique_ptr<const std::vector<std::uint8_t>> data_;
 };
 
+// The questions about a message's kind that Message and CompactMessage both answer.
+template <class Self> class KindQueries {
+  public:
+    bool is_meta() const { return kind() == Kind::meta; }
+    bool is_channel() const { return kind() <= Kind::pitchwheel; }
+    bool is_note_on() const { return kind() == Kind::note_on; }
+    bool is_note_off() const { return kind() == Kind::note_off; }
+    bool is_note() const { return kind() == Kind::note_on || kind() == Kind::note_off; }
+
+    friend bool operator==(const KindQueries&, const KindQueries&) = default;
+
+  private:
+    Kind kind() const { return static_cast<const Self&>(*this).kind(); }
+};
+
 } // namespace detail
 
 // One MIDI event as it stands in a track: a kind, its fields and a delta time in ticks.
-class Message {
+class Message : public detail::KindQueries<Message> {
   public:
     Message() = default;
 
@@ -92,11 +107,6 @@ class Message {
     std::string_view type() const;
 
     Kind kind() const { return kind_; }
-    bool is_meta() const { return kind_ == Kind::meta; }
-    bool is_channel() const { return kind_ <= Kind::pitchwheel; }
-    bool is_note_on() const { return kind_ == Kind::note_on; }
-    bool is_note_off() const { return kind_ == Kind::note_off; }
-    bool is_note() const { return kind_ == Kind::note_on || kind_ == Kind::note_off; }
 
     std::uint32_t delta() const { return delta_; }
     // Channel 0-15 of a channel message; -1 for every other kind.
@@ -137,13 +147,51 @@ class Message {
     friend bool operator==(const Message&, const Message&) = default;
 
   private:
+    friend class CompactMessage;
+
     std::uint32_t delta_ = 0;
     Kind kind_ = Kind::note_on;
     std::uint8_t channel_ = 0;
-    std::uint8_t a_ = 0; // note / control / program / value / meta type / system status
-    std::uint8_t b_ = 0; // velocity / value
-    std::int16_t pitch_ = 0;
+    // a_: note / control / program / value / meta type / system status / a pitch's low 7 bits;
+    // b_: velocity / value / a pitch's high 7 bits. A message is 16 bytes: files hold millions.
+    std::uint8_t a_ = 0;
+    std::uint8_t b_ = 0;
     detail::Payload bytes_;
+};
+
+// A message in four bytes, without delta time or payload: what a song's event list holds by the
+// million. A channel message keeps every field; a meta, SysEx or system message keeps its kind
+// and its type (meta type or status byte) but not its data. Reads like Message and converts to
+// and from it implicitly.
+class CompactMessage : public detail::KindQueries<CompactMessage> {
+  public:
+    CompactMessage() = default;
+    CompactMessage(const Message& msg); // NOLINT(google-explicit-constructor): a narrower copy
+    operator Message() const;           // NOLINT(google-explicit-constructor)
+    Message message() const { return *this; }
+
+    Kind kind() const { return kind_; }
+    int channel() const { return is_channel() ? channel_ : -1; }
+    std::uint32_t delta() const { return 0; }
+
+    std::string_view type() const { return message().type(); }
+    int note() const { return message().note(); }
+    int velocity() const { return is_note() ? b_ : 0; }
+    int control() const { return message().control(); }
+    int value() const { return message().value(); }
+    int program() const { return message().program(); }
+    int pitch() const { return message().pitch(); }
+    std::uint8_t status() const { return message().status(); }
+    std::vector<std::uint8_t> to_bytes() const { return message().to_bytes(); }
+
+    friend bool operator==(const CompactMessage&, const CompactMessage&) = default;
+    friend bool operator==(const CompactMessage& a, const Message& b) { return Message(a) == b; }
+
+  private:
+    Kind kind_ = Kind::note_on;
+    std::uint8_t channel_ = 0;
+    std::uint8_t a_ = 0; // as in Message
+    std::uint8_t b_ = 0;
 };
 
 } // namespace tarvelo::midi

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -46,6 +47,19 @@ struct MidiFile {
 // - 0 ticks per quarter note, or SMPTE timing with 0 ticks per frame, is an error.
 MidiFile parse_smf(std::span<const std::uint8_t> bytes);
 
+// What the header says, and how many track chunks were read.
+struct SmfHeader {
+    int format = 1;
+    Division division;
+    std::size_t tracks = 0;
+};
+
+// Reads the file as parse_smf does, with the same checks and errors, but hands each event to
+// `event` with the index of its track, in file order, instead of keeping it: a reader that needs
+// few of a large file's events then holds no more than those.
+SmfHeader scan_smf(std::span<const std::uint8_t> bytes,
+                   const std::function<void(std::size_t track, const Message& msg)>& event);
+
 // Far above any song (the largest in common use are a few MB); a bigger file is refused before
 // it is read, so that a mistaken pick cannot fill the memory.
 inline constexpr std::uintmax_t MAX_SMF_BYTES = 64 * 1024 * 1024;
@@ -53,6 +67,8 @@ inline constexpr std::uintmax_t MAX_SMF_BYTES = 64 * 1024 * 1024;
 // Reads the file (common/file_io.h) and parses it; every failure is a MidiFileError. Only a
 // regular file of at most MAX_SMF_BYTES is read.
 MidiFile read_smf(const std::filesystem::path& path);
+// The bytes read_smf parses, with its checks and errors.
+std::vector<std::uint8_t> read_smf_bytes(const std::filesystem::path& path);
 
 // Serialises a file (any format; groove files are format 1) with minimal variable-length deltas.
 std::vector<std::uint8_t> write_smf(const MidiFile& file);

@@ -1,6 +1,7 @@
 #include "common/midi/smf.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "common/file_io.h"
@@ -55,31 +56,33 @@ class TrackParser {
     TrackParser(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, int index)
         : d_(file), pos_(begin), end_(end), index_(index) {}
 
-    // Every event of the chunk, also those after an end-of-track that is not the last one.
-    std::vector<Message> parse() {
-        std::vector<Message> events;
+    // Every event of the chunk, also those after an end-of-track that is not the last one,
+    // handed to `sink` in order.
+    template <class Sink> void parse(Sink&& sink) {
         bool ended = false;
         while (pos_ < end_) {
             event_start_ = pos_;
             if (!ended) {
-                events.push_back(read_event());
-                ended = events.back().is_meta() && events.back().meta_type() == META_END_OF_TRACK;
+                const Message msg = read_event();
+                ended = msg.is_meta() && msg.meta_type() == META_END_OF_TRACK;
                 if (ended) {
                     // Zero padding after it must not pass for notes in running status.
                     running_ = 0;
                 }
+                sink(msg);
                 continue;
             }
             // The track has ended properly once: what follows is read as long as it holds
             // events, and padding or garbage that is none ends the track without an error.
+            std::optional<Message> more;
             try {
-                events.push_back(read_event());
+                more = read_event();
             } catch (const MidiFileError&) {
                 break;
             }
+            sink(*more);
         }
         // A chunk that ends cleanly between events is accepted without end-of-track.
-        return events;
     }
 
   private:
@@ -245,9 +248,10 @@ Division read_division(std::uint16_t raw) {
     return div;
 }
 
-} // namespace
-
-MidiFile parse_smf(std::span<const std::uint8_t> bytes) {
+// Reads the header and the track chunks; `track_begins` is called with each track's index
+// before its events go to `event`.
+template <class TrackBegins, class Event>
+SmfHeader read_chunks(std::span<const std::uint8_t> bytes, TrackBegins track_begins, Event event) {
     const std::size_t size = bytes.size();
     if (size < 8 || std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) != "MThd") {
         throw MidiFileError("not a MIDI file (no MThd header)");
@@ -261,44 +265,62 @@ MidiFile parse_smf(std::span<const std::uint8_t> bytes) {
         throw MidiFileError("the file ends inside its MIDI header (" + std::to_string(size) +
                             " bytes in the file)");
     }
-    MidiFile file;
-    file.format = be16(bytes, 8);
+    SmfHeader header;
+    header.format = be16(bytes, 8);
     const std::uint16_t announced_tracks = be16(bytes, 10);
-    file.division = read_division(be16(bytes, 12));
+    header.division = read_division(be16(bytes, 12));
 
     std::size_t pos = 8 + std::size_t{header_length};
     // Chunks after the announced tracks, and a tail too short to hold a chunk, are ignored.
-    while (file.tracks.size() < announced_tracks && size - pos >= 8) {
+    while (header.tracks < announced_tracks && size - pos >= 8) {
         const std::string_view id(reinterpret_cast<const char*>(bytes.data() + pos), 4);
         const std::uint32_t length = be32(bytes, pos + 4);
         const std::size_t body = pos + 8;
         const bool is_track = id == "MTrk";
         if (length > size - body) {
-            const std::string what = is_track ? "track " + std::to_string(file.tracks.size())
-                                              : "a chunk of unknown type";
+            const std::string what =
+                is_track ? "track " + std::to_string(header.tracks) : "a chunk of unknown type";
             throw MidiFileError(what + " is cut off: its chunk at byte " + std::to_string(pos) +
                                 " announces " + std::to_string(length) +
                                 " bytes, but the file ends " + std::to_string(size - body) +
                                 " bytes later");
         }
         if (is_track) { // other chunk types are skipped, as the file format asks
-            const int index = static_cast<int>(file.tracks.size());
-            file.tracks.push_back(TrackParser(bytes, body, body + length, index).parse());
+            const std::size_t index = header.tracks++;
+            track_begins(index);
+            TrackParser(bytes, body, body + length, static_cast<int>(index))
+                .parse([&](const Message& msg) { event(index, msg); });
         }
         pos = body + length;
     }
-    if (file.tracks.size() < announced_tracks) {
-        throw MidiFileError("the file ends after " + std::to_string(file.tracks.size()) +
-                            " of the " + std::to_string(announced_tracks) +
-                            " tracks its header announces");
+    if (header.tracks < announced_tracks) {
+        throw MidiFileError("the file ends after " + std::to_string(header.tracks) + " of the " +
+                            std::to_string(announced_tracks) + " tracks its header announces");
     }
+    return header;
+}
+
+} // namespace
+
+MidiFile parse_smf(std::span<const std::uint8_t> bytes) {
+    MidiFile file;
+    const SmfHeader header = read_chunks(
+        bytes, [&](std::size_t) { file.tracks.emplace_back(); },
+        [&](std::size_t, const Message& msg) { file.tracks.back().push_back(msg); });
+    file.format = header.format;
+    file.division = header.division;
     return file;
 }
 
-MidiFile read_smf(const std::filesystem::path& path) {
-    std::vector<std::uint8_t> bytes;
+SmfHeader scan_smf(std::span<const std::uint8_t> bytes,
+                   const std::function<void(std::size_t track, const Message& msg)>& event) {
+    return read_chunks(
+        bytes, [](std::size_t) {}, event);
+}
+
+std::vector<std::uint8_t> read_smf_bytes(const std::filesystem::path& path) {
     try {
-        bytes = read_file_bytes(path, MAX_SMF_BYTES);
+        return read_file_bytes(path, MAX_SMF_BYTES);
     } catch (const FileTooLarge& e) {
         constexpr std::uintmax_t MB = 1024 * 1024;
         throw MidiFileError(path_to_utf8(path) + " is too large for a MIDI file (" +
@@ -306,7 +328,10 @@ MidiFile read_smf(const std::filesystem::path& path) {
     } catch (const FileError& e) {
         throw MidiFileError(e.what());
     }
-    return parse_smf(bytes);
+}
+
+MidiFile read_smf(const std::filesystem::path& path) {
+    return parse_smf(read_smf_bytes(path));
 }
 
 } // namespace tarvelo::midi

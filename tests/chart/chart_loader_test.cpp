@@ -289,5 +289,29 @@ TEST(ChartLoader, NotesAfterAnEarlyEndOfTrackCount) {
     EXPECT_THAT(chart.track_names, ElementsAre("Drums", "Bass"));
 }
 
+TEST(NoteResult, ReadsAndComparesAsItsText) {
+    NoteEvent ev;
+    EXPECT_TRUE(ev.result.empty());
+    EXPECT_EQ(ev.result, "");
+    for (const char* text : {"Perfect", "Great", "Good", "Miss", "Held over"}) {
+        ev.result = text;
+        EXPECT_EQ(ev.result, text);
+        EXPECT_EQ(ev.result.text(), text);
+        const NoteEvent copy = ev;
+        EXPECT_EQ(copy.result, ev.result);
+    }
+    EXPECT_EQ(NoteResult(std::string("Held ") + "over"), ev.result);
+    EXPECT_FALSE(NoteResult("Perfect") == NoteResult("Great"));
+    ev.result.clear();
+    EXPECT_TRUE(ev.result.empty());
+}
+
+// A 60 MB notes.mid holds ten million notes and twice as many messages: a few bytes more each
+// are hundreds of megabytes. A note has room for a few more one-byte fields.
+TEST(ChartLoader, TheRecordsASongHoldsByTheMillionStaySmall) {
+    EXPECT_LE(sizeof(NoteEvent), 32u);
+    EXPECT_EQ(sizeof(TimedMessage), 16u);
+}
+
 } // namespace
 } // namespace tarvelo

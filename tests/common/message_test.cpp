@@ -5,15 +5,18 @@
 namespace tarvelo::midi {
 namespace {
 
+// Every channel kind, with its fields at their ends.
+const Message CHANNEL_MESSAGES[] = {
+    Message::note_on(9, 36, 100),       Message::note_off(0, 127, 0),
+    Message::note_off(0, 1, 64),        Message::polytouch(15, 60, 1),
+    Message::control_change(3, 7, 127), Message::program_change(4, 127),
+    Message::aftertouch(5, 64),         Message::pitchwheel(6, -8192),
+    Message::pitchwheel(6, 8191),       Message::pitchwheel(6, 0),
+    Message::pitchwheel(6, -1),
+};
+
 TEST(Message, WireBytesRoundTripForEveryChannelKind) {
-    const Message cases[] = {
-        Message::note_on(9, 36, 100),    Message::note_off(0, 127, 0),
-        Message::polytouch(15, 60, 1),   Message::control_change(3, 7, 127),
-        Message::program_change(4, 127), Message::aftertouch(5, 64),
-        Message::pitchwheel(6, -8192),   Message::pitchwheel(6, 8191),
-        Message::pitchwheel(6, 0),
-    };
-    for (const Message& m : cases) {
+    for (const Message& m : CHANNEL_MESSAGES) {
         const auto back = Message::from_bytes(m.to_bytes());
         ASSERT_TRUE(back.has_value()) << m.type();
         EXPECT_EQ(*back, m) << m.type();
@@ -44,6 +47,30 @@ TEST(Message, KindsFieldsAndCopies) {
     EXPECT_EQ(ts.denominator(), 16);
     EXPECT_EQ(ts.bytes()[1], 4); // stored as an exponent
     EXPECT_EQ(Message::meta(META_TIME_SIGNATURE, {4, 255}).denominator(), std::int64_t{1} << 62);
+}
+
+TEST(CompactMessage, KeepsEveryFieldOfAChannelMessageAndTheKindOfOthers) {
+    for (const Message& m : CHANNEL_MESSAGES) {
+        const CompactMessage c = m;
+        EXPECT_EQ(Message(c), m) << m.type();
+        EXPECT_EQ(c.type(), m.type());
+        EXPECT_EQ(c.channel(), m.channel());
+        EXPECT_EQ(c.note(), m.note());
+        EXPECT_EQ(c.velocity(), m.velocity());
+        EXPECT_EQ(c.value(), m.value());
+        EXPECT_EQ(c.pitch(), m.pitch()) << m.type();
+        EXPECT_EQ(c.to_bytes(), m.to_bytes());
+    }
+    // The delta time and the payload are not kept.
+    EXPECT_EQ(Message(CompactMessage(Message::note_on(1, 2, 3, 480))), Message::note_on(1, 2, 3));
+    const CompactMessage tempo = Message::set_tempo(500'000, 10);
+    EXPECT_EQ(tempo.type(), "set_tempo");
+    EXPECT_EQ(tempo.channel(), -1);
+    EXPECT_EQ(Message(tempo), Message::meta(META_SET_TEMPO, {}));
+    const CompactMessage sensing = Message::system(0xFE, {});
+    EXPECT_EQ(sensing.type(), "active_sensing");
+    EXPECT_FALSE(sensing.is_channel());
+    EXPECT_EQ(CompactMessage(Message::sysex(0xF7, {1, 2})).status(), 0xF7);
 }
 
 } // namespace

@@ -206,5 +206,40 @@ TEST(SmfReader, AcceptsWhatTheFormatAllows) {
     EXPECT_TRUE(parse_smf(header(0)).tracks.empty());
 }
 
+TEST(SmfReader, ScanningHandsOverWhatParsingKeepsAndFailsAlike) {
+    // A note in running status, a chunk of another type, an empty track, a program change.
+    const Bytes file =
+        cat({header(3),
+             chunk("MTrk", {0x00, 0x90, 0x24, 0x64, 0x10, 0x24, 0x00, 0x00, 0xFF, 0x2F, 0x00}),
+             chunk("XFIH", {1, 2}), chunk("MTrk", {}),
+             chunk("MTrk", {0x00, 0xC0, 0x05, 0x00, 0xFF, 0x2F, 0x00})});
+    const MidiFile parsed = parse_smf(file);
+    std::vector<std::vector<Message>> scanned(3);
+    const SmfHeader head = scan_smf(
+        file, [&](std::size_t track, const Message& msg) { scanned.at(track).push_back(msg); });
+    EXPECT_EQ(head.tracks, 3u);
+    EXPECT_EQ(head.format, parsed.format);
+    EXPECT_EQ(head.division, parsed.division);
+    EXPECT_EQ(scanned, parsed.tracks);
+
+    // Cut off in its last track: the same error, after the tracks before it were handed over.
+    const Bytes cut(file.begin(), file.end() - 1);
+    std::string parse_error;
+    try {
+        parse_smf(cut);
+    } catch (const MidiFileError& e) {
+        parse_error = e.what();
+    }
+    std::size_t handed = 0;
+    try {
+        scan_smf(cut, [&](std::size_t, const Message&) { ++handed; });
+        ADD_FAILURE() << "a cut-off file was scanned";
+    } catch (const MidiFileError& e) {
+        EXPECT_EQ(e.what(), parse_error);
+        EXPECT_THAT(parse_error, HasSubstr("track 2 is cut off"));
+    }
+    EXPECT_EQ(handed, 3u);
+}
+
 } // namespace
 } // namespace tarvelo::midi

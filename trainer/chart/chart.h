@@ -2,38 +2,61 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "common/midi/message.h"
+#include "common/midi/smf.h"
 
 namespace tarvelo {
 
-namespace midi {
-struct MidiFile;
-}
+// The grade text of a judged note ("Perfect", "Great", "Good", "Miss"; empty while open), held
+// in one byte: a song holds millions of notes. Reads and compares as its text. Any text may be
+// set; each distinct one is kept once for the program's run (at most 255 besides the empty one).
+class NoteResult {
+  public:
+    NoteResult() = default;
+    explicit NoteResult(std::string_view text) { *this = text; }
+    NoteResult& operator=(std::string_view text);
 
-// One judgeable drum note.
-struct NoteEvent {
-    double t = 0.0;  // chart time of the note-on, seconds
-    int note = 0;    // folded note, always a lane note
-    int lane = 0;    // index in LANE_ORDER
-    int channel = 0; // 0-15
-    int track = 0;   // index of the file track
-    int velocity = 100; // the note-on's velocity, 1-127: how hard the note is meant
-    // Judging state, written by the judging and cleared by the play reset.
-    bool judged = false;
-    std::string result;
-    double user_dt = 0.0;
+    std::string_view text() const;
+    bool empty() const { return code_ == 0; }
+    std::size_t size() const { return text().size(); }
+    void clear() { code_ = 0; }
+
+    friend bool operator==(const NoteResult&, const NoteResult&) = default;
+    friend bool operator==(const NoteResult& a, std::string_view b) { return a.text() == b; }
+    friend bool operator==(const NoteResult& a, const char* b) { return a.text() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const NoteResult& r);
+
+  private:
+    std::uint8_t code_ = 0; // 0: empty
 };
 
-// One channel message of the song with its chart time and its track.
+// One judgeable drum note; 24 bytes.
+struct NoteEvent {
+    double t = 0.0;              // chart time of the note-on, seconds
+    double user_dt = 0.0;        // judging state: |error| of the stroke that met it, seconds
+    std::uint16_t track = 0;     // index of the file track
+    std::uint8_t note = 0;       // folded note, always a lane note
+    std::int8_t lane = 0;        // index in LANE_ORDER
+    std::int8_t channel = 0;     // 0-15
+    std::uint8_t velocity = 100; // the note-on's velocity, 1-127: how hard the note is meant
+    // Judging state, written by the judging and cleared by the play reset.
+    bool judged = false;
+    NoteResult result;
+};
+
+// One channel message of the song with its chart time and its track; 16 bytes.
 struct TimedMessage {
     double t = 0.0;
-    midi::Message msg; // delta time 0
+    midi::CompactMessage msg; // delta time 0
     int track = 0;
 };
 
@@ -88,6 +111,32 @@ class MidiChart {
 
     // delta x tempo / (tpb x 1,000,000): the product formed exactly first.
     static double _ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb);
+};
+
+// Whether a message is a note of the chart's events: a note-on with a velocity whose folded note
+// is a lane note.
+bool is_lane_note_on(const midi::Message& msg);
+
+// The chart of a one-track song whose messages are handed over one at a time, at absolute ticks
+// in track order: the chart MidiChart::from_midi_file makes of a file of that one track, without
+// a copy of the track.
+class OneTrackChart {
+  public:
+    explicit OneTrackChart(const midi::Division& division); // throws as from_midi_file does
+    ~OneTrackChart();
+    OneTrackChart(const OneTrackChart&) = delete;
+    OneTrackChart& operator=(const OneTrackChart&) = delete;
+
+    // The exact counts keep the lists from growing by copies.
+    void reserve(std::size_t channel_messages, std::size_t lane_notes);
+    void add(std::int64_t tick, const midi::Message& msg);
+    // The chart, once every message is in; the builder is spent.
+    MidiChart finish();
+
+  private:
+    struct Builder;
+    MidiChart chart_;
+    std::unique_ptr<Builder> builder_;
 };
 
 } // namespace tarvelo

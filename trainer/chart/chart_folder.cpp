@@ -81,20 +81,15 @@ LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficult
                       DifficultyRule rule) {
     // The file is read once; only its drum part is read again at another difficulty.
     const bool text = is_text_chart(chart);
-    std::vector<std::uint8_t> bytes;
-    midi::MidiFile file;
-    if (text) {
-        bytes = read_chart_bytes(chart);
-    } else {
-        file = midi::read_smf(chart);
-    }
+    std::vector<std::uint8_t> bytes = text ? read_chart_bytes(chart) : midi::read_smf_bytes(chart);
     auto read_at = [&](Difficulty d) {
         const DrumOptions options = ini.drum_options(d);
         if (text) {
             TextChart read = read_notes_chart(bytes, options);
             return ReadPart{std::move(read.part), read.song.offset_seconds};
         }
-        return ReadPart{drum_part_from_notes_mid(file, options), std::nullopt};
+        return ReadPart{drum_part_from_notes_mid(std::span<const std::uint8_t>(bytes), options),
+                        std::nullopt};
     };
     ReadPart read;
     try {
@@ -107,12 +102,12 @@ LoadedSong read_chart(const std::filesystem::path& chart, SongIni ini, Difficult
         difficulty = *nearest;
         read = read_at(difficulty);
     }
-    // The file's contents go before the chart is built from the part.
+    // The file's contents go before the chart is built from the part ("= {}" would keep the
+    // capacity).
     std::vector<std::uint8_t>().swap(bytes);
-    file = midi::MidiFile{};
     LoadedSong song;
     song.folder = chart.parent_path();
-    song.chart = chart_from_drum_part(read.part);
+    song.chart = chart_from_drum_part(std::move(read.part));
     song.delay_ms = ini.delay_ms.value_or(read.offset_seconds.value_or(0.0) * 1000.0);
     song.difficulty = difficulty;
     song.ini = std::move(ini);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <queue>
 #include <string>
@@ -44,15 +45,6 @@ Timing timing_of(const midi::Division& div) {
         return {std::int64_t{2997} * div.ticks_per_frame, 100'000'000};
     }
     return {std::int64_t{div.frames_per_second} * div.ticks_per_frame, 1'000'000};
-}
-
-std::string track_name_of(const std::vector<midi::Message>& track, std::size_t index) {
-    for (const midi::Message& msg : track) {
-        if (msg.is_meta() && msg.meta_type() == midi::META_TRACK_NAME) {
-            return msg.text();
-        }
-    }
-    return "Track " + std::to_string(index);
 }
 
 // One beat or bar grid. Points are placed backwards from each message with the tempo that
@@ -106,70 +98,22 @@ struct Head {
     }
 };
 
+// Turns the messages of a song, taken in chart order, into its chart.
 class ChartBuilder {
   public:
-    ChartBuilder(const midi::MidiFile& file, MidiChart& chart)
-        : file_(file), chart_(chart), timing_(timing_of(file.division)),
+    ChartBuilder(const midi::Division& division, std::size_t tracks, MidiChart& chart)
+        : chart_(chart), timing_(timing_of(division)),
           tempo_(timing_.fixed_tempo.value_or(DEFAULT_TEMPO)),
           beats_(chart.beats, timing_.fixed_tempo ? 0 : beat_length(timing_.tpb, 4)),
-          bars_(chart.bars, timing_.fixed_tempo ? 0 : beat_length(timing_.tpb, 4) * 4) {
-        chart_.tpb = file.division.smpte ? 0 : file.division.ticks_per_quarter;
-    }
-
-    void run() {
-        name_tracks();
-        reserve();
-        merge_and_walk();
-        finish();
-    }
-
-  private:
-    void name_tracks() {
-        for (std::size_t i = 0; i < file_.tracks.size(); ++i) {
-            chart_.track_names.push_back(track_name_of(file_.tracks[i], i));
-        }
+          bars_(chart.bars, timing_.fixed_tempo ? 0 : beat_length(timing_.tpb, 4) * 4),
+          names_(tracks) {
+        chart_.tpb = division.smpte ? 0 : division.ticks_per_quarter;
     }
 
     // Exact sizes up front keep the peak memory of large songs down.
-    void reserve() {
-        std::size_t channel = 0;
-        std::size_t lane = 0;
-        for (const auto& track : file_.tracks) {
-            for (const midi::Message& msg : track) {
-                if (msg.is_channel()) {
-                    ++channel;
-                    if (msg.is_note_on() && msg.velocity() > 0 &&
-                        is_lane_note(fold_note(msg.note()))) {
-                        ++lane;
-                    }
-                }
-            }
-        }
-        chart_.full_events.reserve(channel);
-        chart_.events.reserve(lane);
-    }
-
-    // Takes the messages of all tracks in chart order, each handled as it is taken. A heap of
-    // track heads gives the same order as scanning every track for the smallest candidate.
-    void merge_and_walk() {
-        const auto& tracks = file_.tracks;
-        std::vector<std::size_t> cursor(tracks.size(), 0);
-        std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-        for (std::size_t i = 0; i < tracks.size(); ++i) {
-            if (!tracks[i].empty()) {
-                heads.push({tracks[i][0].delta(), i});
-            }
-        }
-        while (!heads.empty()) {
-            const Head head = heads.top();
-            heads.pop();
-            const auto& track = tracks[head.track];
-            const midi::Message& msg = track[cursor[head.track]++];
-            walk(head.tick, msg, static_cast<int>(head.track));
-            if (cursor[head.track] < track.size()) {
-                heads.push({head.tick + track[cursor[head.track]].delta(), head.track});
-            }
-        }
+    void reserve(std::size_t channel_messages, std::size_t lane_notes) {
+        chart_.full_events.reserve(channel_messages);
+        chart_.events.reserve(lane_notes);
     }
 
     void walk(std::int64_t tick, const midi::Message& msg, int track) {
@@ -179,6 +123,10 @@ class ChartBuilder {
         bars_.place_up_to(tick, time_, tempo_, timing_.tpb);
 
         if (msg.is_meta()) {
+            if (msg.meta_type() == midi::META_TRACK_NAME &&
+                !names_[static_cast<std::size_t>(track)]) {
+                names_[static_cast<std::size_t>(track)] = msg.text();
+            }
             meta(tick, msg);
             return;
         }
@@ -186,22 +134,57 @@ class ChartBuilder {
             return; // SysEx and system messages only move time and grid
         }
         channels_.set(static_cast<std::size_t>(msg.channel()));
-        chart_.full_events.push_back({time_, msg.with_delta(0), track});
+        chart_.full_events.push_back({time_, msg, track});
         if (msg.is_note_on() && msg.velocity() > 0) {
             const int note = fold_note(msg.note());
             const int lane = lane_of(note);
             if (lane >= 0) {
                 NoteEvent& ev = chart_.events.emplace_back();
                 ev.t = time_;
-                ev.note = note;
-                ev.lane = lane;
-                ev.channel = msg.channel();
-                ev.track = track;
-                ev.velocity = msg.velocity();
+                ev.note = static_cast<std::uint8_t>(note);
+                ev.lane = static_cast<std::int8_t>(lane);
+                ev.channel = static_cast<std::int8_t>(msg.channel());
+                ev.track = static_cast<std::uint16_t>(track);
+                ev.velocity = static_cast<std::uint8_t>(msg.velocity());
             }
         }
     }
 
+    // The chart's lists and figures once every message is in; the name of a track is its first
+    // track name event, else "Track <index>".
+    void finish() {
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            chart_.track_names.push_back(names_[i] ? std::move(*names_[i])
+                                                   : "Track " + std::to_string(i));
+        }
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
+            if (channels_.test(ch)) {
+                chart_.channels_used.push_back(static_cast<int>(ch));
+            }
+        }
+        chart_.length = time_;
+        std::vector<std::bitset<16>> lane_channels(names_.size());
+        for (const NoteEvent& ev : chart_.events) {
+            if (ev.channel >= 0) {
+                lane_channels[static_cast<std::size_t>(ev.track)].set(
+                    static_cast<std::size_t>(ev.channel));
+            }
+        }
+        for (std::size_t i = 0; i < names_.size(); ++i) {
+            TrackInfo info{static_cast<int>(i), chart_.track_names[i], {}};
+            for (std::size_t ch = 0; ch < 16; ++ch) {
+                if (lane_channels[i].test(ch)) {
+                    info.channels.push_back(static_cast<int>(ch));
+                }
+            }
+            if (lane_channels[i].test(static_cast<std::size_t>(gm::DRUM_CHANNEL))) {
+                chart_.drum_channel_tracks.insert(static_cast<int>(i));
+            }
+            chart_.track_info.push_back(std::move(info));
+        }
+    }
+
+  private:
     void meta(std::int64_t tick, const midi::Message& msg) {
         if (msg.meta_type() == midi::META_SET_TEMPO) {
             if (!timing_.fixed_tempo) {
@@ -220,35 +203,6 @@ class ChartBuilder {
         }
     }
 
-    void finish() {
-        for (std::size_t ch = 0; ch < channels_.size(); ++ch) {
-            if (channels_.test(ch)) {
-                chart_.channels_used.push_back(static_cast<int>(ch));
-            }
-        }
-        chart_.length = time_;
-        std::vector<std::bitset<16>> lane_channels(file_.tracks.size());
-        for (const NoteEvent& ev : chart_.events) {
-            if (ev.channel >= 0) {
-                lane_channels[static_cast<std::size_t>(ev.track)].set(
-                    static_cast<std::size_t>(ev.channel));
-            }
-        }
-        for (std::size_t i = 0; i < file_.tracks.size(); ++i) {
-            TrackInfo info{static_cast<int>(i), chart_.track_names[i], {}};
-            for (std::size_t ch = 0; ch < 16; ++ch) {
-                if (lane_channels[i].test(ch)) {
-                    info.channels.push_back(static_cast<int>(ch));
-                }
-            }
-            if (lane_channels[i].test(static_cast<std::size_t>(gm::DRUM_CHANNEL))) {
-                chart_.drum_channel_tracks.insert(static_cast<int>(i));
-            }
-            chart_.track_info.push_back(std::move(info));
-        }
-    }
-
-    const midi::MidiFile& file_;
     MidiChart& chart_;
     Timing timing_;
     std::int64_t tempo_;
@@ -257,14 +211,84 @@ class ChartBuilder {
     double time_ = 0.0;
     std::int64_t last_tick_ = 0;
     std::bitset<16> channels_;
+    std::vector<std::optional<std::string>> names_; // per track: its first track name
 };
+
+// The number of channel messages and of lane notes of a file.
+std::pair<std::size_t, std::size_t> count_messages(const midi::MidiFile& file) {
+    std::size_t channel = 0;
+    std::size_t lane = 0;
+    for (const auto& track : file.tracks) {
+        for (const midi::Message& msg : track) {
+            if (msg.is_channel()) {
+                ++channel;
+                lane += is_lane_note_on(msg) ? 1 : 0;
+            }
+        }
+    }
+    return {channel, lane};
+}
+
+// Takes the messages of all tracks in chart order, each handed to the builder as it is taken.
+// A heap of track heads gives the same order as scanning every track for the smallest candidate.
+void merge_and_walk(const midi::MidiFile& file, ChartBuilder& builder) {
+    const auto& tracks = file.tracks;
+    std::vector<std::size_t> cursor(tracks.size(), 0);
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        if (!tracks[i].empty()) {
+            heads.push({tracks[i][0].delta(), i});
+        }
+    }
+    while (!heads.empty()) {
+        const Head head = heads.top();
+        heads.pop();
+        const auto& track = tracks[head.track];
+        const midi::Message& msg = track[cursor[head.track]++];
+        builder.walk(head.tick, msg, static_cast<int>(head.track));
+        if (cursor[head.track] < track.size()) {
+            heads.push({head.tick + track[cursor[head.track]].delta(), head.track});
+        }
+    }
+}
 
 } // namespace
 
+bool is_lane_note_on(const midi::Message& msg) {
+    return msg.is_note_on() && msg.velocity() > 0 && is_lane_note(fold_note(msg.note()));
+}
+
 MidiChart MidiChart::from_midi_file(const midi::MidiFile& file) {
     MidiChart chart;
-    ChartBuilder(file, chart).run();
+    ChartBuilder builder(file.division, file.tracks.size(), chart);
+    const auto [channel, lane] = count_messages(file);
+    builder.reserve(channel, lane);
+    merge_and_walk(file, builder);
+    builder.finish();
     return chart;
+}
+
+struct OneTrackChart::Builder : ChartBuilder {
+    using ChartBuilder::ChartBuilder;
+};
+
+OneTrackChart::OneTrackChart(const midi::Division& division)
+    : builder_(std::make_unique<Builder>(division, 1, chart_)) {}
+
+OneTrackChart::~OneTrackChart() = default;
+
+void OneTrackChart::reserve(std::size_t channel_messages, std::size_t lane_notes) {
+    builder_->reserve(channel_messages, lane_notes);
+}
+
+void OneTrackChart::add(std::int64_t tick, const midi::Message& msg) {
+    builder_->walk(tick, msg, 0);
+}
+
+MidiChart OneTrackChart::finish() {
+    builder_->finish();
+    builder_.reset();
+    return std::move(chart_);
 }
 
 MidiChart MidiChart::load_from_file(const std::filesystem::path& path) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <iterator>
 #include <limits>
+#include <optional>
+#include <queue>
 #include <tuple>
 
 #include "common/midi/gm_drums.h"
@@ -20,22 +22,22 @@ constexpr std::array<std::string_view, 4> DIFFICULTY_NAMES = {"Expert", "Hard", 
 // only move time and grid.
 constexpr std::int64_t MAX_DELTA = std::numeric_limits<std::uint32_t>::max();
 
-// Writes messages at absolute ticks as one track of delta times.
+// Hands messages at absolute ticks to the chart as a track of delta times would hold them.
 class TrackWriter {
   public:
-    explicit TrackWriter(std::vector<midi::Message>& track) : track_(track) {}
+    explicit TrackWriter(OneTrackChart& chart) : chart_(chart) {}
 
     void at(std::int64_t tick, const midi::Message& msg) {
         while (tick - last_ > MAX_DELTA) {
-            track_.push_back(midi::Message::meta(0x01, {}, static_cast<std::uint32_t>(MAX_DELTA)));
             last_ += MAX_DELTA;
+            chart_.add(last_, midi::Message::meta(0x01, {}));
         }
-        track_.push_back(msg.with_delta(static_cast<std::uint32_t>(tick - last_)));
+        chart_.add(tick, msg);
         last_ = tick;
     }
 
   private:
-    std::vector<midi::Message>& track_;
+    OneTrackChart& chart_;
     std::int64_t last_ = 0;
 };
 
@@ -53,23 +55,57 @@ struct Note {
     int velocity;
 };
 
-// The notes of the hits in time order, one per note and tick (the loudest).
-std::vector<Note> notes_of(const DrumPart& part) {
-    std::vector<Note> notes;
-    notes.reserve(part.hits.size());
-    for (const ChartHit& hit : part.hits) {
-        notes.push_back({hit.tick, gm_note_of(hit, part.layout), velocity_of(hit.dynamic)});
+// The notes of the hits in time order, one per note and tick (the loudest), a tick at a time:
+// the hits come in time order (the readers make them so), and those of one tick are few.
+class NotesOf {
+  public:
+    NotesOf(std::vector<ChartHit>& hits, DrumLayout layout) : hits_(hits), layout_(layout) {
+        if (!std::is_sorted(hits.begin(), hits.end(), by_tick)) {
+            std::stable_sort(hits.begin(), hits.end(), by_tick);
+        }
     }
-    std::sort(notes.begin(), notes.end(), [](const Note& a, const Note& b) {
-        return std::tie(a.tick, a.note, b.velocity) < std::tie(b.tick, b.note, a.velocity);
-    });
-    notes.erase(std::unique(notes.begin(), notes.end(),
-                            [](const Note& a, const Note& b) {
-                                return a.tick == b.tick && a.note == b.note;
-                            }),
-                notes.end());
-    return notes;
-}
+
+    // The notes of the next tick, or nothing after the last.
+    const std::vector<Note>* next_tick() { return fill() ? &tick_notes_ : nullptr; }
+
+  private:
+    static bool by_tick(const ChartHit& a, const ChartHit& b) { return a.tick < b.tick; }
+
+    bool fill() {
+        tick_notes_.clear();
+        if (hit_ == hits_.size()) {
+            return false;
+        }
+        const std::int64_t tick = hits_[hit_].tick;
+        for (; hit_ < hits_.size() && hits_[hit_].tick == tick; ++hit_) {
+            const ChartHit& hit = hits_[hit_];
+            tick_notes_.push_back({tick, gm_note_of(hit, layout_), velocity_of(hit.dynamic)});
+        }
+        std::sort(tick_notes_.begin(), tick_notes_.end(), [](const Note& a, const Note& b) {
+            return std::tie(a.note, b.velocity) < std::tie(b.note, a.velocity);
+        });
+        tick_notes_.erase(
+            std::unique(tick_notes_.begin(), tick_notes_.end(),
+                        [](const Note& a, const Note& b) { return a.note == b.note; }),
+            tick_notes_.end());
+        return true;
+    }
+
+    const std::vector<ChartHit>& hits_;
+    DrumLayout layout_;
+    std::size_t hit_ = 0;
+    std::vector<Note> tick_notes_;
+};
+
+// A note-off due: its tick, the index of its note, the note.
+struct Off {
+    std::int64_t tick;
+    std::size_t index;
+    int note;
+    friend bool operator>(const Off& a, const Off& b) {
+        return std::tie(a.tick, a.index) > std::tie(b.tick, b.index);
+    }
+};
 
 } // namespace
 
@@ -211,60 +247,96 @@ int gm_note_of(const ChartHit& hit, DrumLayout layout) {
     return gm::BASS_DRUM_1;
 }
 
-MidiChart chart_from_drum_part(const DrumPart& part) {
-    midi::MidiFile file;
-    file.division = part.division;
-    std::vector<midi::Message>& track = file.tracks.emplace_back();
-    track.push_back(midi::Message::track_name(part.track_name));
-
-    // Everything at absolute ticks, then in time order: the tempo map first at a tick, then
-    // the note-offs, then the note-ons, so that a note-off never ends the next note.
-    enum Order { TEMPO_MAP, NOTE_OFF, NOTE_ON };
-    struct Timed {
-        std::int64_t tick;
-        Order order;
-        std::size_t index; // into the tempo map or the notes
-    };
-    const std::vector<Note> notes = notes_of(part);
-    std::vector<Timed> timed;
-    timed.reserve(part.tempo_map.size() + 2 * notes.size());
-    std::int64_t end = part.end_tick;
-    for (std::size_t i = 0; i < part.tempo_map.size(); ++i) {
-        timed.push_back({part.tempo_map[i].first, TEMPO_MAP, i});
-        end = std::max(end, part.tempo_map[i].first);
+MidiChart chart_from_drum_part(DrumPart part) {
+    std::stable_sort(part.tempo_map.begin(), part.tempo_map.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The counts first, so that the chart's lists are made once at their size.
+    std::size_t notes = 0;
+    std::size_t lane_notes = 0;
+    for (NotesOf count(part.hits, part.layout); const auto* tick = count.next_tick();) {
+        for (const Note& n : *tick) {
+            ++notes;
+            lane_notes += is_lane_note_on(midi::Message::note_on(gm::DRUM_CHANNEL, n.note, n.velocity));
+        }
     }
-    // Walked backwards, so that the next tick of each note is known.
+    OneTrackChart chart(part.division);
+    chart.reserve(2 * notes, lane_notes);
+    TrackWriter writer(chart);
+    writer.at(0, midi::Message::track_name(part.track_name));
+
+    // In time order: the tempo map first at a tick, then the note-offs, then the note-ons (each
+    // kind in its own order), so that a note-off never ends the next note. A note ends a 32nd
+    // note after it starts, or where the same note comes again if that is sooner.
     const std::int64_t gate = gate_ticks(part.division);
-    std::array<std::int64_t, 128> next_of_note;
-    next_of_note.fill(std::numeric_limits<std::int64_t>::max());
-    for (std::size_t i = notes.size(); i-- > 0;) {
-        std::int64_t& next = next_of_note[static_cast<std::size_t>(notes[i].note)];
-        const std::int64_t off = std::min(notes[i].tick + gate, next);
-        next = notes[i].tick;
-        end = std::max(end, off);
-        timed.push_back({notes[i].tick, NOTE_ON, i});
-        timed.push_back({off, NOTE_OFF, i});
-    }
-    std::sort(timed.begin(), timed.end(), [](const Timed& a, const Timed& b) {
-        return std::tie(a.tick, a.order, a.index) < std::tie(b.tick, b.order, b.index);
-    });
-
-    track.reserve(timed.size() + 2);
-    TrackWriter writer(track);
-    for (const Timed& t : timed) {
-        if (t.order == TEMPO_MAP) {
-            writer.at(t.tick, part.tempo_map[t.index].second);
+    struct Pending {
+        std::size_t index = 0;
+        std::int64_t off = -1; // none
+    };
+    std::array<Pending, 128> pending{}; // per note: its last note-on and when it ends
+    std::priority_queue<Off, std::vector<Off>, std::greater<>> offs; // stale entries included
+    std::int64_t end = part.end_tick;
+    std::size_t tempo = 0;
+    std::size_t index = 0;
+    NotesOf ticks(part.hits, part.layout);
+    const std::vector<Note>* ons = nullptr; // the note-ons of the next tick with notes
+    std::size_t next_on = 0;
+    auto next_tick = [&] {
+        ons = ticks.next_tick();
+        next_on = 0;
+        if (ons == nullptr) {
+            return;
+        }
+        // A note before of the same note ends here at the latest, before any note-on here.
+        for (const Note& n : *ons) {
+            Pending& before = pending[static_cast<std::size_t>(n.note)];
+            if (before.off > n.tick) {
+                before.off = n.tick;
+                offs.push({n.tick, before.index, n.note});
+            }
+        }
+    };
+    next_tick();
+    auto is_due = [&](const Off& off) {
+        const Pending& p = pending[static_cast<std::size_t>(off.note)];
+        return p.index == off.index && p.off == off.tick;
+    };
+    for (;;) {
+        while (!offs.empty() && !is_due(offs.top())) {
+            offs.pop();
+        }
+        const Note* on = ons ? &(*ons)[next_on] : nullptr;
+        const bool has_tempo = tempo < part.tempo_map.size();
+        const bool has_off = !offs.empty();
+        if (!has_tempo && !has_off && on == nullptr) {
+            break;
+        }
+        constexpr std::int64_t NEVER = std::numeric_limits<std::int64_t>::max();
+        const std::int64_t tempo_tick = has_tempo ? part.tempo_map[tempo].first : NEVER;
+        const std::int64_t off_tick = has_off ? offs.top().tick : NEVER;
+        const std::int64_t on_tick = on ? on->tick : NEVER;
+        if (has_tempo && tempo_tick <= off_tick && tempo_tick <= on_tick) {
+            end = std::max(end, tempo_tick);
+            writer.at(tempo_tick, part.tempo_map[tempo++].second);
+        } else if (has_off && off_tick <= on_tick) {
+            const Off off = offs.top();
+            offs.pop();
+            pending[static_cast<std::size_t>(off.note)].off = -1;
+            end = std::max(end, off.tick);
+            writer.at(off.tick, midi::Message::note_off(gm::DRUM_CHANNEL, off.note, 0));
         } else {
-            const Note& n = notes[t.index];
-            writer.at(t.tick, t.order == NOTE_ON
-                                  ? midi::Message::note_on(gm::DRUM_CHANNEL, n.note, n.velocity)
-                                  : midi::Message::note_off(gm::DRUM_CHANNEL, n.note, 0));
+            writer.at(on->tick, midi::Message::note_on(gm::DRUM_CHANNEL, on->note, on->velocity));
+            pending[static_cast<std::size_t>(on->note)] = {index, on->tick + gate};
+            offs.push({on->tick + gate, index, on->note});
+            ++index;
+            if (++next_on == ons->size()) {
+                next_tick();
+            }
         }
     }
     writer.at(end, midi::Message::end_of_track());
-    MidiChart chart = MidiChart::from_midi_file(file);
-    chart.paired_lanes = part.layout == DrumLayout::four_lane;
-    return chart;
+    MidiChart done = chart.finish();
+    done.paired_lanes = part.layout == DrumLayout::four_lane;
+    return done;
 }
 
 } // namespace tarvelo

@@ -138,6 +138,6 @@ int gm_note_of(const ChartHit& hit, DrumLayout layout);
 // where the same note comes again), read like any MIDI file. Two hits of one note at one tick
 // are one note, the loudest. The chart ends at end_tick or at its last note-off, whichever is
 // later. A four-lane part gives a chart with paired lanes.
-MidiChart chart_from_drum_part(const DrumPart& part);
+MidiChart chart_from_drum_part(DrumPart part);
 
 } // namespace tarvelo

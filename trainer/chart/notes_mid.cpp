@@ -21,20 +21,6 @@ constexpr int YELLOW_TOM_MARKER = 110; // blue 111, green 112
 
 constexpr std::int64_t OPEN_END = std::numeric_limits<std::int64_t>::max();
 
-const std::vector<midi::Message>* find_drum_track(const midi::MidiFile& file) {
-    for (const char* wanted : {"part drums", "part drum"}) {
-        for (const auto& track : file.tracks) {
-            const auto name = std::find_if(track.begin(), track.end(), [](const midi::Message& m) {
-                return m.is_meta() && m.meta_type() == midi::META_TRACK_NAME;
-            });
-            if (name != track.end() && ascii_lower(trim(name->text())) == wanted) {
-                return &track;
-            }
-        }
-    }
-    return nullptr;
-}
-
 bool is_text_event(const midi::Message& msg) {
     return msg.is_meta() && msg.meta_type() >= 0x01 && msg.meta_type() <= 0x0F;
 }
@@ -73,123 +59,177 @@ class MarkerSpans {
     std::optional<std::int64_t> open_;
 };
 
-struct Pressed {
-    std::int64_t tick;
-    ChartPad pad;
-    int velocity;
-};
+// Reads the drum part from the events of a file in two passes: every event, for the tracks'
+// names, the tempo map and the end; then the events of the drum track alone, in order.
+class NotesMidReader {
+  public:
+    explicit NotesMidReader(const DrumOptions& options) : options_(options) {}
 
-} // namespace
-
-DrumPart drum_part_from_notes_mid(const midi::MidiFile& file, const DrumOptions& options) {
-    const std::vector<midi::Message>* track = find_drum_track(file);
-    if (track == nullptr) {
-        throw ChartFileError("no drum part: no track is named \"PART DRUMS\"");
+    void survey(std::size_t track, const midi::Message& msg) {
+        if (track >= ticks_.size()) {
+            ticks_.resize(track + 1, 0);
+            names_.resize(track + 1);
+            notes_.resize(track + 1, 0);
+        }
+        const std::int64_t tick = ticks_[track] += msg.delta();
+        part_.end_tick = std::max(part_.end_tick, tick);
+        if (msg.is_note_on() && msg.velocity() > 0 && is_difficulty_note(msg.note())) {
+            notes_[track] += 1;
+        }
+        if (!msg.is_meta()) {
+            return;
+        }
+        if (msg.meta_type() == midi::META_SET_TEMPO ||
+            msg.meta_type() == midi::META_TIME_SIGNATURE) {
+            part_.tempo_map.emplace_back(tick, msg.with_delta(0));
+        } else if (msg.meta_type() == midi::META_TRACK_NAME && !names_[track]) {
+            names_[track] = ascii_lower(trim(msg.text()));
+        }
     }
-    DrumPart part;
-    part.division = file.division;
-    part.track_name = "PART DRUMS";
 
-    // The tempo map and the end, from every track.
-    for (const auto& t : file.tracks) {
-        std::int64_t tick = 0;
-        for (const midi::Message& msg : t) {
-            tick += msg.delta();
-            if (msg.is_meta() && (msg.meta_type() == midi::META_SET_TEMPO ||
-                                  msg.meta_type() == midi::META_TIME_SIGNATURE)) {
-                part.tempo_map.emplace_back(tick, msg.with_delta(0));
+    // The track named "PART DRUMS", else "PART DRUM"; throws without either.
+    std::size_t drum_track() const {
+        for (const char* wanted : {"part drums", "part drum"}) {
+            for (std::size_t i = 0; i < names_.size(); ++i) {
+                if (names_[i] == wanted) {
+                    return i;
+                }
             }
         }
-        part.end_tick = std::max(part.end_tick, tick);
+        throw ChartFileError("no drum part: no track is named \"PART DRUMS\"");
     }
-    std::stable_sort(part.tempo_map.begin(), part.tempo_map.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    const auto level = static_cast<std::size_t>(options.difficulty);
-    const int kick = KICK_NOTE[level];
-    std::array<MarkerSpans, 3> toms; // yellow, blue, green
-    std::array<bool, 4> has_notes{};
-    bool tom_markers = false;
-    bool fifth_lane = false;
-    bool dynamics = false;
-    FlipSections flips;
-    std::vector<Pressed> pressed;
+    // Room for as many notes as the track holds, so that the part's lists never grow by copies.
+    void reserve_for(std::size_t track) {
+        part_.hits.reserve(notes_[track]);
+        velocities_.reserve(notes_[track]);
+    }
 
-    std::int64_t tick = 0;
-    for (const midi::Message& msg : *track) {
-        tick += msg.delta();
+    void drum_event(const midi::Message& msg) {
+        tick_ += msg.delta();
         if (is_text_event(msg)) {
             const std::string text = trim(msg.text());
             if (text == "[ENABLE_CHART_DYNAMICS]" || text == "ENABLE_CHART_DYNAMICS") {
-                dynamics = true;
+                dynamics_ = true;
             } else if (const auto mix = parse_mix_event(text);
-                       mix && mix->difficulty == options.difficulty) {
-                flips.add(tick, mix->flip);
+                       mix && mix->difficulty == options_.difficulty) {
+                flips_.add(tick_, mix->flip);
             }
-            continue;
+            return;
         }
         if (!msg.is_note()) {
-            continue;
+            return;
         }
         const int note = msg.note();
         const bool on = msg.is_note_on() && msg.velocity() > 0;
         if (note >= YELLOW_TOM_MARKER && note < YELLOW_TOM_MARKER + 3) {
-            MarkerSpans& spans = toms[static_cast<std::size_t>(note - YELLOW_TOM_MARKER)];
+            MarkerSpans& spans = toms_[static_cast<std::size_t>(note - YELLOW_TOM_MARKER)];
             if (on) {
-                tom_markers = true;
-                spans.press(tick);
+                tom_markers_ = true;
+                spans.press(tick_);
             } else {
-                spans.release(tick);
+                spans.release(tick_);
             }
-            continue;
+            return;
         }
         if (!on) {
-            continue;
+            return;
         }
         for (std::size_t d = 0; d < KICK_NOTE.size(); ++d) {
             const int lane = note - KICK_NOTE[d];
-            has_notes[d] = has_notes[d] || (lane >= 0 && lane <= FIFTH_LANE_OFFSET);
-            fifth_lane = fifth_lane || lane == FIFTH_LANE_OFFSET;
+            has_notes_[d] = has_notes_[d] || (lane >= 0 && lane <= FIFTH_LANE_OFFSET);
+            fifth_lane_ = fifth_lane_ || lane == FIFTH_LANE_OFFSET;
         }
-        if (note >= kick && note <= kick + FIFTH_LANE_OFFSET) {
-            pressed.push_back({tick, static_cast<ChartPad>(note - kick), msg.velocity()});
-        } else if (note == EXPERT_PLUS_KICK && options.difficulty == Difficulty::expert) {
-            pressed.push_back({tick, ChartPad::kick, msg.velocity()});
+        if (is_difficulty_note(note)) {
+            const int kick = KICK_NOTE[static_cast<std::size_t>(options_.difficulty)];
+            press(note == EXPERT_PLUS_KICK ? ChartPad::kick : static_cast<ChartPad>(note - kick),
+                  msg.velocity());
         }
-    }
-    if (pressed.empty()) {
-        throw no_notes_error(options.difficulty, has_notes, "PART DRUMS");
-    }
-    for (MarkerSpans& spans : toms) {
-        spans.finish();
     }
 
-    part.layout = choose_layout(options, tom_markers, fifth_lane);
-    const bool pro = part.layout == DrumLayout::pro;
-    part.hits.reserve(pressed.size());
-    for (const Pressed& p : pressed) {
-        ChartHit hit;
-        hit.tick = p.tick;
-        hit.pad = p.pad;
-        const bool coloured =
-            p.pad == ChartPad::yellow || p.pad == ChartPad::blue || p.pad == ChartPad::green;
-        if (pro && coloured) {
-            const auto colour = static_cast<std::size_t>(p.pad) - 2;
-            hit.cymbal = !toms[colour].covers(p.tick);
+    // The part, once the drum track is read; the reader is spent.
+    DrumPart finish(const midi::Division& division) {
+        if (part_.hits.empty()) {
+            throw no_notes_error(options_.difficulty, has_notes_, "PART DRUMS");
         }
-        hit.flip = pro && flips.at(p.tick);
-        if (dynamics) {
-            hit.dynamic = p.velocity == 127 ? Dynamic::accent
-                          : p.velocity == 1 ? Dynamic::ghost
-                                            : Dynamic::normal;
+        for (MarkerSpans& spans : toms_) {
+            spans.finish();
         }
-        part.hits.push_back(hit);
+        std::stable_sort(part_.tempo_map.begin(), part_.tempo_map.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        part_.division = division;
+        part_.track_name = "PART DRUMS";
+        part_.layout = choose_layout(options_, tom_markers_, fifth_lane_);
+        const bool pro = part_.layout == DrumLayout::pro;
+        for (std::size_t i = 0; i < part_.hits.size(); ++i) {
+            ChartHit& hit = part_.hits[i];
+            const bool coloured = hit.pad == ChartPad::yellow || hit.pad == ChartPad::blue ||
+                                  hit.pad == ChartPad::green;
+            if (pro && coloured) {
+                const auto colour = static_cast<std::size_t>(hit.pad) - 2;
+                hit.cymbal = !toms_[colour].covers(hit.tick);
+            }
+            hit.flip = pro && flips_.at(hit.tick);
+            if (dynamics_) {
+                const int velocity = velocities_[i];
+                hit.dynamic = velocity == 127 ? Dynamic::accent
+                              : velocity == 1 ? Dynamic::ghost
+                                              : Dynamic::normal;
+            }
+        }
+        velocities_ = std::vector<std::uint8_t>();
+        return std::move(part_);
     }
-    return part;
+
+  private:
+    // A note of the chosen difficulty's lanes, or Expert's second kick pedal.
+    bool is_difficulty_note(int note) const {
+        const int kick = KICK_NOTE[static_cast<std::size_t>(options_.difficulty)];
+        return (note >= kick && note <= kick + FIFTH_LANE_OFFSET) ||
+               (note == EXPERT_PLUS_KICK && options_.difficulty == Difficulty::expert);
+    }
+
+    // A note of the difficulty; its markers and dynamics are known once the track is read.
+    void press(ChartPad pad, int velocity) {
+        ChartHit& hit = part_.hits.emplace_back();
+        hit.tick = tick_;
+        hit.pad = pad;
+        velocities_.push_back(static_cast<std::uint8_t>(velocity));
+    }
+
+    const DrumOptions& options_;
+    DrumPart part_;
+    std::vector<std::int64_t> ticks_;               // per track, while surveying
+    std::vector<std::optional<std::string>> names_; // per track: its first name, lower case
+    std::vector<std::size_t> notes_;                // per track: its note-ons
+    std::int64_t tick_ = 0;                         // in the drum track
+    std::array<MarkerSpans, 3> toms_;               // yellow, blue, green
+    std::array<bool, 4> has_notes_{};
+    bool tom_markers_ = false;
+    bool fifth_lane_ = false;
+    bool dynamics_ = false;
+    FlipSections flips_;
+    std::vector<std::uint8_t> velocities_; // per hit
+};
+
+} // namespace
+
+DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes, const DrumOptions& options) {
+    NotesMidReader reader(options);
+    const midi::SmfHeader header = midi::scan_smf(
+        bytes, [&](std::size_t track, const midi::Message& msg) { reader.survey(track, msg); });
+    const std::size_t drums = reader.drum_track();
+    reader.reserve_for(drums);
+    midi::scan_smf(bytes, [&](std::size_t track, const midi::Message& msg) {
+        if (track == drums) {
+            reader.drum_event(msg);
+        }
+    });
+    return reader.finish(header.division);
 }
 
 MidiChart load_notes_mid(std::span<const std::uint8_t> bytes, const DrumOptions& options) {
-    return chart_from_drum_part(drum_part_from_notes_mid(midi::parse_smf(bytes), options));
+    return chart_from_drum_part(drum_part_from_notes_mid(bytes, options));
 }
 
 } // namespace tarvelo

@@ -22,8 +22,9 @@ namespace tarvelo {
 // Other notes (fills, solos, star power, rolls, flams) are markers, not notes. The tempo map is
 // every tempo and time signature event of the file, as for any MIDI file; the chart ends with
 // the file's last event. Throws ChartFileError without a drum part or without notes at the
-// difficulty.
-DrumPart drum_part_from_notes_mid(const midi::MidiFile& file, const DrumOptions& options);
+// difficulty; a malformed file gives the MIDI reader's midi::MidiFileError. The file is read
+// twice over without keeping its events, so that only the drum part's notes are held.
+DrumPart drum_part_from_notes_mid(std::span<const std::uint8_t> bytes, const DrumOptions& options);
 
 // The same from the bytes of the file; a malformed file gives the MIDI reader's
 // midi::MidiFileError.

@@ -23,7 +23,7 @@ const std::array<std::pair<std::string, std::string>, 4>& result_colors() {
 
 } // namespace
 
-const std::string* result_color(const std::string& result) {
+const std::string* result_color(std::string_view result) {
     for (const auto& [name, color] : result_colors()) {
         if (name == result) {
             return &color;
@@ -93,7 +93,7 @@ void draw_label(Canvas& canvas, const Scene& scene, int note, double x, double y
 
 std::string note_color(const NoteEvent& ev, std::string color) {
     if (ev.judged) {
-        if (const std::string* rc = result_color(ev.result)) {
+        if (const std::string* rc = result_color(ev.result.text())) {
             return *rc;
         }
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -33,7 +34,7 @@ inline constexpr double PAIR_ICON_STEP = 30.0;
 inline constexpr double GHOST_SCALE = 0.6;
 
 // The colour of a judged note's result, or nullptr for a result without one.
-const std::string* result_color(const std::string& result);
+const std::string* result_color(std::string_view result);
 
 // The lane colour of a note, or the fallback where it has none.
 std::string lane_color(const LaneColors& colors, int note, const std::string& fallback);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -9,8 +10,9 @@
 
 namespace tarvelo {
 
-// What a stroke's dynamics came to against its note's.
-enum class DynamicsVerdict { right, too_soft, too_loud };
+// What a stroke's dynamics came to against its note's; one byte, as the judging keeps one per
+// note of the song.
+enum class DynamicsVerdict : std::uint8_t { right, too_soft, too_loud };
 
 std::string_view dynamics_text(Dynamics dynamics);      // "ghost", "normal", "accent"
 std::string_view verdict_text(DynamicsVerdict verdict); // "right", "too soft", "too loud"

@@ -1,6 +1,7 @@
 #include "trainer/play/judge_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -13,12 +14,26 @@ LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_t
     : data_(chart.events.data()), size_(chart.events.size()), drum_tracks_(drum_tracks),
       span_(span) {
     const std::vector<NoteEvent>& events = chart.events;
+    // A note without a valid lane or time can never be the nearest one.
+    auto indexed = [&](const NoteEvent& ev) {
+        return DrumTrackFilter(drum_tracks, chart.drum_channel_tracks).takes_part(ev) &&
+               (!span_ || span_->contains(ev.t)) && ev.lane >= 0 &&
+               ev.lane < static_cast<int>(lanes_.size()) && !std::isnan(ev.t);
+    };
+    // Counted first, so that a song of millions of notes fills its lanes without regrowing them.
+    std::array<std::size_t, LANE_ORDER.size()> counts{};
+    for (const NoteEvent& ev : events) {
+        if (indexed(ev)) {
+            ++counts[static_cast<std::size_t>(ev.lane)];
+        }
+    }
+    for (std::size_t l = 0; l < lanes_.size(); ++l) {
+        lanes_[l].times.reserve(counts[l]);
+        lanes_[l].events.reserve(counts[l]);
+    }
     for (std::size_t i = 0; i < events.size(); ++i) {
         const NoteEvent& ev = events[i];
-        // A note without a valid lane or time can never be the nearest one.
-        if (!DrumTrackFilter(drum_tracks, chart.drum_channel_tracks).takes_part(ev) ||
-            (span_ && !span_->contains(ev.t)) || ev.lane < 0 ||
-            ev.lane >= static_cast<int>(lanes_.size()) || std::isnan(ev.t)) {
+        if (!indexed(ev)) {
             continue;
         }
         Lane& lane = lanes_[static_cast<std::size_t>(ev.lane)];
