@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "trainer/midi_io/kit_book.h"
+#include "trainer/kit/kit_book.h"
 #include "trainer/settings/json_store.h"
 
 namespace tarvelo {

@@ -1,6 +1,6 @@
 // Tarvelo-kit.json: several named kits with one in use, a forgiving reader, the written form
 // and the damaged-file rule.
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/kit/kit_file.h"
 
 #include <filesystem>
 #include <functional>
