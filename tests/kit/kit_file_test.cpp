@@ -12,6 +12,7 @@
 #include "tests/common/file_test_helpers.h"
 #include "tests/midi_io/kit_messages.h"
 #include "tests/support/temp_dir.h"
+#include "trainer/settings/kit_store.h"
 
 namespace tarvelo::testing {
 namespace {
