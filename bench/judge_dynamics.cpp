@@ -8,7 +8,7 @@
 #include "trainer/chart/chart.h"
 #include "trainer/chart/drum_tracks.h"
 #include "trainer/chart/vocabulary.h"
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 #include "trainer/practice/judging.h"
 
 namespace tarvelo {

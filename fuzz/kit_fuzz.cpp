@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/kit/kit_file.h"
 
 namespace {
 

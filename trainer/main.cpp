@@ -4,11 +4,13 @@
 
 #include "common/app_dirs.h"
 #include "common/file_io.h"
+#ifdef TARVELO_HAVE_AUDIO
 #include "trainer/audio/realtime_priority.h"
 #include "trainer/audio/synth_engine.h"
 #include "trainer/audio/synth_ports.h"
 #include "trainer/audio/synth_prefs.h"
 #include "trainer/audio/trainer_audio.h"
+#endif
 #include "trainer/base/clock.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/midi_io/jack_order.h"
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     tarvelo::SteadyClock clock;
     // The preferences of what the settings file does not hold; one store for the whole run.
     tarvelo::JsonStore prefs(tarvelo::preferences_path(dirs.config_dir), say);
+#ifdef TARVELO_HAVE_AUDIO
     // The threads whose timing is heard ask for real-time priority as they start.
     tarvelo::RealtimePriority realtime(say);
     // Over JACK, MIDI In's client runs before the synthesizer's in every cycle: a stroke is heard
@@ -44,11 +47,20 @@ int main(int argc, char** argv) {
     std::unique_ptr<tarvelo::MidiPorts> system_ports =
         tarvelo::open_midi_ports("Tarvelo", &jack_order);
     tarvelo::SynthPorts ports(*system_ports, engine);
+#else
+    // Without its own audio the trainer plays its songs over MIDI only.
+    std::unique_ptr<tarvelo::MidiPorts> system_ports = tarvelo::open_midi_ports();
+    tarvelo::MidiPorts& ports = *system_ports;
+#endif
     // The practice history beside the settings; it never stops the trainer.
     tarvelo::HistoryDb history(tarvelo::history_path(dirs), say);
     tarvelo::MainWindow window(dirs, clock, ports, &history);
+#ifdef TARVELO_HAVE_AUDIO
     window.set_own_audio(
         {&audio, &prefs, realtime.hook("output scheduler", tarvelo::SCHEDULER_THREAD_PRIORITY)});
+#else
+    window.set_own_audio({nullptr, &prefs, {}});
+#endif
     window.show();
     window.start();
     return qapp.exec();

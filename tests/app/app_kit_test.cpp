@@ -10,7 +10,7 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/support/harness.h"
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/settings/kit_store.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/midi_io/jack_rig.h"
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/kit/kit_file.h"
 
 namespace tarvelo::testing {
 namespace {

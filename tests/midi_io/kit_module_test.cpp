@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/kit/kit_file.h"
 #include "trainer/midi_io/kit_processor.h"
 
 namespace tarvelo::testing {

@@ -6,7 +6,7 @@
 
 #include "tests/app/song_builder.h"
 #include "tests/support/fakes.h"
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 #include "trainer/midi_io/rig.h"
 #include "trainer/playback/playback.h"
 

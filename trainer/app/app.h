@@ -18,7 +18,7 @@
 #include "trainer/base/own_audio.h"
 #include "trainer/chart/chart.h"
 #include "trainer/display/scene.h"
-#include "trainer/midi_io/kit_book.h"
+#include "trainer/kit/kit_book.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/port_roles.h"
 #include "trainer/midi_io/ports.h"

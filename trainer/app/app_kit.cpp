@@ -1,7 +1,7 @@
 #include <utility>
 
 #include "trainer/app/app.h"
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/settings/kit_store.h"
 
 namespace tarvelo {
 

@@ -6,8 +6,8 @@
 #include <QDialog>
 
 #include "trainer/chart/vocabulary.h"
-#include "trainer/midi_io/kit_book.h"
-#include "trainer/midi_io/kit_dynamics.h"
+#include "trainer/kit/kit_book.h"
+#include "trainer/kit/kit_dynamics.h"
 #include "trainer/midi_io/kit_processor.h"
 
 class QComboBox;

@@ -1,5 +1,4 @@
 #include "trainer/gui/main_window.h"
-#include "trainer/audio/trainer_audio.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,7 +82,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::start() {
     AppEnv env{dirs_, clock_, timers_, ports_, *this, pump_, history_};
-    env.audio = own_.audio;
+    env.audio = own_audio();
     env.prefs = own_.prefs;
     env.output_thread_start = own_.output_thread_start;
     app_ = std::make_unique<App>(std::move(env));

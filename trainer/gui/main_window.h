@@ -27,7 +27,8 @@ class TimingWindow;
 class TextSpinBox;
 class TrainerAudio;
 
-// The trainer's own audio and what goes with it, handed to the window before start().
+// The trainer's own audio and what goes with it, handed to the window before start(). A build
+// without the own audio hands over the preferences alone.
 struct OwnAudioParts {
     TrainerAudio* audio = nullptr;
     JsonStore* prefs = nullptr;
@@ -85,7 +86,7 @@ class MainWindow final : public QMainWindow, public AppHost {
     void open_timing_window();
     void open_history_window();
     void open_loop_panel();
-    // "Synthesizer…" and "Audio…" of the "Config" menu, modal.
+    // "Synthesizer…" and "Audio…" of the "Config" menu, modal (nothing without the own audio).
     void open_synth_dialog();
     void open_song_audio_dialog();
     LoopPanel* loop_panel() const { return loop_panel_; }
@@ -122,6 +123,8 @@ class MainWindow final : public QMainWindow, public AppHost {
     void build_menu();
     // "Hear the kit", "Synthesizer…", "Audio…", where the trainer has its own audio.
     void build_own_audio_menu(const App& app);
+    // The own audio as the App sees it; none where it was not handed over or not built.
+    OwnAudio* own_audio() const;
     void bind_flag(const BoundFlag& flag, QCheckBox* box);
     void bind_flag(const BoundFlag& flag, QAction* action);
     void bind_label(const BoundString& text, QLabel* label);

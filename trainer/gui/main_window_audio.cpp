@@ -1,10 +1,15 @@
 #include <QAction>
 #include <QMenu>
 
+#include "trainer/audio/trainer_audio.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/gui/own_audio_dialogs.h"
 
 namespace tarvelo {
+
+OwnAudio* MainWindow::own_audio() const {
+    return own_.audio;
+}
 
 void MainWindow::build_own_audio_menu(const App& app) {
     if (own_.audio == nullptr) {

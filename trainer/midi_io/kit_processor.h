@@ -7,8 +7,8 @@
 #include <span>
 
 #include "trainer/base/published.h"
-#include "trainer/midi_io/kit_map.h"
-#include "trainer/midi_io/kit_pedal.h"
+#include "trainer/kit/kit_map.h"
+#include "trainer/kit/kit_pedal.h"
 
 namespace tarvelo {
 

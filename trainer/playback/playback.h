@@ -11,7 +11,7 @@
 #include "trainer/base/own_audio.h"
 #include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/play_mode.h"
 #include "trainer/midi_io/rig.h"

@@ -6,7 +6,7 @@
 #include "trainer/base/bound.h"
 #include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 #include "trainer/play/dynamics.h"
 #include "trainer/play/scoreboard.h"
 #include "trainer/practice/practice_session.h"

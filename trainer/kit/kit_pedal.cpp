@@ -1,4 +1,4 @@
-#include "trainer/midi_io/kit_pedal.h"
+#include "trainer/kit/kit_pedal.h"
 
 #include <algorithm>
 #include <cstdlib>

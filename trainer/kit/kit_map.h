@@ -8,8 +8,8 @@
 
 #include "trainer/base/dynamics.h"
 #include "trainer/chart/vocabulary.h"
-#include "trainer/midi_io/kit_dynamics.h"
-#include "trainer/midi_io/kit_pedal.h"
+#include "trainer/kit/kit_dynamics.h"
+#include "trainer/kit/kit_pedal.h"
 
 namespace tarvelo {
 

@@ -1,4 +1,4 @@
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 
 #include <stdexcept>
 

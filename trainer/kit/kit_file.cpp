@@ -1,4 +1,4 @@
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/kit/kit_file.h"
 
 #include <array>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // The hi-hat pedal: open or closed by its position, and "Learn pedal" whichever way it counts.
-#include "trainer/midi_io/kit_pedal.h"
+#include "trainer/kit/kit_pedal.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "trainer/midi_io/kit_dynamics.h"
+#include "trainer/kit/kit_dynamics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 
 namespace tarvelo {
 

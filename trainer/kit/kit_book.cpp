@@ -1,4 +1,4 @@
-#include "trainer/midi_io/kit_book.h"
+#include "trainer/kit/kit_book.h"
 
 #include <algorithm>
 #include <utility>

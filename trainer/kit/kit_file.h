@@ -4,13 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "trainer/midi_io/kit_book.h"
-#include "trainer/settings/json_store.h"
+#include "trainer/kit/kit_book.h"
 
 namespace tarvelo {
 
 // The kits live in a file of their own beside the settings, kept by a JsonStore (safe write; a
-// damaged file kept as .bad, .bad-2, ... and the defaults used). Its form:
+// damaged file kept as .bad, .bad-2, ... and the defaults used; see settings/kit_store.h). Its
+// form:
 //
 //   {
 //     "active": "Home",
@@ -42,12 +42,5 @@ inline std::filesystem::path kit_file_path(const std::filesystem::path& config_d
 
 KitBook kit_book_from_json(const nlohmann::json& doc);
 nlohmann::json kit_book_to_json(const KitBook& book);
-
-inline KitBook load_kit_book(const JsonStore& store) {
-    return kit_book_from_json(store.data());
-}
-inline void save_kit_book(JsonStore& store, const KitBook& book) {
-    store.replace(kit_book_to_json(book));
-}
 
 } // namespace tarvelo

@@ -1,6 +1,6 @@
 // A pad's dynamics bands: the defaults, a calibration from a few strikes, and a stroke's
 // played dynamics through its lane's bands.
-#include "trainer/midi_io/kit_dynamics.h"
+#include "trainer/kit/kit_dynamics.h"
 
 #include <optional>
 #include <string>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "trainer/midi_io/kit_map.h"
+#include "trainer/kit/kit_map.h"
 
 namespace tarvelo::testing {
 namespace {

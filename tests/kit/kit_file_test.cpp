@@ -1,6 +1,6 @@
 // Tarvelo-kit.json: several named kits with one in use, a forgiving reader, the written form
 // and the damaged-file rule.
-#include "trainer/midi_io/kit_file.h"
+#include "trainer/kit/kit_file.h"
 
 #include <filesystem>
 #include <functional>
@@ -12,6 +12,7 @@
 #include "tests/common/file_test_helpers.h"
 #include "tests/midi_io/kit_messages.h"
 #include "tests/support/temp_dir.h"
+#include "trainer/settings/kit_store.h"
 
 namespace tarvelo::testing {
 namespace {
