@@ -1,6 +1,7 @@
 #include "trainer/audio/synth.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -90,13 +91,12 @@ void Synth::drop_unheard() {
 
 void Synth::hand_over(const midi::Message& msg, Command command, double at) {
     // The wire bytes of a channel message; meta, SysEx and system messages mean nothing to a
-    // synthesizer here. (Made on the handing-over thread, never on the audio thread.)
-    const std::vector<std::uint8_t> bytes = msg.to_bytes();
-    if (bytes.empty()) {
+    // synthesizer here. Read without allocating: the sender may be a real-time thread.
+    std::array<std::uint8_t, 3> bytes{};
+    if (msg.to_bytes(bytes) == 0) {
         return;
     }
-    handed_over_.push(Event{at, command, bytes[0], bytes.size() > 1 ? bytes[1] : std::uint8_t{0},
-                            bytes.size() > 2 ? bytes[2] : std::uint8_t{0}});
+    handed_over_.push(Event{at, command, bytes[0], bytes[1], bytes[2]});
 }
 
 void Synth::take_handed_over(const BlockTime& when, int frames) {

@@ -8,7 +8,7 @@
 
 #include "common/midi/message.h"
 #include "trainer/audio/audio_source.h"
-#include "trainer/audio/event_ring.h"
+#include "trainer/base/event_ring.h"
 
 struct _fluid_hashtable_t;
 struct _fluid_synth_t;
