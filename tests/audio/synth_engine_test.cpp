@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "common/midi/gm_drums.h"
 #include "tests/audio/audio_helpers.h"
@@ -166,6 +168,39 @@ TEST(SynthEngine, NewSettingsTakeEffectWhileItSoundsAndABadSoundFontIsAFailure) 
     EXPECT_EQ(rig.engine.synth(), nullptr);
     auto again = rig.ports.open_output("Tarvelo Synth");
     EXPECT_EQ(rig.engine.soundfont(), copy);
+}
+
+// A SoundFont change frees the synthesizer it replaces while another thread keeps handing
+// messages over (the sanitizer build sees a use after the free): the hand-over meets the old
+// one or the new one, never a freed one, and the new one sounds.
+TEST(SynthEngine, AReplacedSynthesizerIsFreedWhileAnotherThreadHandsOverToIt) {
+    EngineRig rig;
+    const TempAppDir dir;
+    const std::filesystem::path copy = dir.path() / "copy.sf2";
+    std::filesystem::copy_file(TEST_SOUNDFONT, copy);
+    auto port = rig.ports.open_output("Tarvelo Synth");
+    std::atomic<bool> done{false};
+    std::atomic<int> handed{0};
+    std::thread sender([&] {
+        while (!done.load()) {
+            if (rig.engine.with_synth([](Synth& synth) { synth.strike(WOOD_BLOCK, 90, START); })) {
+                ++handed;
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int change = 0; change < 4; ++change) {
+        rig.engine.reconfigure({change % 2 == 0 ? copy : TEST_SOUNDFONT, 256, "/"});
+        ASSERT_NE(rig.engine.synth(), nullptr);
+    }
+    done = true;
+    sender.join();
+    EXPECT_GT(handed.load(), 0);
+    EXPECT_EQ(rig.engine.soundfont(), TEST_SOUNDFONT);
+    OfflineAudioOutput& out = *rig.outputs.current;
+    port->send(midi::Message::note_on(9, WOOD_BLOCK, 100));
+    out.render_until(START + 0.3);
+    EXPECT_TRUE(first_onset(out.left(), 0));
 }
 
 TEST(SynthPorts, ASendWithADueTimeSoundsAtItsFrameAndAPlainSendAtOnce) {

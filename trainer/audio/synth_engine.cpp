@@ -1,6 +1,7 @@
 #include "trainer/audio/synth_engine.h"
 
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 #include "common/file_io.h"
@@ -87,8 +88,7 @@ void SynthEngine::reconfigure(SynthSettings settings) {
     settings_ = std::move(settings);
     if (other_soundfont && synth_) {
         stop();
-        // A thread that read synth() may still hand a message to the old one.
-        retired_.push_back(std::move(synth_));
+        free_synth();
         loaded_soundfont_.reset();
     }
     if (users_ == 0) {
@@ -122,7 +122,8 @@ void SynthEngine::start() {
     }
     const AudioFormat format = output_->format();
     if (synth_ && synth_->sample_rate() != format.sample_rate) {
-        retired_.push_back(std::move(synth_));
+        // Removed from the mixer by stop() above: the new output never rendered it.
+        free_synth();
     }
     if (!synth_) {
         try {
@@ -158,6 +159,17 @@ void SynthEngine::stop() {
         mixer_.remove(synth_.get());
     }
     output_.reset();
+}
+
+void SynthEngine::free_synth() {
+    // stop() took it out of the mixer, whose removal waits out the audio thread's last
+    // period, and out of sounding_: a thread still inside with_synth() is the only user
+    // left, and it is done within a hand-over.
+    sounding_ = nullptr;
+    while (in_use_.load() != 0) {
+        std::this_thread::yield();
+    }
+    synth_.reset();
 }
 
 void SynthEngine::failed(const std::string& reason) {

@@ -47,8 +47,21 @@ class SynthEngine {
     // One user fewer; the last one closes the audio output (the SoundFont stays loaded).
     void release();
 
-    // The synthesizer while it sounds; nullptr otherwise. Any thread may hand messages to it.
+    // The synthesizer while it sounds; nullptr otherwise. For the event thread (a replaced
+    // synthesizer is freed there); other threads hand messages over through with_synth().
     Synth* synth() const { return sounding_.load(); }
+    // Calls f with the synthesizer while it sounds; false, without calling, while none does.
+    // Any thread, a real-time one too (two atomic counts): the synthesizer stays alive until
+    // f returns.
+    template <typename F> bool with_synth(F&& f) {
+        in_use_.fetch_add(1);
+        Synth* synth = sounding_.load();
+        if (synth != nullptr) {
+            f(*synth);
+        }
+        in_use_.fetch_sub(1);
+        return synth != nullptr;
+    }
     // The output's format while it is open.
     std::optional<AudioFormat> format() const;
     // What else sounds through the same output (a song's recording); it renders only while
@@ -72,6 +85,8 @@ class SynthEngine {
     void start();
     void stop();
     void failed(const std::string& reason);
+    // Frees the synthesizer that no longer sounds once no thread hands a message to it.
+    void free_synth();
 
     SynthSettings settings_;
     Console console_;
@@ -83,9 +98,8 @@ class SynthEngine {
     AudioMixer mixer_;
     std::unique_ptr<Synth> synth_;
     std::optional<std::filesystem::path> loaded_soundfont_;
-    // Synthesizers of an earlier sample rate: a thread that read synth() may still hand to one.
-    std::vector<std::unique_ptr<Synth>> retired_;
     std::atomic<Synth*> sounding_{nullptr};
+    std::atomic<int> in_use_{0}; // threads inside with_synth()
     std::unique_ptr<AudioOutput> output_;
 
     std::mutex failure_mutex_;

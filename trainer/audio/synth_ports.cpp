@@ -16,8 +16,12 @@ class SynthOutputPort final : public OutputPort {
     SynthOutputPort& operator=(const SynthOutputPort&) = delete;
 
     std::string description() const override { return BUILT_IN_SYNTH_NAME; }
-    void send(const midi::Message& msg) override { synth().play_now(msg); }
-    void send_at(const midi::Message& msg, double due) override { synth().schedule(msg, due); }
+    void send(const midi::Message& msg) override {
+        sound([&msg](Synth& synth) { synth.play_now(msg); });
+    }
+    void send_at(const midi::Message& msg, double due) override {
+        sound([&msg, due](Synth& synth) { synth.schedule(msg, due); });
+    }
     void close() override {
         if (open_) {
             open_ = false;
@@ -26,12 +30,10 @@ class SynthOutputPort final : public OutputPort {
     }
 
   private:
-    Synth& synth() {
-        Synth* synth = open_ ? engine_.synth() : nullptr;
-        if (synth == nullptr) {
+    template <typename F> void sound(F&& hand_over) {
+        if (!open_ || !engine_.with_synth(hand_over)) {
             throw PortError("Tarvelo Synth does not sound");
         }
-        return *synth;
     }
 
     SynthEngine& engine_;

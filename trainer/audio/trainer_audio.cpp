@@ -49,14 +49,12 @@ void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes, double ts) {
     if (!hearing_) {
         return;
     }
-    Synth* synth = engine_.synth();
-    if (synth == nullptr) {
-        return;
-    }
     // Straight from the message's bytes to the synthesizer's ring of strokes, on whatever
     // channel the kit sends.
     if (const auto note = note_of_kit_message(bytes)) {
-        synth->strike(static_cast<std::uint8_t>(*note), bytes[2], ts);
+        engine_.with_synth([&](Synth& synth) {
+            synth.strike(static_cast<std::uint8_t>(*note), bytes[2], ts);
+        });
     }
 }
 
