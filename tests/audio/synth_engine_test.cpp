@@ -170,6 +170,28 @@ TEST(SynthEngine, NewSettingsTakeEffectWhileItSoundsAndABadSoundFontIsAFailure) 
     EXPECT_EQ(rig.engine.soundfont(), copy);
 }
 
+// The output opens for its first user of either kind and closes after the last; the
+// synthesizer joins and leaves the open output without reopening it.
+TEST(SynthEngine, TheOutputServesTheRecordingAndTheSynthesizerAlike) {
+    EngineRig rig;
+    rig.engine.acquire_output();
+    EXPECT_EQ(rig.outputs.opened, 1);
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    EXPECT_EQ(rig.engine.soundfont(), std::nullopt);
+    rig.engine.acquire();
+    EXPECT_EQ(rig.outputs.opened, 1) << "the synthesizer joins the open output";
+    EXPECT_NE(rig.engine.synth(), nullptr);
+    rig.engine.release();
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    EXPECT_TRUE(rig.engine.format()) << "the recording keeps the output";
+    rig.engine.acquire();
+    rig.engine.release_output();
+    EXPECT_TRUE(rig.engine.format()) << "the synthesizer keeps it in turn";
+    rig.engine.release();
+    EXPECT_FALSE(rig.engine.format());
+    EXPECT_EQ(rig.outputs.opened, 1);
+}
+
 // A SoundFont change frees the synthesizer it replaces while another thread keeps handing
 // messages over (the sanitizer build sees a use after the free): the hand-over meets the old
 // one or the new one, never a freed one, and the new one sounds.

@@ -48,20 +48,39 @@ SynthEngine::~SynthEngine() {
     stop();
 }
 
+bool SynthEngine::output_dead() {
+    std::lock_guard lock(failure_mutex_);
+    return output_failed_;
+}
+
 void SynthEngine::acquire() {
-    bool dead = false;
-    {
-        std::lock_guard lock(failure_mutex_);
-        dead = output_failed_;
+    if (users() == 0 || output_dead()) {
+        start(true);
+    } else if (sounding_ == nullptr) {
+        start_synth();
     }
-    if (users_ == 0 || dead) {
-        start();
-    }
-    ++users_;
+    ++synth_users_;
 }
 
 void SynthEngine::release() {
-    if (users_ > 0 && --users_ == 0) {
+    if (synth_users_ > 0 && --synth_users_ == 0) {
+        if (output_users_ == 0) {
+            stop();
+        } else {
+            stop_synth();
+        }
+    }
+}
+
+void SynthEngine::acquire_output() {
+    if (users() == 0 || output_dead()) {
+        start(synth_users_ > 0);
+    }
+    ++output_users_;
+}
+
+void SynthEngine::release_output() {
+    if (output_users_ > 0 && --output_users_ == 0 && synth_users_ == 0) {
         stop();
     }
 }
@@ -91,21 +110,22 @@ void SynthEngine::reconfigure(SynthSettings settings) {
         free_synth();
         loaded_soundfont_.reset();
     }
-    if (users_ == 0) {
+    if (users() == 0) {
         return;
     }
     try {
-        start();
+        start(synth_users_ > 0);
     } catch (const SynthError& e) {
-        failed(e.what());
+        // Where only the synthesizer failed, the output goes on for what else sounds.
+        failed(e.what(), output_ == nullptr);
     }
 }
 
-void SynthEngine::start() {
+void SynthEngine::start(bool with_synth) {
     stop();
-    std::optional<std::filesystem::path> soundfont;
-    if (!synth_) {
-        soundfont = soundfont_for(settings_);
+    // Without a SoundFont to load, the output is not opened for the synthesizer at all.
+    if (with_synth && !synth_ && output_users_ == 0) {
+        (void)soundfont_for(settings_);
     }
     AudioOptions options;
     options.period_frames = settings_.period_frames;
@@ -120,44 +140,66 @@ void SynthEngine::start() {
         std::lock_guard lock(failure_mutex_);
         output_failed_ = false;
     }
+    if (with_synth) {
+        try {
+            start_synth();
+        } catch (const SynthError&) {
+            // What else sounds keeps its output.
+            if (output_users_ == 0) {
+                output_.reset();
+            }
+            throw;
+        }
+    }
+    say_format();
+}
+
+void SynthEngine::start_synth() {
     const AudioFormat format = output_->format();
     if (synth_ && synth_->sample_rate() != format.sample_rate) {
-        // Removed from the mixer by stop() above: the new output never rendered it.
+        // Out of the mixer since stop_synth(): the output never rendered it at this rate.
         free_synth();
     }
     if (!synth_) {
-        try {
-            if (!soundfont) {
-                soundfont = soundfont_for(settings_);
-            }
-            synth_ = std::make_unique<Synth>(*soundfont, format.sample_rate, delay_for(format));
-        } catch (const SynthError&) {
-            output_.reset();
-            throw;
-        }
-        loaded_soundfont_ = *soundfont;
-        console_("Tarvelo Synth loaded the SoundFont " + path_to_utf8(*soundfont));
+        const std::filesystem::path soundfont = soundfont_for(settings_);
+        synth_ = std::make_unique<Synth>(soundfont, format.sample_rate, delay_for(format));
+        loaded_soundfont_ = soundfont;
+        console_("Tarvelo Synth loaded the SoundFont " + path_to_utf8(soundfont));
     }
     synth_->set_scheduling_delay(delay_for(format));
     synth_->drop_unheard();
     mixer_.add(synth_.get());
     sounding_ = synth_.get();
+    say_format();
+}
 
-    char delay[80];
-    std::snprintf(delay, sizeof delay, "; the song sounds %.1f ms after its time",
-                  (synth_->scheduling_delay() + format.output_latency) * 1000.0);
-    const std::string line = describe(format) + delay;
+void SynthEngine::say_format() {
+    if (!output_) {
+        return;
+    }
+    const AudioFormat& format = output_->format();
+    std::string line = describe(format);
+    if (synth_ && sounding_ == synth_.get()) {
+        char delay[80];
+        std::snprintf(delay, sizeof delay, "; the song sounds %.1f ms after its time",
+                      (synth_->scheduling_delay() + format.output_latency) * 1000.0);
+        line += delay;
+    }
     if (line != last_said_) {
         console_(line);
         last_said_ = line;
     }
 }
 
-void SynthEngine::stop() {
+void SynthEngine::stop_synth() {
     sounding_ = nullptr;
     if (synth_) {
         mixer_.remove(synth_.get());
     }
+}
+
+void SynthEngine::stop() {
+    stop_synth();
     output_.reset();
 }
 
@@ -172,13 +214,13 @@ void SynthEngine::free_synth() {
     synth_.reset();
 }
 
-void SynthEngine::failed(const std::string& reason) {
+void SynthEngine::failed(const std::string& reason, bool output_down) {
     sounding_ = nullptr;
     std::function<void(const std::string&)> report;
     {
         std::lock_guard lock(failure_mutex_);
         failure_ = reason;
-        output_failed_ = true;
+        output_failed_ = output_failed_ || output_down;
         report = report_;
     }
     if (report) {

@@ -26,9 +26,11 @@ using AudioOpener = std::function<std::unique_ptr<AudioOutput>(const AudioOption
                                                                const AudioFailure&)>;
 AudioOpener system_audio_opener();
 
-// The built-in synthesizer and the audio output it sounds through, started by its first user
-// and stopped when the last one leaves. Users are the "Tarvelo Synth" ports and the kit heard
-// on it. Everything but the failure report runs on the event thread.
+// The trainer's audio output and the built-in synthesizer as one source of it. The output opens
+// for its first user and closes when the last one leaves; the synthesizer sounds only while it
+// has users of its own (the "Tarvelo Synth" ports and the kit heard on it), and a SoundFont is
+// looked for and loaded only then: what else sounds (a song's recording) needs none. Everything
+// but the failure report and with_synth() runs on the event thread.
 class SynthEngine {
   public:
     using Console = std::function<void(const std::string&)>;
@@ -40,12 +42,18 @@ class SynthEngine {
     SynthEngine(const SynthEngine&) = delete;
     SynthEngine& operator=(const SynthEngine&) = delete;
 
-    // One more user: the first opens the audio output and loads the SoundFont (also after a
-    // failure of the output). Throws SynthError with the reason when it cannot sound; the
-    // count is then unchanged.
+    // One more user of the synthesizer: the first opens the audio output where it is closed
+    // (also after a failure of the output) and loads the SoundFont. Throws SynthError with the
+    // reason when it cannot sound; the count is then unchanged.
     void acquire();
-    // One user fewer; the last one closes the audio output (the SoundFont stays loaded).
+    // One user of the synthesizer fewer; after the last it is silent (the SoundFont stays
+    // loaded), and the output closes where nothing else uses it.
     void release();
+    // One more user of the output alone: opens it where it is closed, without a SoundFont.
+    // Throws SynthError with the reason when it cannot open; the count is then unchanged.
+    void acquire_output();
+    // One user of the output alone fewer; the last user of any kind closes the output.
+    void release_output();
 
     // The synthesizer while it sounds; nullptr otherwise. For the event thread (a replaced
     // synthesizer is freed there); other threads hand messages over through with_synth().
@@ -82,9 +90,17 @@ class SynthEngine {
     std::optional<std::string> take_failure();
 
   private:
-    void start();
+    int users() const { return synth_users_ + output_users_; }
+    bool output_dead();
+    // (Re)opens the output, with the synthesizer sounding through it where wanted.
+    void start(bool with_synth);
+    // Loads the synthesizer where needed and adds it to the open output.
+    void start_synth();
+    void stop_synth();
     void stop();
-    void failed(const std::string& reason);
+    void say_format();
+    // output_down: the output itself no longer runs (else only the synthesizer is silent).
+    void failed(const std::string& reason, bool output_down = true);
     // Frees the synthesizer that no longer sounds once no thread hands a message to it.
     void free_synth();
 
@@ -92,7 +108,8 @@ class SynthEngine {
     Console console_;
     AudioOpener open_output_;
     std::function<void()> audio_thread_start_;
-    int users_ = 0;
+    int synth_users_ = 0;
+    int output_users_ = 0;
     std::string last_said_;
 
     AudioMixer mixer_;

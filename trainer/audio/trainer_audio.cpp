@@ -79,7 +79,8 @@ void TrainerAudio::reopen() {
     }
     if (!engine_held_) {
         try {
-            engine_.acquire();
+            // The output alone: a recording needs no SoundFont.
+            engine_.acquire_output();
             engine_held_ = true;
         } catch (const std::exception& e) {
             problems_.push_back(SONG_AUDIO_PREFIX + std::string(e.what()));
@@ -115,7 +116,7 @@ void TrainerAudio::close() {
     }
     if (engine_held_) {
         engine_held_ = false;
-        engine_.release();
+        engine_.release_output();
     }
     followed_ = PlayTiming{};
 }
