@@ -12,8 +12,8 @@
 #include <string>
 
 #include "common/midi/message.h"
-#include "trainer/audio/offline_audio_output.h"
-#include "trainer/audio/synth_engine.h"
+#include "trainer/audio/device/offline_audio_output.h"
+#include "trainer/audio/synth/synth_engine.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "tests/support/counted_allocations.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/synth_engine.h"
+#include "trainer/audio/synth/synth_engine.h"
 #include "trainer/audio/trainer_audio.h"
 
 namespace tarvelo::testing {

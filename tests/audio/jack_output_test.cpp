@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "tests/midi_io/jack_rig.h"
-#include "trainer/audio/jack_audio_output.h"
+#include "trainer/audio/device/jack_audio_output.h"
 #include "trainer/midi_io/system_probe.h"
 
 namespace tarvelo::testing {

@@ -12,8 +12,8 @@
 #include "tests/audio/sound_fixtures.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/offline_audio_output.h"
-#include "trainer/audio/synth_engine.h"
+#include "trainer/audio/device/offline_audio_output.h"
+#include "trainer/audio/synth/synth_engine.h"
 #include "trainer/audio/trainer_audio.h"
 
 namespace tarvelo::testing {

@@ -12,8 +12,8 @@
 #include "tests/audio/audio_helpers.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/synth_ports.h"
-#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/synth/synth_ports.h"
+#include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/midi_io/port_names.h"
 
 namespace tarvelo::testing {

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "common/file_io.h"
-#include "trainer/audio/synth_ports.h"
-#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/synth/synth_ports.h"
+#include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/midi_io/stroke_sources.h"
 
 namespace tarvelo {
