@@ -6,6 +6,10 @@ if(TARVELO_AUDIO)
   add_executable(song_stream_memory ${CMAKE_CURRENT_SOURCE_DIR}/song_stream_memory.cpp)
   target_include_directories(song_stream_memory PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(song_stream_memory PRIVATE trainer_audio PkgConfig::SNDFILE tarvelo::options)
+  # Resident memory over SoundFont changes (printed; run by scripts/measure-soundfont-changes.sh).
+  add_executable(soundfont_changes ${CMAKE_CURRENT_SOURCE_DIR}/soundfont_changes.cpp)
+  target_include_directories(soundfont_changes PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(soundfont_changes PRIVATE trainer_audio tarvelo::options)
   # The built-in synthesizer's cost: a dense song rendered to memory.
   tarvelo_add_bench(bench_synth SOURCE synth_render.cpp LIBS trainer_audio)
 endif()

@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/song_sound.h"
-#include "trainer/audio/stem_mix.h"
-#include "trainer/audio/stream_pipeline.h"
+#include "trainer/audio/stream/stem_mix.h"
+#include "trainer/audio/stream/stream_pipeline.h"
 
 namespace tarvelo {
 namespace {

@@ -22,7 +22,7 @@
 #include <rtmidi/RtMidi.h>
 
 #ifdef TARVELO_HAVE_AUDIO
-#include "trainer/audio/realtime_priority.h"
+#include "trainer/audio/device/realtime_priority.h"
 #endif
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/jack_midi_ports.h"

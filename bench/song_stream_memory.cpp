@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/song_sound.h"
-#include "trainer/audio/song_audio.h"
+#include "trainer/audio/stream/song_audio.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "tests/audio/jack_recorder.h"
 #include "tests/audio/offline_card.h"
 #include "tests/audio/sound_fixtures.h"
-#include "trainer/audio/realtime_priority.h"
+#include "trainer/audio/device/realtime_priority.h"
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/base/clock.h"
 

@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "trainer/audio/offline_audio_output.h"
-#include "trainer/audio/soundfont_finder.h"
-#include "trainer/audio/synth.h"
+#include "trainer/audio/device/offline_audio_output.h"
+#include "trainer/audio/synth/soundfont_finder.h"
+#include "trainer/audio/synth/synth.h"
 #include "trainer/chart/chart.h"
 
 namespace tarvelo {

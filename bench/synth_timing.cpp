@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "common/midi/gm_drums.h"
-#include "trainer/audio/offline_audio_output.h"
-#include "trainer/audio/realtime_priority.h"
-#include "trainer/audio/soundfont_finder.h"
-#include "trainer/audio/synth_ports.h"
+#include "trainer/audio/device/offline_audio_output.h"
+#include "trainer/audio/device/realtime_priority.h"
+#include "trainer/audio/synth/soundfont_finder.h"
+#include "trainer/audio/synth/synth_ports.h"
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/base/clock.h"
 #include "trainer/midi_io/jack_midi_ports.h"

@@ -3,9 +3,9 @@ if(TARVELO_AUDIO)
   # into the target itself so that it carries the coverage instrumentation.
   tarvelo_add_fuzz(audio_fuzz
     ${CMAKE_CURRENT_LIST_DIR}/audio_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/trainer/audio/sound_file.cpp
-    ${PROJECT_SOURCE_DIR}/trainer/audio/stem_mix.cpp
-    ${PROJECT_SOURCE_DIR}/trainer/audio/stream_pipeline.cpp
+    ${PROJECT_SOURCE_DIR}/trainer/audio/stream/sound_file.cpp
+    ${PROJECT_SOURCE_DIR}/trainer/audio/stream/stem_mix.cpp
+    ${PROJECT_SOURCE_DIR}/trainer/audio/stream/stream_pipeline.cpp
   )
   target_link_libraries(audio_fuzz PRIVATE trainer_core PkgConfig::SNDFILE PkgConfig::RUBBERBAND
     PkgConfig::SAMPLERATE tarvelo::options)

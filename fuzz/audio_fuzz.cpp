@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "trainer/audio/stem_mix.h"
-#include "trainer/audio/stream_pipeline.h"
+#include "trainer/audio/stream/stem_mix.h"
+#include "trainer/audio/stream/stream_pipeline.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include "common/app_dirs.h"
 #include "common/file_io.h"
 #ifdef TARVELO_HAVE_AUDIO
-#include "trainer/audio/realtime_priority.h"
-#include "trainer/audio/synth_engine.h"
-#include "trainer/audio/synth_ports.h"
-#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/device/realtime_priority.h"
+#include "trainer/audio/synth/synth_engine.h"
+#include "trainer/audio/synth/synth_ports.h"
+#include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/audio/trainer_audio.h"
 #endif
 #include "trainer/base/clock.h"

@@ -357,20 +357,33 @@ Message Message::with_channel(int channel) const {
 }
 
 std::vector<std::uint8_t> Message::to_bytes() const {
+    std::array<std::uint8_t, 3> out{};
+    const std::size_t n = to_bytes(out);
+    return {out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+std::size_t Message::to_bytes(std::array<std::uint8_t, 3>& out) const {
+    out[0] = status();
     switch (kind_) {
     case Kind::note_off:
     case Kind::note_on:
     case Kind::polytouch:
     case Kind::control_change:
-        return {status(), a_, b_};
+        out[1] = a_;
+        out[2] = b_;
+        return 3;
     case Kind::program_change:
-        return {status(), a_};
+        out[1] = a_;
+        return 2;
     case Kind::aftertouch:
-        return {status(), b_};
+        out[1] = b_;
+        return 2;
     case Kind::pitchwheel:
-        return {status(), a_, b_};
+        out[1] = a_;
+        out[2] = b_;
+        return 3;
     default:
-        return {};
+        return 0;
     }
 }
 

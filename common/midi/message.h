@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -141,6 +143,9 @@ class Message : public detail::KindQueries<Message> {
 
     // Wire bytes of a channel message (status and data); empty for other kinds.
     std::vector<std::uint8_t> to_bytes() const;
+    // The same without allocating (for a real-time thread): the bytes into `out`, their count
+    // returned (0 for other kinds).
+    std::size_t to_bytes(std::array<std::uint8_t, 3>& out) const;
     // A channel message from wire bytes; nothing for short, malformed or non-channel input.
     static std::optional<Message> from_bytes(std::span<const std::uint8_t> bytes);
 

@@ -8,7 +8,7 @@
 
 #include "tests/audio/audio_helpers.h"
 #include "tests/support/harness.h"
-#include "trainer/audio/synth_ports.h"
+#include "trainer/audio/synth/synth_ports.h"
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/midi_io/port_names.h"
 

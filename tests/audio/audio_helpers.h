@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "trainer/audio/audio_mixer.h"
-#include "trainer/audio/offline_audio_output.h"
-#include "trainer/audio/synth.h"
+#include "trainer/audio/device/audio_mixer.h"
+#include "trainer/audio/device/offline_audio_output.h"
+#include "trainer/audio/synth/synth.h"
 
 namespace tarvelo::testing {
 

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/audio_output.h"
-#include "trainer/audio/period_clock.h"
-#include "trainer/audio/soundfont_finder.h"
+#include "trainer/audio/device/audio_output.h"
+#include "trainer/audio/device/period_clock.h"
+#include "trainer/audio/synth/soundfont_finder.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "trainer/audio/audio_prefs.h"
+#include "trainer/audio/stream/audio_prefs.h"
 
 #include <gtest/gtest.h>
 

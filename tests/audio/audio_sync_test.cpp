@@ -1,4 +1,4 @@
-#include "trainer/audio/audio_sync.h"
+#include "trainer/audio/stream/audio_sync.h"
 
 #include <cmath>
 #include <iostream>
@@ -10,7 +10,7 @@
 #include "tests/audio/sound_fixtures.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/song_audio.h"
+#include "trainer/audio/stream/song_audio.h"
 
 namespace tarvelo {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/audio/sound_fixtures.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/song_audio.h"
+#include "trainer/audio/stream/song_audio.h"
 
 namespace tarvelo {
 namespace {

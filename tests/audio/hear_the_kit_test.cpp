@@ -7,7 +7,7 @@
 #include "tests/support/counted_allocations.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/synth_engine.h"
+#include "trainer/audio/synth/synth_engine.h"
 #include "trainer/audio/trainer_audio.h"
 
 namespace tarvelo::testing {
@@ -82,8 +82,32 @@ TEST(HearTheKit, AStrokeReachesTheSynthesizerWithoutAllocating) {
         }
     }
     EXPECT_EQ(counted.stop(), 0u);
+    EXPECT_EQ(counted.locks(), 0u);
     kit.output->render_until(START + 0.3);
     EXPECT_TRUE(first_onset(kit.output->left(), 0));
+}
+
+// The song's events and the kit's strokes handed to the synthesizer from the sending threads:
+// neither a lock nor an allocation, whichever way a message comes.
+TEST(HearTheKit, TheSynthesizersHandOverNeitherLocksNorAllocates) {
+    SynthRig rig(PERIOD);
+    rig.output.render_until(START + 0.1);
+    const midi::Message messages[] = {
+        midi::Message::note_on(9, WOOD_BLOCK, 100), midi::Message::note_off(9, WOOD_BLOCK, 0),
+        midi::Message::program_change(0, 5),        midi::Message::pitchwheel(0, -300),
+        midi::Message::control_change(9, 123, 0),
+    };
+    CountedAllocations counted;
+    for (int i = 0; i < 20; ++i) {
+        for (const auto& m : messages) {
+            rig.synth.schedule(m, START + 0.1 + i * 0.01);
+            rig.synth.play_now(m);
+        }
+        rig.synth.strike(WOOD_BLOCK, 90, START + 0.1);
+    }
+    rig.synth.reset();
+    EXPECT_EQ(counted.stop(), 0u);
+    EXPECT_EQ(counted.locks(), 0u);
 }
 
 // Strokes struck at a frame relative to the first frame not yet rendered (negative: in periods

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/midi_io/jack_rig.h"
-#include "trainer/audio/jack_audio_output.h"
+#include "trainer/audio/device/jack_audio_output.h"
 #include "trainer/midi_io/jack_midi_client.h"
 #include "trainer/midi_io/jack_order.h"
 #include "trainer/midi_io/system_probe.h"

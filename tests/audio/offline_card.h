@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "trainer/audio/audio_source.h"
+#include "trainer/audio/device/audio_source.h"
 
 namespace tarvelo::testing {
 

@@ -1,4 +1,4 @@
-#include "trainer/audio/song_audio.h"
+#include "trainer/audio/stream/song_audio.h"
 
 #include <atomic>
 #include <chrono>

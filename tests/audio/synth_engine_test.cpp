@@ -4,14 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "common/midi/gm_drums.h"
 #include "tests/audio/audio_helpers.h"
 #include "tests/support/fakes.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/synth_ports.h"
-#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/synth/synth_ports.h"
+#include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/midi_io/port_names.h"
 
 namespace tarvelo::testing {
@@ -166,6 +168,61 @@ TEST(SynthEngine, NewSettingsTakeEffectWhileItSoundsAndABadSoundFontIsAFailure) 
     EXPECT_EQ(rig.engine.synth(), nullptr);
     auto again = rig.ports.open_output("Tarvelo Synth");
     EXPECT_EQ(rig.engine.soundfont(), copy);
+}
+
+// The output opens for its first user of either kind and closes after the last; the
+// synthesizer joins and leaves the open output without reopening it.
+TEST(SynthEngine, TheOutputServesTheRecordingAndTheSynthesizerAlike) {
+    EngineRig rig;
+    rig.engine.acquire_output();
+    EXPECT_EQ(rig.outputs.opened, 1);
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    EXPECT_EQ(rig.engine.soundfont(), std::nullopt);
+    rig.engine.acquire();
+    EXPECT_EQ(rig.outputs.opened, 1) << "the synthesizer joins the open output";
+    EXPECT_NE(rig.engine.synth(), nullptr);
+    rig.engine.release();
+    EXPECT_EQ(rig.engine.synth(), nullptr);
+    EXPECT_TRUE(rig.engine.format()) << "the recording keeps the output";
+    rig.engine.acquire();
+    rig.engine.release_output();
+    EXPECT_TRUE(rig.engine.format()) << "the synthesizer keeps it in turn";
+    rig.engine.release();
+    EXPECT_FALSE(rig.engine.format());
+    EXPECT_EQ(rig.outputs.opened, 1);
+}
+
+// A SoundFont change frees the synthesizer it replaces while another thread keeps handing
+// messages over (the sanitizer build sees a use after the free): the hand-over meets the old
+// one or the new one, never a freed one, and the new one sounds.
+TEST(SynthEngine, AReplacedSynthesizerIsFreedWhileAnotherThreadHandsOverToIt) {
+    EngineRig rig;
+    const TempAppDir dir;
+    const std::filesystem::path copy = dir.path() / "copy.sf2";
+    std::filesystem::copy_file(TEST_SOUNDFONT, copy);
+    auto port = rig.ports.open_output("Tarvelo Synth");
+    std::atomic<bool> done{false};
+    std::atomic<int> handed{0};
+    std::thread sender([&] {
+        while (!done.load()) {
+            if (rig.engine.with_synth([](Synth& synth) { synth.strike(WOOD_BLOCK, 90, START); })) {
+                ++handed;
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int change = 0; change < 4; ++change) {
+        rig.engine.reconfigure({change % 2 == 0 ? copy : TEST_SOUNDFONT, 256, "/"});
+        ASSERT_NE(rig.engine.synth(), nullptr);
+    }
+    done = true;
+    sender.join();
+    EXPECT_GT(handed.load(), 0);
+    EXPECT_EQ(rig.engine.soundfont(), TEST_SOUNDFONT);
+    OfflineAudioOutput& out = *rig.outputs.current;
+    port->send(midi::Message::note_on(9, WOOD_BLOCK, 100));
+    out.render_until(START + 0.3);
+    EXPECT_TRUE(first_onset(out.left(), 0));
 }
 
 TEST(SynthPorts, ASendWithADueTimeSoundsAtItsFrameAndAPlainSendAtOnce) {

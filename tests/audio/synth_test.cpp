@@ -10,7 +10,7 @@
 #include "common/midi/gm_drums.h"
 #include "tests/audio/audio_helpers.h"
 #include "tests/support/temp_dir.h"
-#include "trainer/audio/synth.h"
+#include "trainer/audio/synth/synth.h"
 
 namespace tarvelo::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "tests/audio/audio_helpers.h"
 #include "tests/audio/sound_fixtures.h"
 #include "tests/support/fakes.h"
-#include "trainer/audio/synth_ports.h"
+#include "trainer/audio/synth/synth_ports.h"
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/gui/own_audio_dialogs.h"

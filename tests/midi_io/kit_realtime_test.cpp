@@ -1,13 +1,18 @@
-// What the kit processor promises the MIDI In thread: no allocation per message, and a kit
-// map handed over by the event thread while messages are read.
+// What the kit processor and the kit's stroke source promise the MIDI In thread: no
+// allocation and no lock per message, and a kit map handed over by the event thread while
+// messages are read.
 #include <atomic>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/midi_io/kit_messages.h"
 #include "tests/support/counted_allocations.h"
+#include "tests/support/fakes.h"
 #include "trainer/midi_io/kit_processor.h"
+#include "trainer/midi_io/stroke_sources.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -35,8 +40,50 @@ TEST(KitRealtime, ReadingAMessageAllocatesNothing) {
     kit.learn_lane(3);
     (void)kit.process(learned, ts);
     EXPECT_EQ(counted.stop(), 0u);
+    EXPECT_EQ(counted.locks(), 0u);
     EXPECT_TRUE(kit.take_learned_pedal());
     EXPECT_TRUE(kit.take_learned_note());
+}
+
+// The guard itself: what it must catch, it catches.
+TEST(KitRealtime, TheGuardCountsAnAllocationAndALock) {
+    std::mutex mutex;
+    CountedAllocations counted;
+    std::vector<int> grown;
+    grown.push_back(1);
+    { std::lock_guard lock(mutex); }
+    EXPECT_EQ(counted.stop(), 1u);
+    EXPECT_EQ(counted.locks(), 1u);
+}
+
+// From MIDI In's callback to the hit queue: read, mapped and queued without a lock or an
+// allocation, the strokes then judged in the order they came.
+TEST(KitRealtime, AStrokeReachesTheHitQueueWithoutAllocatingOrLocking) {
+    HitQueue queue;
+    FakeClock clock;
+    KitSource kit(queue, clock);
+    const std::vector<std::uint8_t> messages[] = {note_on(36, 100), note_off(36), pedal(90),
+                                                  note_on(38, 70), {0xF8}, note_on(42, 50)};
+    double ts = 1.0;
+    CountedAllocations counted;
+    for (int round = 0; round < 50; ++round) {
+        for (const auto& m : messages) {
+            kit._timed_callback(m, ts += 0.01);
+        }
+    }
+    EXPECT_EQ(counted.stop(), 0u);
+    EXPECT_EQ(counted.locks(), 0u);
+    std::vector<int> notes;
+    double last = 0.0;
+    while (const auto ev = queue.get_nowait()) {
+        EXPECT_GT(ev->ts, last);
+        last = ev->ts;
+        notes.push_back(ev->note);
+    }
+    ASSERT_EQ(notes.size(), 150u);
+    EXPECT_EQ(notes[0], 36);
+    EXPECT_EQ(notes[1], 38);
+    EXPECT_EQ(queue.take_dropped(), 0u);
 }
 
 // Two maps that read note 60 differently, swapped over and over while another thread reads:

@@ -1,5 +1,8 @@
 #include "tests/support/counted_allocations.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -7,6 +10,11 @@ namespace {
 
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t locks_taken = 0;
+
+using MutexLock = int (*)(pthread_mutex_t*);
+// The system's own, found once before main() (a lock taken while finding it must not recurse).
+MutexLock system_mutex_lock = reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
 
 } // namespace
 
@@ -26,15 +34,30 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 
+// Every std::mutex (and every other lock of the C++ library) locks through here; it may wait
+// for a thread that was preempted while holding it.
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
+    if (counting) {
+        ++locks_taken;
+    }
+    if (system_mutex_lock == nullptr) {
+        system_mutex_lock =
+            reinterpret_cast<MutexLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    }
+    return system_mutex_lock(mutex);
+}
+
 namespace tarvelo::testing {
 
 CountedAllocations::CountedAllocations() {
     allocations = 0;
+    locks_taken = 0;
     counting = true;
 }
 
 std::size_t CountedAllocations::stop() {
     counting = false;
+    locks_ = locks_taken;
     return allocations;
 }
 

@@ -1,6 +1,7 @@
 #include "trainer/app/app.h"
 
 #include <exception>
+#include <string>
 
 #include "common/file_io.h"
 #include "trainer/settings/chart_difficulty.h"
@@ -110,6 +111,10 @@ void App::_tick() {
     try {
         check_own_audio();
         const PlaybackStep step = playback_.tick(clock().now(), kit_map());
+        if (step.strokes_lost > 0) {
+            env_.host.console(std::to_string(step.strokes_lost) +
+                              " strokes lost: the hit queue was full");
+        }
         if (step.pass_over) {
             end_pass();
         } else if (step.song_over) {

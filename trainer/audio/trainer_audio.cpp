@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "common/file_io.h"
-#include "trainer/audio/synth_ports.h"
-#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/synth/synth_ports.h"
+#include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/midi_io/stroke_sources.h"
 
 namespace tarvelo {
@@ -49,14 +49,12 @@ void TrainerAudio::kit_message(std::span<const std::uint8_t> bytes, double ts) {
     if (!hearing_) {
         return;
     }
-    Synth* synth = engine_.synth();
-    if (synth == nullptr) {
-        return;
-    }
     // Straight from the message's bytes to the synthesizer's ring of strokes, on whatever
     // channel the kit sends.
     if (const auto note = note_of_kit_message(bytes)) {
-        synth->strike(static_cast<std::uint8_t>(*note), bytes[2], ts);
+        engine_.with_synth([&](Synth& synth) {
+            synth.strike(static_cast<std::uint8_t>(*note), bytes[2], ts);
+        });
     }
 }
 
@@ -81,7 +79,8 @@ void TrainerAudio::reopen() {
     }
     if (!engine_held_) {
         try {
-            engine_.acquire();
+            // The output alone: a recording needs no SoundFont.
+            engine_.acquire_output();
             engine_held_ = true;
         } catch (const std::exception& e) {
             problems_.push_back(SONG_AUDIO_PREFIX + std::string(e.what()));
@@ -117,7 +116,7 @@ void TrainerAudio::close() {
     }
     if (engine_held_) {
         engine_held_ = false;
-        engine_.release();
+        engine_.release_output();
     }
     followed_ = PlayTiming{};
 }

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "trainer/audio/audio_prefs.h"
-#include "trainer/audio/song_audio.h"
-#include "trainer/audio/synth_engine.h"
+#include "trainer/audio/stream/audio_prefs.h"
+#include "trainer/audio/stream/song_audio.h"
+#include "trainer/audio/synth/synth_engine.h"
 #include "trainer/base/clock.h"
 #include "trainer/base/own_audio.h"
 #include "trainer/settings/json_store.h"

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 
 #include "common/file_io.h"
-#include "trainer/audio/synth_prefs.h"
+#include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/audio/trainer_audio.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/field_label.h"

@@ -36,11 +36,12 @@ class StrokeSource {
     StrokeSource(const StrokeSource&) = delete;
     StrokeSource& operator=(const StrokeSource&) = delete;
 
-    // A stroke of `note`, taken now; from any thread.
+    // A stroke of `note`, taken now; from any thread but MIDI In's.
     void strike(int note) { queue_.put(HitEvent{"hit", note, clock_.now()}); }
-    // A stroke that knows its own time and velocity.
+    // A stroke from MIDI In that knows its own time and velocity; on MIDI In's thread, where
+    // it neither locks nor allocates.
     void strike(const KitStroke& stroke) {
-        queue_.put(HitEvent{"hit", stroke.note, stroke.ts, stroke.velocity});
+        queue_.put_from_midi_in(HitEvent{"hit", stroke.note, stroke.ts, stroke.velocity});
     }
     const Clock& clock() const { return clock_; }
 

@@ -179,6 +179,7 @@ PlaybackStep Playback::tick(double now, const KitMap& kit) {
         }
     }
     PlaybackStep step;
+    step.strokes_lost = rig_.evq.take_dropped();
     step.position = heard_position(now);
     // Song events leave on the output thread at their due times; the tick only makes sure it
     // sends from the state of now.

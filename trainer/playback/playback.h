@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -28,6 +29,7 @@ struct PlaybackStep {
     double position = 0.0;  // the heard play position after the strokes were judged
     bool pass_over = false; // a looped pass can no longer be struck: its result, then next_pass()
     bool song_over = false; // past the chart's end without a loop: the result is due
+    std::uint64_t strokes_lost = 0; // strokes that found the hit queue full since the last tick
 };
 
 // The play-through: the loaded song and the choices about it, the transport, the loop run and
