@@ -99,6 +99,9 @@ TEST_F(ChartSongs, ChartFoldersAreListedByTheirSongAfterTheMidiFilesWithAudioMar
 // as the private-use escape U+10FEFF (written as its surrogate pair), and the next start
 // selects that folder again.
 TEST_F(ChartSongs, ASongFolderWhoseNameIsNotUtf8IsSelectedAgainAfterARestart) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps every file name in Unicode";
+#endif
     const std::string name = "Caf\xFF";
     write(songs / "a.mid", NotesMidBuilder().note(0, 96).bytes());
     write(songs / path_from_utf8(name) / "notes.mid", two_level_mid());

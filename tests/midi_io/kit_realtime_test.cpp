@@ -53,7 +53,9 @@ TEST(KitRealtime, TheGuardCountsAnAllocationAndALock) {
     grown.push_back(1);
     { std::lock_guard lock(mutex); }
     EXPECT_EQ(counted.stop(), 1u);
+#ifndef _WIN32 // where the guard counts locks
     EXPECT_EQ(counted.locks(), 1u);
+#endif
 }
 
 // From MIDI In's callback to the hit queue: read, mapped and queued without a lock or an
