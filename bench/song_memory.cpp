@@ -145,12 +145,14 @@ int load(const fs::path& song) {
     tarvelo::BoundString status;
     tarvelo::Judging judging(status);
     judging.song_dynamics =
-        tarvelo::intended_dynamics(chart, tarvelo::DrumTrackFilter(drum_tracks));
+        tarvelo::intended_dynamics(
+            chart, tarvelo::DrumTrackFilter(drum_tracks, chart.drum_channel_tracks));
     judging.reset(&chart);
     tarvelo::OutputRouter router;
     router.restart();
     tarvelo::RouteFilters filters;
     filters.drum_tracks = drum_tracks;
+    filters.drum_channel_tracks = chart.drum_channel_tracks;
     router.route(chart.full_events, 1.0, filters, {});
     const std::set<int> muted;
     const tarvelo::JudgeScope scope{drum_tracks, muted};

@@ -5,6 +5,7 @@ tarvelo_add_fuzz(notes_chart_fuzz
   ${PROJECT_SOURCE_DIR}/common/file_io.cpp
   ${PROJECT_SOURCE_DIR}/common/text.cpp
   ${PROJECT_SOURCE_DIR}/common/text_decode.cpp
+  ${PROJECT_SOURCE_DIR}/common/shift_jis.cpp
   ${PROJECT_SOURCE_DIR}/common/midi/message.cpp
   ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp

@@ -14,20 +14,22 @@
 #include "trainer/chart/notes_mid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    tarvelo::midi::MidiFile file;
+    const std::span<const std::uint8_t> bytes(data, size);
     try {
-        file = tarvelo::midi::parse_smf(std::span<const std::uint8_t>(data, size));
+        tarvelo::midi::parse_smf(bytes);
     } catch (const tarvelo::midi::MidiFileError&) {
         return 0;
     }
-    // The file is read once; each difficulty and layout is a drum part of its own.
+    // Each difficulty and layout is a drum part of its own, read from the same bytes.
     for (int d = 0; d < 4; ++d) {
         for (const auto& [pro, five] :
              {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}}) {
             try {
                 tarvelo::fuzz::check_rhythm_chart(
                     tarvelo::chart_from_drum_part(tarvelo::drum_part_from_notes_mid(
-                        file, tarvelo::DrumOptions{tarvelo::Difficulty(d), pro, five})));
+                        bytes, tarvelo::DrumOptions{tarvelo::Difficulty(d), pro, five})));
+            } catch (const tarvelo::midi::MidiFileError&) {
+                // The drum track's own reading refuses what the whole file's did not.
             } catch (const tarvelo::ChartFileError&) {
                 // No drum part, or no notes at this difficulty.
             }

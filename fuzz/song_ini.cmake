@@ -4,5 +4,6 @@ tarvelo_add_fuzz(song_ini_fuzz
   ${PROJECT_SOURCE_DIR}/common/file_io.cpp
   ${PROJECT_SOURCE_DIR}/common/text.cpp
   ${PROJECT_SOURCE_DIR}/common/text_decode.cpp
+  ${PROJECT_SOURCE_DIR}/common/shift_jis.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/song_ini.cpp
 )

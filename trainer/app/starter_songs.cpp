@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <system_error>
 
@@ -75,9 +76,10 @@ std::optional<std::string> write_starter_songs(const std::filesystem::path& fold
             params.bars = STARTER_BARS;
             params.tempo_bpm = song.bpm;
             // The song list is sorted by name: the leading number keeps the set in its order.
-            const std::string number = (i < 9 ? "0" : "") + std::to_string(i + 1);
+            char number[4];
+            std::snprintf(number, sizeof number, "%02d", static_cast<int>(i + 1));
             params.filename =
-                folder / path_from_utf8(number + " Starter " + genre_title(song.genre) +
+                folder / path_from_utf8(std::string(number) + " Starter " + genre_title(song.genre) +
                                         " groove " + std::to_string(song.bpm) + " BPM.mid");
             groovegen::make_random_groove(folder, params, rng);
         }
