@@ -1,0 +1,179 @@
+#include "trainer/library/library_walk.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "common/file_io.h"
+#include "common/text.h"
+#include "trainer/audio/song_audio_files.h"
+#include "trainer/chart/song_folder.h"
+
+namespace tarvelo::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::int64_t mtime_of(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_time_type t = fs::last_write_time(path, ec);
+    // As unix time: the file clock's own epoch may lie in the future, its times below zero.
+    return ec ? 0
+              : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                    std::chrono::file_clock::to_sys(t).time_since_epoch())
+                    .count();
+}
+
+std::int64_t size_of(const fs::path& path) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+struct Listing {
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders;
+    std::vector<std::string> names;
+    // The chart folder's own files, found in any case.
+    std::optional<fs::path> notes_mid, notes_chart, song_ini;
+};
+
+Listing list_folder(const fs::path& folder, std::error_code& ec) {
+    Listing l;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::string name = path_to_utf8(p.filename());
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) {
+            l.folders.push_back(p);
+        } else if (it->is_regular_file(type_ec)) {
+            const std::string lower = ascii_lower(name);
+            auto* slot = lower == "notes.mid"     ? &l.notes_mid
+                         : lower == "notes.chart" ? &l.notes_chart
+                         : lower == "song.ini"    ? &l.song_ini
+                                                  : nullptr;
+            if (slot != nullptr && !*slot) {
+                *slot = p;
+            }
+            l.files.push_back(p);
+        }
+        l.names.push_back(std::move(name));
+    }
+    return l;
+}
+
+FoundSong make_found(std::string key, const char* kind, const fs::path& path, SongStamp stamp) {
+    FoundSong f;
+    f.key = std::move(key);
+    f.kind = kind;
+    f.path = path;
+    f.stamp = stamp;
+    return f;
+}
+
+FoundSong with_audio(FoundSong song, const fs::path& chart, const std::vector<std::string>& names) {
+    const AudioSet audio = find_song_audio(chart, names);
+    song.audio = !audio.empty();
+    song.stems = audio.stems.size() > 1;
+    return song;
+}
+
+class Walker {
+  public:
+    explicit Walker(fs::path root) : root_(std::move(root)) {}
+
+    std::vector<FoundSong> run() {
+        std::error_code ec;
+        const fs::path canonical = fs::canonical(root_, ec);
+        if (ec) {
+            throw fs::filesystem_error("the song folder cannot be read", root_, ec);
+        }
+        visited_.insert(canonical);
+        Listing top = list_folder(root_, ec);
+        if (ec) {
+            throw fs::filesystem_error("the song folder cannot be read", root_, ec);
+        }
+        take(root_, std::move(top), 0);
+        return std::move(found_);
+    }
+
+  private:
+    std::string key_of(const fs::path& path) const {
+        return path_to_utf8(path.lexically_relative(root_).generic_u8string());
+    }
+
+    void bad_folder(const fs::path& path, std::string reason) {
+        FoundSong bad = make_found(key_of(path), KIND_FOLDER, path, {});
+        bad.reason = std::move(reason);
+        found_.push_back(std::move(bad));
+    }
+
+    void visit(const fs::path& folder, int depth) {
+        std::error_code ec;
+        const fs::path canonical = fs::canonical(folder, ec);
+        if (ec) {
+            bad_folder(folder, "the folder cannot be read: " + ec.message());
+            return;
+        }
+        if (!visited_.insert(canonical).second) {
+            bad_folder(folder, "a link to a folder already scanned (a loop); skipped");
+            return;
+        }
+        if (depth > MAX_DEPTH) {
+            bad_folder(folder, "deeper than " + std::to_string(MAX_DEPTH) +
+                                   " folders below the song folder; skipped");
+            return;
+        }
+        Listing listing = list_folder(folder, ec);
+        if (ec) {
+            bad_folder(folder, "the folder cannot be read: " + ec.message());
+            return;
+        }
+        take(folder, std::move(listing), depth);
+    }
+
+    void take(const fs::path& folder, Listing listing, int depth) {
+        if (depth > 0 && (listing.notes_mid || listing.notes_chart)) {
+            // The stamp covers the files that are read.
+            SongStamp stamp;
+            for (const auto* f : {&listing.notes_mid, &listing.notes_chart, &listing.song_ini}) {
+                if (*f) {
+                    stamp.size += size_of(**f);
+                    stamp.mtime = std::max(stamp.mtime, mtime_of(**f));
+                }
+            }
+            const fs::path& chart = listing.notes_mid ? *listing.notes_mid : *listing.notes_chart;
+            found_.push_back(with_audio(make_found(key_of(folder), KIND_CHART_FOLDER, folder, stamp),
+                                        chart, listing.names));
+            return;
+        }
+        for (const fs::path& file : listing.files) {
+            if (is_song_name(path_to_utf8(file.filename()))) {
+                found_.push_back(with_audio(
+                    make_found(key_of(file), KIND_MIDI_FILE, file, {size_of(file), mtime_of(file)}),
+                    file,
+                    listing.names));
+            }
+        }
+        std::sort(listing.folders.begin(), listing.folders.end());
+        for (const fs::path& sub : listing.folders) {
+            visit(sub, depth + 1);
+        }
+    }
+
+    fs::path root_;
+    std::set<fs::path> visited_;
+    std::vector<FoundSong> found_;
+};
+
+} // namespace
+
+std::vector<FoundSong> walk_song_folder(const fs::path& folder) {
+    return Walker(folder).run();
+}
+
+} // namespace tarvelo::library
