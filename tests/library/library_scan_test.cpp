@@ -56,12 +56,16 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     write_chart_song(songs() / "Pack" / "Setlist" / "Song One" / "extra");
     write_chart_song(songs() / "Pack" / "Bare");
     write_text(songs() / "Pack" / "readme.txt", "not a song");
+    write_text(songs() / "Pack" / "Hard only" / "notes.chart",
+               testing::chart_text("", "0 = B 90000\n",
+                                   "[HardDrums]\n{\n0 = N 0 0\n96 = N 2 0\n}\n"
+                                   "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
 
     const ScanReport report = refresh();
-    EXPECT_EQ(report.songs, 4u);
-    EXPECT_EQ(report.read, 4u);
+    EXPECT_EQ(report.songs, 5u);
+    EXPECT_EQ(report.read, 5u);
     const auto r = rows();
-    ASSERT_EQ(r.size(), 4u);
+    ASSERT_EQ(r.size(), 5u);
 
     const SongRecord& top = r.at("Top.mid");
     EXPECT_EQ(top.kind, KIND_MIDI_FILE);
@@ -103,6 +107,12 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     EXPECT_EQ(bare.title, "Bare"); // the folder's name without a song.ini
     EXPECT_EQ(bare.chart_type, "four-lane");
     EXPECT_FALSE(bare.year);
+
+    // The hardest difficulty there is gives the notes.
+    const SongRecord& hard = r.at("Pack/Hard only");
+    EXPECT_EQ(hard.difficulties, "Hard,Easy");
+    EXPECT_EQ(hard.notes, 2);
+    EXPECT_NEAR(hard.tempo_first, 90.0, 0.001); // through microseconds per quarter note
 }
 
 TEST_F(LibraryScan, RescanReadsOnlyWhatChangedCameOrWent) {

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <exception>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/file_io.h"
@@ -90,6 +91,16 @@ bool ini_unread(const SongIni& ini) {
     });
 }
 
+// A notes.chart's own names stand in for those its song.ini lacks.
+void take_chart_names(SongRecord& r, const ChartSongInfo& song) {
+    for (auto [field, value] : {std::pair{&r.title, &song.name}, std::pair{&r.artist, &song.artist},
+                                std::pair{&r.charter, &song.charter}}) {
+        if (field->empty()) {
+            *field = *value;
+        }
+    }
+}
+
 void read_chart_folder(SongRecord& r, const FoundSong& found) {
     const std::optional<ChartFolder> folder = find_chart_folder(found.path);
     if (!folder) {
@@ -113,25 +124,21 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
     const std::vector<std::uint8_t> bytes =
         text ? read_file_bytes(folder->chart, midi::MAX_SMF_BYTES)
              : midi::read_smf_bytes(folder->chart);
-    // The hardest difficulty with notes is read whole; a difficulty the chart lacks says at once
-    // which ones it has.
+    // Every difficulty is read, hardest first, and the hardest with notes kept; a difficulty the
+    // chart lacks says at once which ones it has, and only those are read then.
     std::array<bool, 4> has{};
+    std::optional<std::array<bool, 4>> known;
     std::optional<DrumPart> part;
     for (std::size_t i = 0; i < std::size(DIFFICULTIES); ++i) {
+        if (known && !(*known)[i]) {
+            continue;
+        }
         try {
             const DrumOptions options = ini.drum_options(DIFFICULTIES[i]);
             DrumPart read;
             if (text) {
                 TextChart chart = read_notes_chart(bytes, options);
-                if (r.title.empty()) {
-                    r.title = chart.song.name;
-                }
-                if (r.artist.empty()) {
-                    r.artist = chart.song.artist;
-                }
-                if (r.charter.empty()) {
-                    r.charter = chart.song.charter;
-                }
+                take_chart_names(r, chart.song);
                 read = std::move(chart.part);
             } else {
                 read = drum_part_from_notes_mid(bytes, options);
@@ -141,10 +148,7 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
                 part = std::move(read);
             }
         } catch (const MissingDifficulty& e) {
-            for (std::size_t j = i; j < has.size(); ++j) {
-                has[j] = e.has()[j];
-            }
-            break;
+            known = e.has();
         }
     }
     if (r.title.empty()) {
@@ -157,10 +161,7 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
         }
     }
     if (!part) {
-        r.chart_type = "four-lane";
-        if (r.reason.empty()) {
-            r.reason = "no drum notes";
-        }
+        r.chart_type = "four-lane"; // a chart without a drum part: no notes
         return;
     }
     r.chart_type = layout_name(part->layout);
