@@ -46,7 +46,9 @@ class LibraryScan : public ::testing::Test {
 TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     write_midi_song(songs() / "Top.mid", 4);
     write_midi_song(songs() / "Pack" / "Setlist" / "Deep.MID", 6);
-    write_text(songs() / "Pack" / "Setlist" / "Deep.ogg", "");
+    write_text(songs() / "Pack" / "Setlist" / "deep.OGG", "");
+    write_text(songs() / "Pack" / "Setlist" / "Deep.drums.ogg", "");
+    write_text(songs() / "Top extra.ogg", ""); // no audio of Top.mid
     write_chart_song(songs() / "Pack" / "Setlist" / "Song One",
                      "[song]\nname = One\nartist = Ann\nalbum = First\ngenre = Rock\n"
                      "year = 1999\ncharter = Bo\npro_drums = True\n");
@@ -86,7 +88,7 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     const SongRecord& deep = r.at("Pack/Setlist/Deep.MID");
     EXPECT_EQ(deep.notes, 6);
     EXPECT_TRUE(deep.audio);
-    EXPECT_FALSE(deep.stems);
+    EXPECT_TRUE(deep.stems);
 
     const SongRecord& one = r.at("Pack/Setlist/Song One");
     EXPECT_EQ(one.kind, KIND_CHART_FOLDER);

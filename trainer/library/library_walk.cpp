@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <string_view>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -82,6 +84,46 @@ FoundSong with_audio(FoundSong song, const fs::path& chart, const std::vector<st
     return song;
 }
 
+// The audio files of a folder by their names in lower case, sorted. A folder of thousands of
+// MIDI files would otherwise have its whole listing looked through once for each of them.
+class AudioNames {
+  public:
+    explicit AudioNames(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            std::string lower = ascii_lower(name);
+            const bool audio = std::any_of(std::begin(AUDIO_ENDINGS), std::end(AUDIO_ENDINGS),
+                                           [&](std::string_view e) { return lower.ends_with(e); });
+            if (audio) {
+                sorted_.emplace_back(std::move(lower), name);
+            }
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    // The names that may play with the MIDI file: "Name.mid" plays only names that start with
+    // "Name."; a notes.mid plays the stems of a song folder, which may have any names.
+    std::vector<std::string> for_song(const fs::path& song) const {
+        const std::string stem = ascii_lower(path_to_utf8(song.stem()));
+        std::vector<std::string> names;
+        if (stem == "notes") {
+            for (const auto& [lower, name] : sorted_) {
+                names.push_back(name);
+            }
+            return names;
+        }
+        const std::string prefix = stem + ".";
+        for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(),
+                                        std::pair<std::string, std::string>(prefix, ""));
+             it != sorted_.end() && it->first.starts_with(prefix); ++it) {
+            names.push_back(it->second);
+        }
+        return names;
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> sorted_;
+};
+
 class Walker {
   public:
     explicit Walker(fs::path root) : root_(std::move(root)) {}
@@ -151,12 +193,12 @@ class Walker {
                                         chart, listing.names));
             return;
         }
+        const AudioNames audio(listing.names);
         for (const fs::path& file : listing.files) {
             if (is_song_name(path_to_utf8(file.filename()))) {
                 found_.push_back(with_audio(
                     make_found(key_of(file), KIND_MIDI_FILE, file, {size_of(file), mtime_of(file)}),
-                    file,
-                    listing.names));
+                    file, audio.for_song(file)));
             }
         }
         std::sort(listing.folders.begin(), listing.folders.end());
