@@ -63,11 +63,19 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
                                    "[HardDrums]\n{\n0 = N 0 0\n96 = N 2 0\n}\n"
                                    "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
 
+    // A link to a folder elsewhere is walked; one into the song folder is not walked twice.
+    write_midi_song(dir.path() / "elsewhere" / "far.mid");
+    fs::create_directory_symlink(dir.path() / "elsewhere", songs() / "Linked");
+    fs::create_directory_symlink(songs() / "Pack", songs() / "Alias");
+
     const ScanReport report = refresh();
-    EXPECT_EQ(report.songs, 5u);
-    EXPECT_EQ(report.read, 5u);
+    EXPECT_EQ(report.songs, 7u);
+    EXPECT_EQ(report.read, 6u);
     const auto r = rows();
-    ASSERT_EQ(r.size(), 5u);
+    ASSERT_EQ(r.size(), 7u);
+    EXPECT_EQ(r.at("Linked/far.mid").notes, 4);
+    EXPECT_EQ(r.at("Alias").kind, KIND_FOLDER);
+    EXPECT_NE(r.at("Alias").reason.find("walked where it lies"), std::string::npos);
 
     const SongRecord& top = r.at("Top.mid");
     EXPECT_EQ(top.kind, KIND_MIDI_FILE);

@@ -8,6 +8,10 @@
 #include <system_error>
 #include <utility>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "common/file_io.h"
 #include "common/text.h"
 #include "trainer/audio/song_audio_files.h"
@@ -19,25 +23,39 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t mtime_of(const fs::path& path) {
-    std::error_code ec;
-    const fs::file_time_type t = fs::last_write_time(path, ec);
-    // As unix time: the file clock's own epoch may lie in the future, its times below zero.
-    return ec ? 0
-              : std::chrono::duration_cast<std::chrono::nanoseconds>(
-                    std::chrono::file_clock::to_sys(t).time_since_epoch())
-                    .count();
-}
-
-std::int64_t size_of(const fs::path& path) {
+// A file's size and modification time (unix nanoseconds); zeros where it cannot be looked at.
+SongStamp stamp_of(const fs::path& path) {
+#if defined(_WIN32)
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(path, ec);
-    return ec ? 0 : static_cast<std::int64_t>(size);
+    const fs::file_time_type t = fs::last_write_time(path, ec);
+    if (ec) {
+        return {};
+    }
+    // As unix time: the file clock's own epoch may lie elsewhere.
+    return {static_cast<std::int64_t>(size),
+            std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::file_clock::to_sys(t).time_since_epoch())
+                .count()};
+#else
+    // One call for both: a warm start looks at every song file.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    return {static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+#endif
 }
 
 struct Listing {
     std::vector<fs::path> files;
-    std::vector<fs::path> folders;
+    struct Folder {
+        fs::path path;
+        bool link = false;
+        bool operator<(const Folder& o) const { return path < o.path; }
+    };
+    std::vector<Folder> folders;
     std::vector<std::string> names;
     // The chart folder's own files, found in any case.
     std::optional<fs::path> notes_mid, notes_chart, song_ini;
@@ -51,7 +69,8 @@ Listing list_folder(const fs::path& folder, std::error_code& ec) {
         std::string name = path_to_utf8(p.filename());
         std::error_code type_ec;
         if (it->is_directory(type_ec)) {
-            l.folders.push_back(p);
+            std::error_code link_ec;
+            l.folders.push_back({p, it->is_symlink(link_ec)});
         } else if (it->is_regular_file(type_ec)) {
             const std::string lower = ascii_lower(name);
             auto* slot = lower == "notes.mid"     ? &l.notes_mid
@@ -130,16 +149,15 @@ class Walker {
 
     std::vector<FoundSong> run() {
         std::error_code ec;
-        const fs::path canonical = fs::canonical(root_, ec);
+        real_root_ = fs::canonical(root_, ec);
         if (ec) {
             throw fs::filesystem_error("the song folder cannot be read", root_, ec);
         }
-        visited_.insert(canonical);
         Listing top = list_folder(root_, ec);
         if (ec) {
             throw fs::filesystem_error("the song folder cannot be read", root_, ec);
         }
-        take(root_, std::move(top), 0);
+        take(root_, real_root_, std::move(top), 0);
         return std::move(found_);
     }
 
@@ -154,38 +172,66 @@ class Walker {
         found_.push_back(std::move(bad));
     }
 
-    void visit(const fs::path& folder, int depth) {
-        std::error_code ec;
-        const fs::path canonical = fs::canonical(folder, ec);
-        if (ec) {
-            bad_folder(folder, "the folder cannot be read: " + ec.message());
-            return;
+    // Whether the path lies at or below the folder (both real paths).
+    static bool within(const fs::path& path, const fs::path& folder) {
+        auto p = path.begin();
+        for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+            if (p == path.end() || *p != *f) {
+                return false;
+            }
         }
-        if (!visited_.insert(canonical).second) {
-            bad_folder(folder, "a link to a folder already scanned (a loop); skipped");
-            return;
+        return true;
+    }
+
+    // A folder is looked at under its real path, known without asking the system except for a
+    // link: only a link can lead back to where the walk has been, folders have no hard links.
+    void visit(const Listing::Folder& sub, const fs::path& real_parent, int depth) {
+        const fs::path& folder = sub.path;
+        fs::path real = real_parent / folder.filename();
+        if (sub.link) {
+            std::error_code ec;
+            real = fs::canonical(folder, ec);
+            if (ec) {
+                bad_folder(folder, "the folder cannot be read: " + ec.message());
+                return;
+            }
+            if (within(real_parent, real)) {
+                bad_folder(folder, "a link back to a folder above it (a loop); skipped");
+                return;
+            }
+            if (within(real, real_root_)) {
+                bad_folder(folder, "a link into the song folder, which is walked where it lies; "
+                                   "skipped");
+                return;
+            }
+            if (!links_.insert(real).second) {
+                bad_folder(folder, "a link to a folder already walked; skipped");
+                return;
+            }
         }
         if (depth > MAX_DEPTH) {
             bad_folder(folder, "deeper than " + std::to_string(MAX_DEPTH) +
                                    " folders below the song folder; skipped");
             return;
         }
+        std::error_code ec;
         Listing listing = list_folder(folder, ec);
         if (ec) {
             bad_folder(folder, "the folder cannot be read: " + ec.message());
             return;
         }
-        take(folder, std::move(listing), depth);
+        take(folder, real, std::move(listing), depth);
     }
 
-    void take(const fs::path& folder, Listing listing, int depth) {
+    void take(const fs::path& folder, const fs::path& real, Listing listing, int depth) {
         if (depth > 0 && (listing.notes_mid || listing.notes_chart)) {
             // The stamp covers the files that are read.
             SongStamp stamp;
             for (const auto* f : {&listing.notes_mid, &listing.notes_chart, &listing.song_ini}) {
                 if (*f) {
-                    stamp.size += size_of(**f);
-                    stamp.mtime = std::max(stamp.mtime, mtime_of(**f));
+                    const SongStamp s = stamp_of(**f);
+                    stamp.size += s.size;
+                    stamp.mtime = std::max(stamp.mtime, s.mtime);
                 }
             }
             const fs::path& chart = listing.notes_mid ? *listing.notes_mid : *listing.notes_chart;
@@ -197,18 +243,19 @@ class Walker {
         for (const fs::path& file : listing.files) {
             if (is_song_name(path_to_utf8(file.filename()))) {
                 found_.push_back(with_audio(
-                    make_found(key_of(file), KIND_MIDI_FILE, file, {size_of(file), mtime_of(file)}),
+                    make_found(key_of(file), KIND_MIDI_FILE, file, stamp_of(file)),
                     file, audio.for_song(file)));
             }
         }
         std::sort(listing.folders.begin(), listing.folders.end());
-        for (const fs::path& sub : listing.folders) {
-            visit(sub, depth + 1);
+        for (const Listing::Folder& sub : listing.folders) {
+            visit(sub, real, depth + 1);
         }
     }
 
     fs::path root_;
-    std::set<fs::path> visited_;
+    fs::path real_root_;
+    std::set<fs::path> links_; // the real folders that links led to
     std::vector<FoundSong> found_;
 };
 

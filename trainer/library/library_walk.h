@@ -29,7 +29,8 @@ struct FoundSong {
 // not looked into further); the MIDI files of any other folder are songs, and its subfolders
 // are walked down to MAX_DEPTH. A link to a folder is followed unless it leads to a folder the
 // walk has been in (a loop); such a link, a folder that cannot be listed and a folder too deep
-// are each a KIND_FOLDER entry with its reason. Only names and file times are read, never a
+// are each a KIND_FOLDER entry with its reason (as is a link into the song folder itself,
+// which is walked where it lies). Only names and file times are read, never a
 // song's content. A song folder that cannot be listed throws std::filesystem::filesystem_error.
 std::vector<FoundSong> walk_song_folder(const std::filesystem::path& folder);
 
