@@ -24,6 +24,7 @@ constexpr const char* USAGE =
     "[--out FILE]\n"
 #if defined(TARVELO_HAVE_HISTORY)
     "       tarvelo-cli history [--song NAME] [--db FILE]\n"
+    "       tarvelo-cli songs [--search TEXT] [--sort FIELD] [--folder DIR] [--db FILE]\n"
 #endif
     ;
 
@@ -100,6 +101,9 @@ int run(std::vector<std::string> args) {
 #if defined(TARVELO_HAVE_HISTORY)
     if (command == "history") {
         return tarvelo::cli::history_command(args);
+    }
+    if (command == "songs") {
+        return tarvelo::cli::songs_command(args);
     }
 #endif
     std::cerr << "unknown command: " << command << "\n" << USAGE;

@@ -1,0 +1,268 @@
+#include "trainer/library/library_walk.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <string_view>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "common/file_io.h"
+#include "common/text.h"
+#include "trainer/audio/song_audio_files.h"
+#include "trainer/chart/song_folder.h"
+
+namespace tarvelo::library {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A file's size and modification time (unix nanoseconds); zeros where it cannot be looked at.
+SongStamp stamp_of(const fs::path& path) {
+#if defined(_WIN32)
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    const fs::file_time_type t = fs::last_write_time(path, ec);
+    if (ec) {
+        return {};
+    }
+    // As unix time: the file clock's own epoch may lie elsewhere.
+    return {static_cast<std::int64_t>(size),
+            std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::file_clock::to_sys(t).time_since_epoch())
+                .count()};
+#else
+    // One call for both: a warm start looks at every song file.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    return {static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+#endif
+}
+
+struct Listing {
+    std::vector<fs::path> files;
+    struct Folder {
+        fs::path path;
+        bool link = false;
+        bool operator<(const Folder& o) const { return path < o.path; }
+    };
+    std::vector<Folder> folders;
+    std::vector<std::string> names;
+    // The chart folder's own files, found in any case.
+    std::optional<fs::path> notes_mid, notes_chart, song_ini;
+};
+
+Listing list_folder(const fs::path& folder, std::error_code& ec) {
+    Listing l;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::string name = path_to_utf8(p.filename());
+        std::error_code type_ec;
+        if (it->is_directory(type_ec)) {
+            std::error_code link_ec;
+            l.folders.push_back({p, it->is_symlink(link_ec)});
+        } else if (it->is_regular_file(type_ec)) {
+            const std::string lower = ascii_lower(name);
+            auto* slot = lower == "notes.mid"     ? &l.notes_mid
+                         : lower == "notes.chart" ? &l.notes_chart
+                         : lower == "song.ini"    ? &l.song_ini
+                                                  : nullptr;
+            if (slot != nullptr && !*slot) {
+                *slot = p;
+            }
+            l.files.push_back(p);
+        }
+        l.names.push_back(std::move(name));
+    }
+    return l;
+}
+
+FoundSong make_found(std::string key, const char* kind, const fs::path& path, SongStamp stamp) {
+    FoundSong f;
+    f.key = std::move(key);
+    f.kind = kind;
+    f.path = path;
+    f.stamp = stamp;
+    return f;
+}
+
+FoundSong with_audio(FoundSong song, const fs::path& chart, const std::vector<std::string>& names) {
+    const AudioSet audio = find_song_audio(chart, names);
+    song.audio = !audio.empty();
+    song.stems = audio.stems.size() > 1;
+    return song;
+}
+
+// The audio files of a folder by their names in lower case, sorted. A folder of thousands of
+// MIDI files would otherwise have its whole listing looked through once for each of them.
+class AudioNames {
+  public:
+    explicit AudioNames(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            std::string lower = ascii_lower(name);
+            const bool audio = std::any_of(std::begin(AUDIO_ENDINGS), std::end(AUDIO_ENDINGS),
+                                           [&](std::string_view e) { return lower.ends_with(e); });
+            if (audio) {
+                sorted_.emplace_back(std::move(lower), name);
+            }
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    // The names that may play with the MIDI file: "Name.mid" plays only names that start with
+    // "Name."; a notes.mid plays the stems of a song folder, which may have any names.
+    std::vector<std::string> for_song(const fs::path& song) const {
+        const std::string stem = ascii_lower(path_to_utf8(song.stem()));
+        std::vector<std::string> names;
+        if (stem == "notes") {
+            for (const auto& [lower, name] : sorted_) {
+                names.push_back(name);
+            }
+            return names;
+        }
+        const std::string prefix = stem + ".";
+        for (auto it = std::lower_bound(sorted_.begin(), sorted_.end(),
+                                        std::pair<std::string, std::string>(prefix, ""));
+             it != sorted_.end() && it->first.starts_with(prefix); ++it) {
+            names.push_back(it->second);
+        }
+        return names;
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> sorted_;
+};
+
+class Walker {
+  public:
+    explicit Walker(fs::path root) : root_(std::move(root)) {}
+
+    std::vector<FoundSong> run() {
+        std::error_code ec;
+        real_root_ = fs::canonical(root_, ec);
+        if (ec) {
+            throw fs::filesystem_error("the song folder cannot be read", root_, ec);
+        }
+        Listing top = list_folder(root_, ec);
+        if (ec) {
+            throw fs::filesystem_error("the song folder cannot be read", root_, ec);
+        }
+        take(root_, real_root_, std::move(top), 0);
+        return std::move(found_);
+    }
+
+  private:
+    std::string key_of(const fs::path& path) const {
+        return path_to_utf8(path.lexically_relative(root_).generic_u8string());
+    }
+
+    void bad_folder(const fs::path& path, std::string reason) {
+        FoundSong bad = make_found(key_of(path), KIND_FOLDER, path, {});
+        bad.reason = std::move(reason);
+        found_.push_back(std::move(bad));
+    }
+
+    // Whether the path lies at or below the folder (both real paths).
+    static bool within(const fs::path& path, const fs::path& folder) {
+        auto p = path.begin();
+        for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+            if (p == path.end() || *p != *f) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // A folder is looked at under its real path, known without asking the system except for a
+    // link: only a link can lead back to where the walk has been, folders have no hard links.
+    void visit(const Listing::Folder& sub, const fs::path& real_parent, int depth) {
+        const fs::path& folder = sub.path;
+        fs::path real = real_parent / folder.filename();
+        if (sub.link) {
+            std::error_code ec;
+            real = fs::canonical(folder, ec);
+            if (ec) {
+                bad_folder(folder, "the folder cannot be read: " + ec.message());
+                return;
+            }
+            if (within(real_parent, real)) {
+                bad_folder(folder, "a link back to a folder above it (a loop); skipped");
+                return;
+            }
+            if (within(real, real_root_)) {
+                bad_folder(folder, "a link into the song folder, which is walked where it lies; "
+                                   "skipped");
+                return;
+            }
+            if (!links_.insert(real).second) {
+                bad_folder(folder, "a link to a folder already walked; skipped");
+                return;
+            }
+        }
+        if (depth > MAX_DEPTH) {
+            bad_folder(folder, "deeper than " + std::to_string(MAX_DEPTH) +
+                                   " folders below the song folder; skipped");
+            return;
+        }
+        std::error_code ec;
+        Listing listing = list_folder(folder, ec);
+        if (ec) {
+            bad_folder(folder, "the folder cannot be read: " + ec.message());
+            return;
+        }
+        take(folder, real, std::move(listing), depth);
+    }
+
+    void take(const fs::path& folder, const fs::path& real, Listing listing, int depth) {
+        if (depth > 0 && (listing.notes_mid || listing.notes_chart)) {
+            // The stamp covers the files that are read.
+            SongStamp stamp;
+            for (const auto* f : {&listing.notes_mid, &listing.notes_chart, &listing.song_ini}) {
+                if (*f) {
+                    const SongStamp s = stamp_of(**f);
+                    stamp.size += s.size;
+                    stamp.mtime = std::max(stamp.mtime, s.mtime);
+                }
+            }
+            const fs::path& chart = listing.notes_mid ? *listing.notes_mid : *listing.notes_chart;
+            found_.push_back(with_audio(make_found(key_of(folder), KIND_CHART_FOLDER, folder, stamp),
+                                        chart, listing.names));
+            return;
+        }
+        const AudioNames audio(listing.names);
+        for (const fs::path& file : listing.files) {
+            if (is_song_name(path_to_utf8(file.filename()))) {
+                found_.push_back(with_audio(
+                    make_found(key_of(file), KIND_MIDI_FILE, file, stamp_of(file)),
+                    file, audio.for_song(file)));
+            }
+        }
+        std::sort(listing.folders.begin(), listing.folders.end());
+        for (const Listing::Folder& sub : listing.folders) {
+            visit(sub, real, depth + 1);
+        }
+    }
+
+    fs::path root_;
+    fs::path real_root_;
+    std::set<fs::path> links_; // the real folders that links led to
+    std::vector<FoundSong> found_;
+};
+
+} // namespace
+
+std::vector<FoundSong> walk_song_folder(const fs::path& folder) {
+    return Walker(folder).run();
+}
+
+} // namespace tarvelo::library
