@@ -54,7 +54,8 @@ std::map<int, int> median_velocities(const std::vector<const NoteEvent*>& notes)
     return out;
 }
 
-// The chart's beats, continued at the last beat's length until two beats lie past `until`.
+// The chart's beats, continued at the last beat's length until two beats lie past `until` and
+// two bars more: the last note's measure is whole.
 std::vector<double> beat_grid(const MidiChart& chart, double until) {
     std::vector<double> beats = chart.beats;
     if (beats.empty()) {
@@ -67,6 +68,9 @@ std::vector<double> beat_grid(const MidiChart& chart, double until) {
     }
     while (beats.size() < MidiChart::MAX_GRID_POINTS * 2 &&
            (beats.size() < 2 || beats[beats.size() - 2] <= until)) {
+        beats.push_back(beats.back() + step);
+    }
+    for (int i = 0; i < 2 * std::max(1, chart.time_sig.first); ++i) {
         beats.push_back(beats.back() + step);
     }
     return beats;
