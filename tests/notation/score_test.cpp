@@ -81,6 +81,12 @@ TEST(BuildScore, WritesHandsAndFeetAsVoicesFilledWithRests) {
     EXPECT_EQ(m1.voices[0].elements[0].beam, Beam::begin);
     EXPECT_EQ(m1.voices[0].elements[1].beam, Beam::end);
     EXPECT_EQ(m1.voices[0].elements[7].beam, Beam::continued);
+    // The sixteenths' beam joins the two sixteenths; a lone one after a dotted eighth hooks back.
+    EXPECT_EQ(m1.voices[0].elements[6].beam2, Beam::none);
+    EXPECT_EQ(m1.voices[0].elements[7].beam2, Beam::begin);
+    EXPECT_EQ(m1.voices[0].elements[8].beam2, Beam::end);
+    EXPECT_EQ(m1.voices[1].elements[2].beam, Beam::begin);
+    EXPECT_EQ(m1.voices[1].elements[3].beam2, Beam::backward_hook);
     EXPECT_TRUE(m1.voices[0].elements[6].notes[0].accent);
     EXPECT_FALSE(m1.voices[0].elements[2].notes[0].accent);
     EXPECT_TRUE(only_note(m1.voices[0].elements[8]).ghost);

@@ -92,6 +92,10 @@ const char* beam_name(Beam beam) {
         return "continue";
     case Beam::end:
         return "end";
+    case Beam::forward_hook:
+        return "forward hook";
+    case Beam::backward_hook:
+        return "backward hook";
     case Beam::none:
         break;
     }
@@ -163,10 +167,16 @@ void note(pugi::xml_node measure, const Element& e, const WrittenNote* written, 
             head.append_attribute("parentheses") = "yes";
         }
     }
-    if (!chord && e.beam != Beam::none) {
-        pugi::xml_node beam = n.append_child("beam");
-        beam.append_attribute("number") = "1";
-        beam.text().set(beam_name(e.beam));
+    if (!chord) {
+        int number = 1;
+        for (const Beam b : {e.beam, e.beam2}) {
+            if (b != Beam::none) {
+                pugi::xml_node beam = n.append_child("beam");
+                beam.append_attribute("number") = number;
+                beam.text().set(beam_name(b));
+            }
+            ++number;
+        }
     }
     const bool tuplet = !chord && bracket_end(e);
     if (tuplet || written->accent) {

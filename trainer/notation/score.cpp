@@ -112,7 +112,7 @@ void write_beat(Voice& voice, const BeatNotes& beat, const std::vector<Placed>& 
     }
     if (onsets.empty()) {
         voice.elements.push_back({start, beat_divisions, beat_value, false, false, Tuplet::none,
-                                  Beam::none, {}});
+                                  Beam::none, Beam::none, {}});
         return;
     }
     // A voice with only the beat's first note on a triplet beat writes that note straight.
@@ -164,12 +164,21 @@ void write_beat(Voice& voice, const BeatNotes& beat, const std::vector<Placed>& 
             beamed.push_back(&e);
         }
     }
-    if (beamed.size() >= 2) {
-        for (Element* e : beamed) {
-            e->beam = Beam::continued;
+    if (beamed.size() < 2) {
+        return;
+    }
+    for (std::size_t i = 0; i < beamed.size(); ++i) {
+        beamed[i]->beam = i == 0 ? Beam::begin : i + 1 == beamed.size() ? Beam::end : Beam::continued;
+        if (beamed[i]->value < 4) {
+            continue;
         }
-        beamed.front()->beam = Beam::begin;
-        beamed.back()->beam = Beam::end;
+        const bool before = i > 0 && beamed[i - 1]->value >= 4;
+        const bool after = i + 1 < beamed.size() && beamed[i + 1]->value >= 4;
+        beamed[i]->beam2 = before && after ? Beam::continued
+                           : before        ? Beam::end
+                           : after         ? Beam::begin
+                           : i + 1 == beamed.size() ? Beam::backward_hook
+                                                    : Beam::forward_hook;
     }
 }
 
@@ -259,7 +268,7 @@ Score build_score(const MidiChart& chart) {
             }
             if (!any) {
                 voice.elements.assign(1, Element{0, measure.duration, -1, false, false,
-                                                 Tuplet::none, Beam::none, {}});
+                                                 Tuplet::none, Beam::none, Beam::none, {}});
             }
         }
         score.measures.push_back(std::move(measure));

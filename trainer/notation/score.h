@@ -21,7 +21,8 @@ struct WrittenNote {
     bool off_grid = false; // fits neither grid: kept at its nearest point, marked
 };
 
-enum class Beam { none, begin, continued, end };
+// A hook is a short beam on a lone note of a shorter value inside a beamed group.
+enum class Beam { none, begin, continued, end, forward_hook, backward_hook };
 enum class Tuplet { none, start, inside, stop };
 
 // A note, a chord or a rest (no notes) of one voice.
@@ -34,7 +35,8 @@ struct Element {
     bool dotted = false;
     bool triplet = false; // three in the time of two
     Tuplet tuplet = Tuplet::none;
-    Beam beam = Beam::none;
+    Beam beam = Beam::none;  // the eighths' beam
+    Beam beam2 = Beam::none; // the sixteenths' beam
     std::vector<WrittenNote> notes; // low to high on the staff; empty for a rest
 };
 
