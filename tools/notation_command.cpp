@@ -30,8 +30,12 @@ int notation_command(const std::vector<std::string>& args) {
         const std::filesystem::path song = path_from_utf8(args[0]);
         const notation::Score score = notation::build_score(load_any(song, difficulty));
         std::ostringstream text;
-        const std::filesystem::path name = song.has_filename() ? song.filename() : song.parent_path().filename();
-        notation::write_musicxml(text, score, path_to_utf8(name.stem()));
+        // The title: a song folder's name, or a file's name without its extension.
+        std::error_code ec;
+        const std::filesystem::path name =
+            song.has_filename() ? song.filename() : song.parent_path().filename();
+        const bool folder = std::filesystem::is_directory(song, ec);
+        notation::write_musicxml(text, score, path_to_utf8(folder ? name : name.stem()));
         write_file_bytes(path_from_utf8(options->at("--musicxml")), text.str());
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
