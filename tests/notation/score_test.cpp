@@ -133,6 +133,31 @@ TEST(BuildScore, FollowsTheBarsOfTheTimeSignatureAndTheTempo) {
     EXPECT_EQ(rest[0].duration, 3 * DIVISIONS);
 }
 
+TEST(BuildScore, WritesNoteValuesForTheBeatOfTheTimeSignature) {
+    SongBuilder song;
+    song.at(0, tarvelo::midi::Message::time_signature(7, 8));
+    song.note(0, gm::BASS_DRUM_1).note(240, gm::ACOUSTIC_SNARE).note(360, gm::ACOUSTIC_SNARE);
+    const Score score = build_score(song.load());
+    ASSERT_EQ(score.measures.size(), 1u);
+    const Measure& m = score.measures[0];
+    EXPECT_EQ(m.beats, 7);
+    EXPECT_EQ(m.beat_type, 8);
+    EXPECT_EQ(m.duration, 7 * DIVISIONS / 2);
+    EXPECT_DOUBLE_EQ(m.tempo, 120.0);
+    // An eighth's rest, two sixteenths, then a rest on every further eighth.
+    const auto& hands = m.voices[0].elements;
+    ASSERT_EQ(hands.size(), 8u);
+    EXPECT_EQ(hands[0].value, 3);
+    EXPECT_TRUE(hands[0].notes.empty());
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(hands[i].value, 4);
+        EXPECT_EQ(hands[i].duration, DIVISIONS / 4);
+        EXPECT_EQ(hands[i].notes.size(), 1u);
+    }
+    EXPECT_EQ(hands[1].beam, Beam::begin);
+    EXPECT_EQ(hands[2].beam2, Beam::end);
+}
+
 TEST(BuildScore, RefusesSongsItCannotWrite) {
     SongBuilder piano;
     piano.note(0, 60, 0); // no lane note on any channel
