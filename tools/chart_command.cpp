@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file_io.h"
-#include "common/text.h"
 #include "tools/commands.h"
+#include "tools/load_song.h"
 #include "tools/options.h"
 #include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
@@ -168,20 +168,6 @@ void write_chart_json(JsonWriter& out, const MidiChart& chart) {
     out.text("}");
 }
 
-// A folder is read as a rhythm-game song folder, a file named notes.mid or ending in .chart as
-// its chart (with the song.ini beside it), anything else as a MIDI song.
-MidiChart load_any(const std::filesystem::path& path, Difficulty difficulty) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        return load_chart_folder(path, difficulty).chart;
-    }
-    const std::string name = ascii_lower(path_to_utf8(path.filename()));
-    if (name == "notes.mid" || name.ends_with(".chart")) {
-        return load_chart_file(path, difficulty).chart;
-    }
-    return MidiChart::load_from_file(path);
-}
-
 } // namespace
 
 // Prints the chart of one song as a JSON object; a song that does not load prints the
@@ -195,14 +181,8 @@ int chart_command(const std::vector<std::string>& args) {
         return 2;
     }
     Difficulty difficulty = Difficulty::expert;
-    if (const auto it = options->find("--difficulty"); it != options->end()) {
-        const auto chosen = difficulty_from_name(it->second);
-        if (!chosen) {
-            std::cerr << "unknown difficulty: " << it->second
-                      << " (Expert, Hard, Medium or Easy)\n";
-            return 1;
-        }
-        difficulty = *chosen;
+    if (!read_difficulty(*options, difficulty)) {
+        return 1;
     }
     std::optional<MidiChart> chart;
     try {

@@ -22,6 +22,9 @@ constexpr const char* USAGE =
     "usage: tarvelo-cli chart FILE|FOLDER [--difficulty D]\n"
     "       tarvelo-cli groove --genre G --mode M --bars N [--tempo BPM] [--seed S] "
     "[--out FILE]\n"
+#if defined(TARVELO_HAVE_NOTATION)
+    "       tarvelo-cli notation FILE|FOLDER [--difficulty D] --musicxml OUT\n"
+#endif
 #if defined(TARVELO_HAVE_HISTORY)
     "       tarvelo-cli history [--song NAME] [--db FILE]\n"
     "       tarvelo-cli songs [--search TEXT] [--sort FIELD] [--folder DIR] [--db FILE]\n"
@@ -98,6 +101,11 @@ int run(std::vector<std::string> args) {
     if (command == "groove") {
         return tarvelo::cli::groove_command(args);
     }
+#if defined(TARVELO_HAVE_NOTATION)
+    if (command == "notation") {
+        return tarvelo::cli::notation_command(args);
+    }
+#endif
 #if defined(TARVELO_HAVE_HISTORY)
     if (command == "history") {
         return tarvelo::cli::history_command(args);

@@ -10,5 +10,6 @@ int chart_command(const std::vector<std::string>& args);
 int groove_command(const std::vector<std::string>& args);
 int history_command(const std::vector<std::string>& args);
 int songs_command(const std::vector<std::string>& args);
+int notation_command(const std::vector<std::string>& args);
 
 } // namespace tarvelo::cli
