@@ -35,8 +35,9 @@ inline constexpr int SIXTEENTH_VELOCITY = 50;
 int click_velocity(const MetronomeClick& click);
 
 // Every beat of the song in chart order, a beat that starts a bar accented, and the subdivisions
-// spread evenly between each beat and the next: a beat's length is the tempo that held over it,
-// so the subdivisions follow the tempo changes. The last beat has no next one and so no
+// spread evenly between each beat and the next: each beat is as long as the tempo made it, so
+// the subdivisions follow the tempo changes. A change inside a beat is spread over that beat:
+// the chart keeps the beats' times, not the tempo map. The last beat has no next one and so no
 // subdivisions. A chart without a beat grid (SMPTE timing) has no clicks.
 std::vector<MetronomeClick> metronome_clicks(const MidiChart& chart, Subdivision sub);
 

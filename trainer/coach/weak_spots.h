@@ -4,21 +4,9 @@
 #include <span>
 #include <vector>
 
+#include "trainer/coach/bar_figures.h"
+
 namespace tarvelo {
-
-// What one bar came to in one recorded play-through.
-struct BarFigures {
-    int notes = 0;    // notes of the bar gone by: graded or unplayed
-    int misses = 0;   // graded Miss
-    int unplayed = 0; // gone by unstruck
-    double mean_ms = 0.0;
-    double spread_ms = 0.0;
-    friend bool operator==(const BarFigures&, const BarFigures&) = default;
-};
-
-// The bars of one play-through, the song's first bar at index 0. A play-through stopped early
-// holds fewer bars.
-using BarRecord = std::vector<BarFigures>;
 
 // How badly a bar went, over the play-throughs that passed notes of it: the mean of
 //   (misses + unplayed) / notes  +  (|mean| + spread) / TIMING_SCALE_MS
