@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -211,10 +212,20 @@ TEST(SynthEngine, AReplacedSynthesizerIsFreedWhileAnotherThreadHandsOverToIt) {
             std::this_thread::yield();
         }
     });
+    // Each change comes while the sender is handing over: a busy machine may hold the sender
+    // back, so its next hand-over is waited for (a few seconds at most).
+    auto a_hand_over_after = [&](int before) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (handed.load() <= before && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
     for (int change = 0; change < 4; ++change) {
+        a_hand_over_after(handed.load());
         rig.engine.reconfigure({change % 2 == 0 ? copy : TEST_SOUNDFONT, 256, "/"});
         ASSERT_NE(rig.engine.synth(), nullptr);
     }
+    a_hand_over_after(handed.load());
     done = true;
     sender.join();
     EXPECT_GT(handed.load(), 0);
