@@ -36,7 +36,7 @@ MidiChart chart_with_dynamics() {
 struct Play {
     Play() : chart(chart_with_dynamics()), judging(status) {
         judging.song_dynamics =
-            intended_dynamics(chart, DrumTrackFilter(drum_tracks, chart.drum_channel_tracks));
+            intended_dynamics(chart, DrumTrackFilter(drum_tracks, chart));
         judging.reset(&chart);
         judging.session.begin(chart);
         timing.start_ts = 0.0;
@@ -86,7 +86,7 @@ void BM_IntendedDynamicsOnLoad(benchmark::State& state) {
     const std::set<int> drum_tracks;
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            intended_dynamics(chart, DrumTrackFilter(drum_tracks, chart.drum_channel_tracks)));
+            intended_dynamics(chart, DrumTrackFilter(drum_tracks, chart)));
     }
 }
 BENCHMARK(BM_IntendedDynamicsOnLoad)->Unit(benchmark::kMicrosecond);

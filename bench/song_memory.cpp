@@ -146,7 +146,7 @@ int load(const fs::path& song) {
     tarvelo::Judging judging(status);
     judging.song_dynamics =
         tarvelo::intended_dynamics(
-            chart, tarvelo::DrumTrackFilter(drum_tracks, chart.drum_channel_tracks));
+            chart, tarvelo::DrumTrackFilter(drum_tracks, chart));
     judging.reset(&chart);
     tarvelo::OutputRouter router;
     router.restart();

@@ -52,7 +52,7 @@ TEST(IntendedDynamics, EachLaneIsReadAgainstItsOwnLevel) {
     for (const Case& c : cases) {
         const MidiChart chart = with_lane(38, c.velocities);
         const SongDynamics song =
-            intended_dynamics(chart, DrumTrackFilter(all, chart.drum_channel_tracks));
+            intended_dynamics(chart, DrumTrackFilter(all, chart));
         EXPECT_EQ(letters(song), c.expected) << c.what;
         EXPECT_EQ(song.present, c.present) << c.what;
     }
@@ -63,7 +63,7 @@ TEST(IntendedDynamics, LanesDoNotMixAndNonDrumTracksStayNormal) {
     MidiChart chart = with_lane(36, {127, 127, 127});
     chart = with_lane(38, {60, 60, 60}, chart);
     const std::set<int> all;
-    EXPECT_FALSE(intended_dynamics(chart, DrumTrackFilter(all, chart.drum_channel_tracks)).present);
+    EXPECT_FALSE(intended_dynamics(chart, DrumTrackFilter(all, chart)).present);
 
     // Ghost snares on a track that is not judged neither count nor move the reference.
     chart = with_lane(38, {100, 100, 100});
@@ -73,11 +73,11 @@ TEST(IntendedDynamics, LanesDoNotMixAndNonDrumTracksStayNormal) {
     }
     const std::set<int> drums{0};
     const SongDynamics song =
-        intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
+        intended_dynamics(chart, DrumTrackFilter(drums, chart));
     EXPECT_EQ(letters(song), "........");
     EXPECT_FALSE(song.present);
     // Judged together, the loud notes are the accents of a mostly soft lane.
-    EXPECT_EQ(letters(intended_dynamics(chart, DrumTrackFilter(all, chart.drum_channel_tracks))),
+    EXPECT_EQ(letters(intended_dynamics(chart, DrumTrackFilter(all, chart))),
               "AAA.....");
 }
 

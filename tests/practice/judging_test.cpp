@@ -12,6 +12,14 @@
 namespace tarvelo::testing {
 namespace {
 
+// A fresh play of the chart with the dynamics its drum notes ask for.
+void begin_play(Judging& judging, MidiChart& chart, const std::set<int>& drums) {
+    judging.song_dynamics =
+        intended_dynamics(chart, DrumTrackFilter(drums, chart));
+    judging.reset(&chart);
+    judging.session.begin(chart);
+}
+
 constexpr int SNARE = 38;
 
 TEST(Judging, AStrokeMeetsItsOwnTimeLessTheCorrection) {
@@ -49,10 +57,7 @@ TEST(Judging, VerdictsGoWithTheGradesOfTheirNotes) {
     const std::set<int> drums;
     const std::set<int> muted;
     const JudgeScope scope{drums, muted};
-    judging.song_dynamics =
-        intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
-    judging.reset(&chart);
-    judging.session.begin(chart);
+    begin_play(judging, chart, drums);
     const KitMap kit;
     const PlayTiming playing{100.0, 1.0, 0.0};
     for (double t : {1.0, 2.0, 3.0}) {
@@ -77,10 +82,7 @@ TEST(Judging, APairedStrokesDynamicsAreReadOnThePadStruck) {
     const std::set<int> drums;
     const std::set<int> muted;
     const JudgeScope scope{drums, muted};
-    judging.song_dynamics =
-        intended_dynamics(chart, DrumTrackFilter(drums, chart.drum_channel_tracks));
-    judging.reset(&chart);
-    judging.session.begin(chart);
+    begin_play(judging, chart, drums);
     KitMap kit;
     kit.rules(lane_of(48)).bands = DynamicsBands{20, 40}; // a tom that reads 50 as an accent
     const PlayTiming playing{100.0, 1.0, 0.0};

@@ -18,6 +18,9 @@ class DrumTrackFilter {
   public:
     DrumTrackFilter(const std::set<int>& tracks, const std::set<int>& channel_bound)
         : tracks_(tracks), channel_bound_(channel_bound) {}
+    // The tracks as drums of this chart, whose channel-bound tracks it knows.
+    DrumTrackFilter(const std::set<int>& tracks, const MidiChart& chart)
+        : DrumTrackFilter(tracks, chart.drum_channel_tracks) {}
 
     // Judging, drawing and the lights: with an empty set every track takes part.
     bool takes_part(int track, int channel) const {

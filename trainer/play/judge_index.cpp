@@ -16,7 +16,7 @@ LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_t
     const std::vector<NoteEvent>& events = chart.events;
     // A note without a valid lane or time can never be the nearest one.
     auto indexed = [&](const NoteEvent& ev) {
-        return DrumTrackFilter(drum_tracks, chart.drum_channel_tracks).takes_part(ev) &&
+        return DrumTrackFilter(drum_tracks, chart).takes_part(ev) &&
                (!span_ || span_->contains(ev.t)) && ev.lane >= 0 &&
                ev.lane < static_cast<int>(lanes_.size()) && !std::isnan(ev.t);
     };

@@ -71,8 +71,7 @@ void Playback::set_routing(PlayMode mode, bool lane_mute_affects_led) {
 void Playback::follow_song_dynamics() {
     judging_.song_dynamics =
         song_.chart
-            ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks,
-                                                              song_.chart->drum_channel_tracks))
+            ? intended_dynamics(*song_.chart, DrumTrackFilter(song_.drum_tracks, *song_.chart))
             : SongDynamics{};
 }
 
