@@ -163,11 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return p.param.name; });
 
 TEST(Metronome, VelocitiesFollowAccentAndLevel) {
-    EXPECT_EQ(click_velocity({0.0, true, 0}), ACCENT_VELOCITY);
+    EXPECT_EQ(click_velocity({0.0, true, 0}), CLICK_ACCENT_VELOCITY);
     EXPECT_EQ(click_velocity({0.0, false, 0}), CLICK_VELOCITY);
     EXPECT_EQ(click_velocity({0.0, false, 1}), SUBDIVISION_VELOCITY);
     EXPECT_EQ(click_velocity({0.0, false, 2}), SIXTEENTH_VELOCITY);
-    EXPECT_GT(ACCENT_VELOCITY, CLICK_VELOCITY);
+    EXPECT_GT(CLICK_ACCENT_VELOCITY, CLICK_VELOCITY);
     EXPECT_GT(CLICK_VELOCITY, SUBDIVISION_VELOCITY);
     EXPECT_GT(SUBDIVISION_VELOCITY, SIXTEENTH_VELOCITY);
 }

@@ -216,14 +216,16 @@ TEST(MainWindow, PracticeMenuOpensItsWindowsAndTheLoopPanelAppliesAtOnce) {
     w.start();
     MainWindow& mw = *w.window;
     QTest::mouseClick(mw.load_button(), Qt::LeftButton);
+    // The windows come first; the practice coach's entries follow them.
+    const QList<QAction*> windows = mw.practice_menu()->actions().mid(0, 3);
     QStringList entries;
-    for (QAction* a : mw.practice_menu()->actions()) {
+    for (QAction* a : windows) {
         entries << a->text();
     }
     EXPECT_EQ(entries,
               (QStringList{QString::fromUtf8("Timing\u2026"), QString::fromUtf8("History\u2026"),
                            QString::fromUtf8("Loop\u2026")}));
-    for (QAction* a : mw.practice_menu()->actions()) {
+    for (QAction* a : windows) {
         a->trigger();
     }
     ASSERT_NE(mw.timing_window(), nullptr);

@@ -129,7 +129,8 @@ TEST(ShouldSend, PlayModeTrackMutesAndLaneMutes) {
                                    c.muted_tracks,
                                    c.muted_notes,
                                    false,
-                                   c.channel_bound};
+                                   c.channel_bound,
+                                   {}};
         EXPECT_EQ(should_send(c.msg, c.track, filters), c.expected);
     }
 }

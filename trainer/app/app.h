@@ -145,6 +145,13 @@ class App {
     // Makes ms the stroke latency correction from the next stroke on, and keeps it.
     void set_stroke_correction(int ms);
 
+    // ---- the practice coach -------------------------------------------------------------------
+    // The Practice menu's metronome and gap click: in effect at once, kept in the preferences.
+    void change_metronome(const MetronomeSettings& settings);
+    void change_gap_click(const GapSettings& settings);
+    // "Demo": the loaded song's drum part played from the top as it is meant; Stop ends it.
+    void play_demo();
+
     // ---- what the windows show --------------------------------------------------------------
     const WindowFields& fields() const { return fields_; }
     const SongState& song() const { return playback_.song(); }
@@ -244,6 +251,10 @@ class App {
     void restore_loop();
     // The stroke latency correction kept in the practice history, if any.
     void load_stroke_correction();
+    // Start-up: the metronome and the gap click as the preferences keep them.
+    void load_coach();
+    // The metronome and the gap click shown and in effect.
+    void change_coach(const CoachSettings& coach);
     // The kits from the kit file beside the settings; the active one reads the strokes.
     void load_kits();
     // Start-up: the starter songs into an empty song folder (the status line they give, if any).

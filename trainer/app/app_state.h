@@ -9,6 +9,7 @@
 #include "trainer/base/bound.h"
 #include "trainer/chart/chart.h"
 #include "trainer/chart/vocabulary.h"
+#include "trainer/coach/coach_settings.h"
 #include "trainer/display/canvas.h"
 #include "trainer/display/scene.h"
 #include "trainer/practice/loop.h"
@@ -48,6 +49,7 @@ struct WindowFields {
     std::vector<std::string> song_keys;
     BoundString chart_difficulty{"Expert"}; // the difficulty charts are read at
     BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
+    Bound<CoachSettings> coach;             // the metronome and the gap click
 };
 
 // What the highway shows, and where.

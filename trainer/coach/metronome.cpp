@@ -40,7 +40,7 @@ int clicks_per_beat(Subdivision sub) {
 
 int click_velocity(const MetronomeClick& click) {
     if (click.level == 0) {
-        return click.accent ? ACCENT_VELOCITY : CLICK_VELOCITY;
+        return click.accent ? CLICK_ACCENT_VELOCITY : CLICK_VELOCITY;
     }
     return click.level == 1 ? SUBDIVISION_VELOCITY : SIXTEENTH_VELOCITY;
 }

@@ -29,7 +29,7 @@ struct MetronomeClick {
 inline constexpr int CLICK_CHANNEL = gm::DRUM_CHANNEL;
 inline constexpr int CLICK_NOTE = gm::SIDE_STICK;
 inline constexpr int CLICK_VELOCITY = 100;
-inline constexpr int ACCENT_VELOCITY = 127;
+inline constexpr int CLICK_ACCENT_VELOCITY = 127;
 inline constexpr int SUBDIVISION_VELOCITY = 70;
 inline constexpr int SIXTEENTH_VELOCITY = 50;
 int click_velocity(const MetronomeClick& click);

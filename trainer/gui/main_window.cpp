@@ -29,6 +29,7 @@
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/canvas_widget.h"
 #include "trainer/gui/chart_menus.h"
+#include "trainer/gui/coach_menu.h"
 #include "trainer/gui/field_label.h"
 #include "trainer/gui/history_window.h"
 #include "trainer/gui/kit_window.h"
@@ -293,6 +294,7 @@ void MainWindow::build_menu() {
     practice_menu_->addAction(QStringLiteral("History\u2026"), this,
                               [this] { open_history_window(); });
     practice_menu_->addAction(QStringLiteral("Loop\u2026"), this, [this] { open_loop_panel(); });
+    build_coach_menu(practice_menu_, *ui_app_);
 
     build_chart_menus(menuBar(), *ui_app_);
 }

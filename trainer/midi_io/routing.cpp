@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "trainer/chart/drum_tracks.h"
 #include "trainer/chart/vocabulary.h"
@@ -14,6 +15,13 @@ namespace {
 // Where the outputs restart: just below chart time 0.0, so that the first window of a
 // play-through, (last, cur], takes the song's opening events at 0.0 s as well.
 constexpr double OUTPUT_RESTART = -1e-9;
+
+// Whether t falls in one of the ascending spans.
+bool in_spans(const std::vector<TimeSpan>& spans, double t) {
+    const auto after = std::upper_bound(spans.begin(), spans.end(), t,
+                                        [](double v, const TimeSpan& s) { return v < s.from; });
+    return after != spans.begin() && std::prev(after)->contains(t);
+}
 
 } // namespace
 
@@ -76,6 +84,9 @@ int fold_for_led(int note) {
 
 std::optional<midi::Message> audio_message(const midi::Message& msg, int track,
                                            const RouteFilters& filters) {
+    if (track == CLICK_TRACK) {
+        return msg;
+    }
     if (!should_send(msg, track, filters)) {
         return std::nullopt;
     }
@@ -85,7 +96,7 @@ std::optional<midi::Message> audio_message(const midi::Message& msg, int track,
 
 std::optional<midi::Message> led_message(const midi::Message& msg, int track,
                                          const RouteFilters& filters) {
-    if (!msg.is_note() || !DrumTrackFilter(filters.drum_tracks, filters.drum_channel_tracks)
+    if (track == CLICK_TRACK || !msg.is_note() || !DrumTrackFilter(filters.drum_tracks, filters.drum_channel_tracks)
                                .takes_part(track, msg.channel())) {
         return std::nullopt;
     }
@@ -138,7 +149,12 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
     for (; i < events.size() && events[i].t <= cur; ++i) {
         const TimedMessage& entry = events[i];
         const std::optional<double> due = timing ? timing->clock_at(entry.t) : std::nullopt;
+        const bool hushed = entry.track != CLICK_TRACK && entry.msg.is_note_on() &&
+                            in_spans(filters.hushed, entry.t);
         for (const OutputDestination& to : destinations) {
+            if (hushed && to.clicks) {
+                continue;
+            }
             if (const auto m = to.route(entry.msg, entry.track, filters)) {
                 send_quietly(*to.port, *m, due);
             }

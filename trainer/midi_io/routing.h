@@ -22,8 +22,16 @@ struct RouteFilters {
     std::set<int> muted_notes;  // lane mutes
     bool lane_mute_affects_led = false;
     std::set<int> drum_channel_tracks; // the chart's: drum tracks whose drums are on channel 9 only
+    // Chart times, ascending, in which the song's notes do not sound where the clicks do: the
+    // metronome's "Click only" and the gap click's silent bars. Note-offs still go, so that
+    // nothing hangs.
+    std::vector<TimeSpan> hushed;
     friend bool operator==(const RouteFilters&, const RouteFilters&) = default;
 };
+
+// The track of the metronome's clicks among the song's events: they sound where the count-in's
+// clicks sound, past every filter, and nowhere else.
+inline constexpr int CLICK_TRACK = -1;
 
 // Whether an event goes to Audio Out: a channel message of an unmuted track, not a note of a
 // muted lane on a drum track, and let through by the play mode.
@@ -53,7 +61,7 @@ using RouteFn = std::optional<midi::Message> (*)(const midi::Message& msg, int t
 struct OutputDestination {
     OutputPort* port = nullptr;
     RouteFn route = nullptr;
-    bool clicks = false; // the count-in's clicks sound here
+    bool clicks = false; // the count-in's clicks sound here: the output that is heard
     friend bool operator==(const OutputDestination&, const OutputDestination&) = default;
 };
 

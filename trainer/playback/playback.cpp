@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "trainer/chart/drum_tracks.h"
+#include "trainer/playback/click_track.h"
 
 namespace tarvelo {
 
@@ -32,6 +33,7 @@ void Playback::load(MidiChart chart, const std::string& name, const std::filesys
         for (int track : choose_drum_tracks(*song_.chart)) {
             song_.drum_tracks.insert(track);
         }
+        make_click_track(true);
         rig_.output_scheduler.set_plan(output_plan(), held);
     }
     song_.loaded_song = name;
@@ -68,6 +70,32 @@ void Playback::set_routing(PlayMode mode, bool lane_mute_affects_led) {
     lane_mute_affects_led_ = lane_mute_affects_led;
 }
 
+void Playback::set_coach(const CoachSettings& coach) {
+    auto held = rig_.output_scheduler.hold();
+    const bool gaps_changed = !(coach.gap == coach_.gap);
+    coach_ = coach;
+    make_click_track(gaps_changed);
+    rig_.output_scheduler.set_plan(output_plan(), held);
+}
+
+void Playback::make_click_track(bool draw_gaps) {
+    events_with_clicks_.clear();
+    hushed_.clear();
+    if (!song_.chart) {
+        gap_plan_ = {};
+        return;
+    }
+    if (draw_gaps) {
+        gap_plan_ = tarvelo::gap_plan(*song_.chart, coach_.gap, gap_rng_);
+    }
+    if (!coach_.clicks()) {
+        return;
+    }
+    events_with_clicks_ = with_clicks(song_.chart->full_events,
+                                      click_events(*song_.chart, coach_.metronome, gap_plan_));
+    hushed_ = hushed_spans(*song_.chart, coach_, gap_plan_);
+}
+
 void Playback::follow_song_dynamics() {
     judging_.song_dynamics =
         song_.chart
@@ -89,6 +117,7 @@ void Playback::start(double preroll, const std::optional<TimeSpan>& section, int
     // Each play-through is judged on its own, as each pass of a loop is: a drummer who plays
     // the song again is graded again. The counters run on, as they do over passes.
     judging_.reopen(*song_.chart);
+    demo_ = false;
     if (section) {
         loop_run_ = LoopRun{};
         loop_run_.active = true;
@@ -101,12 +130,26 @@ void Playback::start(double preroll, const std::optional<TimeSpan>& section, int
     {
         auto held = rig_.output_scheduler.hold();
         loop_run_ = LoopRun{};
+        if (coach_.gap.random) {
+            make_click_track(true);
+        }
         transport_.start(preroll);
         follow_audio();
         rig_.output_scheduler.router().restart();
         rig_.output_scheduler.set_plan(output_plan(), held);
     }
     judging_.session.begin(*song_.chart);
+}
+
+void Playback::start_demo(double preroll) {
+    auto held = rig_.output_scheduler.hold();
+    demo_ = true;
+    loop_run_ = LoopRun{};
+    judging_.session.abandon();
+    transport_.start(preroll);
+    follow_audio();
+    rig_.output_scheduler.router().restart();
+    rig_.output_scheduler.set_plan(output_plan(), held);
 }
 
 void Playback::start_pass() {
@@ -137,6 +180,7 @@ void Playback::next_pass() {
 
 void Playback::stop() {
     loop_run_.active = false;
+    demo_ = false;
     // The output thread halts first; then nothing follows the All Notes Off.
     auto held = rig_.output_scheduler.hold();
     transport_.stop();
@@ -152,6 +196,7 @@ void Playback::reset() {
         transport_.stop();
         follow_audio();
         loop_run_ = LoopRun{};
+        demo_ = false;
         rig_.output_scheduler.router().restart();
         rig_.output_scheduler.set_plan(output_plan(), held);
         // A song load in the middle of a play-through would otherwise leave the synthesizer's
@@ -173,7 +218,8 @@ PlaybackStep Playback::tick(double now, const KitMap& kit) {
                            loop_run_.active ? std::optional(loop_run_.span) : std::nullopt};
     const PlayTiming heard = heard_timing();
     while (auto item = rig_.evq.get_nowait()) {
-        if (item->kind == "hit") {
+        // The demo plays the part itself: strokes meanwhile are nobody's to judge.
+        if (item->kind == "hit" && !demo_) {
             judging_._on_hit(chart, heard, scope, item->note, item->ts, item->velocity, &kit);
         }
     }
@@ -183,7 +229,7 @@ PlaybackStep Playback::tick(double now, const KitMap& kit) {
     // Song events leave on the output thread at their due times; the tick only makes sure it
     // sends from the state of now.
     sync_outputs();
-    if (!chart || !transport_.timing.start_ts) {
+    if (!chart || !transport_.timing.start_ts || demo_) {
         return step;
     }
     const double cur = step.position;
@@ -209,16 +255,30 @@ void Playback::change_outputs(const std::function<void()>& change) {
 }
 
 RouteFilters Playback::route_filters() const {
-    return RouteFilters{play_mode_,
-                        song_.drum_tracks,
-                        song_.muted_tracks,
-                        song_.muted_notes,
-                        lane_mute_affects_led_,
-                        song_.chart ? song_.chart->drum_channel_tracks : std::set<int>{}};
+    RouteFilters filters{play_mode_,
+                         song_.drum_tracks,
+                         song_.muted_tracks,
+                         song_.muted_notes,
+                         lane_mute_affects_led_,
+                         song_.chart ? song_.chart->drum_channel_tracks : std::set<int>{},
+                         hushed_};
+    if (demo_) {
+        // The demo is the drum part as meant: every lane heard, with or without the rest.
+        filters.muted_notes.clear();
+        filters.hushed.clear();
+        if (filters.mode == PlayMode::all_except_drums) {
+            filters.mode = PlayMode::all_instruments;
+        }
+    }
+    return filters;
 }
 
 OutputPlan Playback::output_plan() const {
-    OutputPlan plan{song_.chart ? &song_.chart->full_events : nullptr,
+    const std::vector<TimedMessage>* events = nullptr;
+    if (song_.chart) {
+        events = coach_.clicks() ? &events_with_clicks_ : &song_.chart->full_events;
+    }
+    OutputPlan plan{events,
                     heard_timing(),
                     route_filters(),
                     rig_.destinations(),

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 
@@ -12,6 +13,8 @@
 #include "trainer/base/own_audio.h"
 #include "trainer/base/play_timing.h"
 #include "trainer/chart/chart.h"
+#include "trainer/coach/coach_settings.h"
+#include "trainer/coach/gap_click.h"
 #include "trainer/kit/kit_map.h"
 #include "trainer/midi_io/output_scheduler.h"
 #include "trainer/midi_io/play_mode.h"
@@ -54,6 +57,9 @@ class Playback {
     bool toggle_lane_mute(int note);
     // What Audio Out plays, and whether lane mutes keep notes off LED Out too.
     void set_routing(PlayMode mode, bool lane_mute_affects_led);
+    // The metronome and the gap click from the next event on; a random choice of silent bars
+    // is drawn afresh at every start.
+    void set_coach(const CoachSettings& coach);
 
     // ---- the transport -----------------------------------------------------------------------
     void set_speed(double speed);
@@ -64,6 +70,10 @@ class Playback {
     // Starts the play-through `preroll` seconds from now: over the whole song, or, with a
     // section, as the first pass of a loop whose speed trainer begins at `tempo` %.
     void start(double preroll, const std::optional<TimeSpan>& section, int tempo);
+    // The demo: the song's drum part played as it is meant from the top, `preroll` seconds from
+    // now, every note of every lane at its velocity, whatever the play mode leaves out of Audio
+    // Out; strokes are not judged and nothing is recorded. It ends with stop().
+    void start_demo(double preroll);
     // The loop's next pass, after the notes of the last one were silenced.
     void next_pass();
     // The speed trainer's answer to the pass just over.
@@ -97,6 +107,10 @@ class Playback {
     const Transport& transport() const { return transport_; }
     const Judging& judging() const { return judging_; }
     const LoopRun& loop_run() const { return loop_run_; }
+    const CoachSettings& coach() const { return coach_; }
+    // The silent bars of the play-through under way (or of the next one).
+    const GapPlan& gap_plan() const { return gap_plan_; }
+    bool demo() const { return demo_; }
     // The timing of what goes by the timing alone (song events, judging): the recording's while
     // it plays.
     PlayTiming heard_timing() const;
@@ -111,6 +125,9 @@ class Playback {
     void follow_song_dynamics();
     OutputPlan output_plan() const;
     RouteFilters route_filters() const;
+    // Makes the clicks and the song's silences of the loaded chart afresh; with the scheduler
+    // held, since its thread reads the events.
+    void make_click_track(bool draw_gaps);
 
     Rig& rig_;
     OwnAudio* audio_;
@@ -120,6 +137,13 @@ class Playback {
     LoopRun loop_run_;    // the loop while it runs
     PlayMode play_mode_ = PlayMode::drums_only;
     bool lane_mute_affects_led_ = false;
+    CoachSettings coach_;
+    GapPlan gap_plan_;
+    std::mt19937 gap_rng_{std::random_device{}()};
+    // The song's events with the metronome's clicks among them, while the click sounds.
+    std::vector<TimedMessage> events_with_clicks_;
+    std::vector<TimeSpan> hushed_;
+    bool demo_ = false;
 };
 
 } // namespace tarvelo

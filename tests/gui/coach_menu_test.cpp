@@ -1,0 +1,80 @@
+// The practice coach's entries of the Practice menu on the real main window, offscreen: found
+// by their texts, they change the App's metronome and gap click and start the demo.
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/play/play_helpers.h"
+#include "tests/support/harness.h"
+#include "trainer/gui/main_window.h"
+
+namespace tarvelo::testing {
+namespace {
+
+// The entry of a menu, or of one of its submenus, with this text.
+QAction* entry(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions()) {
+        if (a->text() == text) {
+            return a;
+        }
+        if (a->menu() != nullptr) {
+            if (QAction* inner = entry(a->menu(), text)) {
+                return inner;
+            }
+        }
+    }
+    return nullptr;
+}
+
+TEST(CoachMenu, TheEntriesChangeTheMetronomeAndTheGapClickAndStartTheDemo) {
+    TempAppDir dir;
+    FakeClock clock;
+    FakePorts ports;
+    OutputPump output;
+    std::filesystem::create_directories(dir.dirs().mid_dir);
+    const auto bytes = song_of({{1.0, 38}});
+    std::ofstream(dir.dirs().mid_dir / "snare.mid", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    MainWindow window(dir.dirs(), clock, ports, nullptr, &output);
+    window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
+    window.start();
+    window.show();
+    QTest::mouseClick(window.load_button(), Qt::LeftButton);
+    const App& app = window.app();
+    QMenu* practice = window.practice_menu();
+
+    for (const char* text : {"Metronome", "None", "Eighths", "Sixteenths", "Triplets", "25 %",
+                             "100 %", "Click only", "Gap click", "2 on, 2 off", "Random", "Click",
+                             "Song", "Both", "Demo"}) {
+        ASSERT_NE(entry(practice, QString::fromUtf8(text)), nullptr) << text;
+    }
+    entry(practice, "Metronome")->trigger();
+    entry(practice, "Sixteenths")->trigger();
+    entry(practice, "50 %")->trigger();
+    entry(practice, "Gap click")->trigger();
+    entry(practice, "4 on, 2 off")->trigger();
+    entry(practice, "Both")->trigger();
+    const CoachSettings& coach = app.fields().coach.get();
+    EXPECT_EQ(coach.metronome, (MetronomeSettings{true, Subdivision::sixteenths, 50, false}));
+    EXPECT_TRUE(coach.gap.on);
+    EXPECT_EQ(coach.gap.on_bars, 4);
+    EXPECT_EQ(coach.gap.off_bars, 2);
+    EXPECT_EQ(coach.gap.silences, GapSilences::both);
+    EXPECT_TRUE(entry(practice, "Sixteenths")->isChecked());
+    EXPECT_FALSE(entry(practice, "None")->isChecked());
+    EXPECT_TRUE(entry(practice, "4 on, 2 off")->isChecked());
+
+    entry(practice, "Demo")->trigger();
+    EXPECT_TRUE(app.playback().demo());
+    EXPECT_EQ(app.fields().play_btn_text.get(), "Stop");
+}
+
+} // namespace
+} // namespace tarvelo::testing
