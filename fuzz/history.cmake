@@ -5,6 +5,7 @@ add_executable(history_fuzz
   ${CMAKE_CURRENT_LIST_DIR}/history_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/trainer/practice/history_db.cpp
   ${PROJECT_SOURCE_DIR}/trainer/practice/history_file.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/practice/history_gap.cpp
   ${PROJECT_SOURCE_DIR}/trainer/practice/history_rows.cpp
   ${PROJECT_SOURCE_DIR}/trainer/practice/history_schema.cpp
 )

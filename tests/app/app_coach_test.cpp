@@ -206,6 +206,46 @@ TEST(GapClick, SilentBarsLeaveOutWhatTheySilenceAndTheStrokesInThemAreJudged) {
     }
 }
 
+TEST(GapClick, TheTimingInHeardAndSilentBarsAndTheDriftAreShownAndRecorded) {
+    Coaching h;
+    App& app = h.start_song();
+    GapSettings gap;
+    gap.on = true;
+    app.change_gap_click(gap);
+    app.start();
+    const double start = h.start_ts();
+    // On the beat while the click is heard, then 10 ms later with every silent bar.
+    const double late_ms[] = {0.0, 0.0, 10.0, 20.0};
+    for (int beat = 0; beat < 16; ++beat) {
+        h.strike(KICK, start + 0.5 * beat + late_ms[beat / 4] / 1000.0);
+    }
+    h.run_until(start + 8.5);
+    const std::optional<GapResult> shown = app.playback().gap_result();
+    ASSERT_TRUE(shown);
+    EXPECT_THAT(gap_timing_lines(shown->timing, shown->stretches),
+                ::testing::ElementsAre("Heard bars: 0 ms \xC2\xB1" "0 ms, 8 strokes",
+                                       "Silent bars: +15 ms \xC2\xB1" "5 ms, 8 strokes",
+                                       "Bars 3-4 silent: drifting +10.0 ms per bar"));
+    app.stop();
+    ASSERT_EQ(h.store.results.size(), 1u);
+    const std::optional<GapResult>& kept = h.store.results[0].gap;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->timing.silent.strokes, 8);
+    EXPECT_NEAR(kept->timing.silent.mean_ms, 15.0, 1e-6);
+    ASSERT_EQ(kept->stretches.size(), 1u);
+    EXPECT_NEAR(*kept->stretches[0].drift_ms_per_bar, 10.0, 1e-6);
+
+    // Without the gap click a result has no such figures.
+    app.change_gap_click(GapSettings{});
+    app.start();
+    h.strike(KICK, h.start_ts());
+    h.run_until(h.start_ts() + 1.0);
+    app.stop();
+    ASSERT_EQ(h.store.results.size(), 2u);
+    EXPECT_FALSE(h.store.results[1].gap);
+    EXPECT_FALSE(app.playback().gap_result());
+}
+
 TEST(Demo, PlaysEveryDrumNoteAsMeantJudgesNothingAndRecordsNothing) {
     Coaching h;
     App& app = h.start_song("All except drums");

@@ -2,6 +2,7 @@
 // by their texts, they change the App's metronome and gap click and start the demo.
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
 #include "trainer/gui/main_window.h"
+#include "trainer/gui/timing_window.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -70,6 +72,17 @@ TEST(CoachMenu, TheEntriesChangeTheMetronomeAndTheGapClickAndStartTheDemo) {
     EXPECT_TRUE(entry(practice, "Sixteenths")->isChecked());
     EXPECT_FALSE(entry(practice, "None")->isChecked());
     EXPECT_TRUE(entry(practice, "4 on, 2 off")->isChecked());
+
+    // The Timing window tells the heard bars from the silent ones while the gap click is on.
+    entry(practice, QString::fromUtf8("Timing\u2026"))->trigger();
+    ASSERT_NE(window.timing_window(), nullptr);
+    window.timing_window()->refresh();
+    QLabel* gap = window.timing_window()->gap_timing();
+    EXPECT_TRUE(gap->isVisibleTo(window.timing_window()));
+    EXPECT_EQ(gap->text(), "Heard bars: no strokes\nSilent bars: no strokes");
+    entry(practice, "Gap click")->trigger();
+    window.timing_window()->refresh();
+    EXPECT_FALSE(gap->isVisibleTo(window.timing_window()));
 
     entry(practice, "Demo")->trigger();
     EXPECT_TRUE(app.playback().demo());

@@ -47,7 +47,8 @@ TEST_F(History, NewFileHasTheCurrentSchemaInWalMode) {
     EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), history::SCHEMA_VERSION);
     EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
     EXPECT_EQ(table_names(raw),
-              (std::vector<std::string>{"lane_timing", "preferences", "results", "song_settings"}));
+              (std::vector<std::string>{"gap_drift", "gap_timing", "lane_timing", "preferences",
+                                        "results", "song_settings"}));
     EXPECT_TRUE(console.lines.empty());
 }
 
@@ -78,6 +79,53 @@ TEST_F(History, EveryFieldComesBackAsRecorded) {
     expect_same_result(got[1], pass);
     EXPECT_EQ(got[2].id, ids[0]);
     expect_same_result(got[2], whole);
+    EXPECT_TRUE(console.lines.empty());
+}
+
+// The gap click's figures come back with their result, one song's alone where asked, and a
+// result without them has none.
+TEST_F(History, GapClickFiguresComeBackWithTheirResult) {
+    PlayResult gapped = sample_result(1);
+    SilentStretch drifting;
+    drifting.first_bar = 2;
+    drifting.last_bar = 3;
+    drifting.drift_ms_per_bar = 4.5;
+    SilentStretch unknown;
+    unknown.first_bar = 6;
+    unknown.last_bar = 7;
+    gapped.gap = GapResult{{{16, 1.5, 6.0}, {12, 14.0, 9.5}}, {drifting, unknown}};
+    PlayResult other = sample_result(2, "fill.mid");
+    other.gap = GapResult{{{4, 0.0, 1.0}, {0, 0.0, 0.0}}, {}};
+    PlayResult plain = sample_result(3);
+    {
+        HistoryDb db = open();
+        for (const PlayResult* r : {&gapped, &other, &plain}) {
+            db.record(*r);
+        }
+    }
+    HistoryDb db = open();
+    const std::vector<PlayResult> got = db.results("groove.mid");
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_FALSE(got[0].gap);
+    ASSERT_TRUE(got[1].gap);
+    const GapResult& g = *got[1].gap;
+    EXPECT_EQ(g.timing.heard.strokes, 16);
+    EXPECT_DOUBLE_EQ(g.timing.heard.mean_ms, 1.5);
+    EXPECT_DOUBLE_EQ(g.timing.heard.spread_ms, 6.0);
+    EXPECT_EQ(g.timing.silent.strokes, 12);
+    EXPECT_DOUBLE_EQ(g.timing.silent.mean_ms, 14.0);
+    EXPECT_DOUBLE_EQ(g.timing.silent.spread_ms, 9.5);
+    ASSERT_EQ(g.stretches.size(), 2u);
+    EXPECT_EQ(g.stretches[0].first_bar, 2);
+    EXPECT_EQ(g.stretches[0].last_bar, 3);
+    EXPECT_EQ(g.stretches[0].drift_ms_per_bar, 4.5);
+    EXPECT_EQ(g.stretches[1].first_bar, 6);
+    EXPECT_FALSE(g.stretches[1].drift_ms_per_bar);
+    const std::vector<PlayResult> all = db.results();
+    ASSERT_EQ(all.size(), 3u);
+    ASSERT_TRUE(all[1].gap);
+    EXPECT_EQ(all[1].gap->timing.heard.strokes, 4);
+    EXPECT_TRUE(all[1].gap->stretches.empty());
     EXPECT_TRUE(console.lines.empty());
 }
 

@@ -210,7 +210,7 @@ TEST_F(HistoryCli, OlderOrDamagedHistoriesGetASentenceAndAreLeftAlone) {
         {"negative version", with_version(-5),
          " cannot be read: its schema version -5 is none that Tarvelo writes.\n"},
         {"newer version", with_version(7),
-         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 2).\n"},
+         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 3).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

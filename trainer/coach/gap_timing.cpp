@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
+
+#include "common/text.h"
 
 namespace tarvelo {
 
@@ -96,6 +99,48 @@ std::vector<SilentStretch> silent_drift(const BarRecord& bars, const GapPlan& pl
         stretches.push_back(s);
     }
     return stretches;
+}
+
+} // namespace tarvelo
+
+namespace tarvelo {
+
+namespace {
+
+std::string signed_ms(double ms) {
+    const long whole = std::lround(ms);
+    return (whole > 0 ? "+" : "") + std::to_string(whole) + " ms";
+}
+
+std::string figures_line(const char* bars, const ErrorFigures& f) {
+    if (f.strokes == 0) {
+        return std::string(bars) + ": no strokes";
+    }
+    return std::string(bars) + ": " + signed_ms(f.mean_ms) + " \xC2\xB1" +
+           std::to_string(std::lround(f.spread_ms)) + " ms, " + std::to_string(f.strokes) +
+           (f.strokes == 1 ? " stroke" : " strokes");
+}
+
+} // namespace
+
+std::vector<std::string> gap_timing_lines(const GapTiming& timing,
+                                          const std::vector<SilentStretch>& stretches) {
+    std::vector<std::string> lines{figures_line("Heard bars", timing.heard),
+                                   figures_line("Silent bars", timing.silent)};
+    for (const SilentStretch& s : stretches) {
+        std::string bars = s.first_bar == s.last_bar
+                               ? "Bar " + std::to_string(s.first_bar + 1)
+                               : "Bars " + std::to_string(s.first_bar + 1) + "-" +
+                                     std::to_string(s.last_bar + 1);
+        if (s.drift_ms_per_bar) {
+            const double d = std::round(*s.drift_ms_per_bar * 10.0) / 10.0;
+            lines.push_back(bars + " silent: drifting " + (d > 0 ? "+" : "") + one_decimal(d) +
+                            " ms per bar");
+        } else {
+            lines.push_back(bars + " silent: too few strokes to tell");
+        }
+    }
+    return lines;
 }
 
 } // namespace tarvelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "trainer/coach/bar_figures.h"
@@ -27,5 +28,12 @@ struct SilentStretch {
     std::optional<double> drift_ms_per_bar;
 };
 std::vector<SilentStretch> silent_drift(const BarRecord& bars, const GapPlan& plan);
+
+// The figures as the Timing window shows them, a line each: "Heard bars: +4 ms ±9 ms, 32
+// strokes", "Silent bars: ...", then a line per silent stretch, "Bars 3-4 silent: drifting
+// +3.5 ms per bar" (bars counted from 1), or "... too few strokes to tell" where no drift
+// could be drawn.
+std::vector<std::string> gap_timing_lines(const GapTiming& timing,
+                                          const std::vector<SilentStretch>& stretches);
 
 } // namespace tarvelo

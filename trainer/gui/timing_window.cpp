@@ -126,6 +126,8 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     column->addSpacing(10);
     dynamics_ = new DynamicsTable(app, TEXT, DIM, this);
     column->addWidget(dynamics_);
+    gap_ = new QLabel(this);
+    column->addWidget(gap_);
     column->addSpacing(10);
     column->addWidget(histogram_, 1);
     column->addSpacing(10);
@@ -146,7 +148,21 @@ void TimingWindow::refresh() {
     }
     histogram_->show_bins(figures.histogram());
     dynamics_->refresh();
+    show_gap_timing();
     show_correction();
+}
+
+void TimingWindow::show_gap_timing() {
+    const std::optional<GapResult> gap = app_.playback().gap_result();
+    gap_->setVisible(gap.has_value());
+    if (!gap) {
+        return;
+    }
+    QStringList lines;
+    for (const std::string& line : gap_timing_lines(gap->timing, gap->stretches)) {
+        lines << QString::fromStdString(line);
+    }
+    gap_->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TimingWindow::show_row(Row& row, const LaneFigures& f) {

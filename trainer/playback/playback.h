@@ -20,6 +20,7 @@
 #include "trainer/midi_io/play_mode.h"
 #include "trainer/midi_io/rig.h"
 #include "trainer/play/transport.h"
+#include "trainer/playback/bar_tally.h"
 #include "trainer/playback/song_state.h"
 #include "trainer/practice/judging.h"
 #include "trainer/practice/loop.h"
@@ -101,6 +102,9 @@ class Playback {
     int stroke_correction_ms() const;
     // The play-through's result, once; nothing without a song or a judged stroke.
     std::optional<PlayResult> take_result();
+    // With the gap click on: the timing so far in the heard bars and the silent ones, and the
+    // drift through each silent stretch.
+    std::optional<GapResult> gap_result() const;
 
     // ---- what the window shows ---------------------------------------------------------------
     const SongState& song() const { return song_; }
@@ -144,6 +148,7 @@ class Playback {
     std::vector<TimedMessage> events_with_clicks_;
     std::vector<TimeSpan> hushed_;
     bool demo_ = false;
+    BarTally bar_tally_; // the graded strokes' errors by bar, for the gap click's figures
 };
 
 } // namespace tarvelo

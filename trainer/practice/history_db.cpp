@@ -8,6 +8,7 @@
 
 #include "common/file_io.h"
 #include "trainer/practice/history_file.h"
+#include "trainer/practice/history_gap.h"
 #include "trainer/practice/history_rows.h"
 #include "trainer/practice/history_schema.h"
 
@@ -242,6 +243,9 @@ std::int64_t HistoryDb::record(const PlayResult& result) {
             lane.exec();
             lane.reset();
         }
+        if (result.gap) {
+            history::write_gap(db, id, *result.gap);
+        }
         tx.commit();
         return id;
     });
@@ -286,6 +290,7 @@ std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& son
                                history::read_dynamics(lane_rows, 5)});
             }
         }
+        history::read_gaps(db, song, index, out);
         return out;
     });
 }

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include "common/file_io.h"
+#include "trainer/practice/history_gap.h"
 
 namespace tarvelo::history {
 
@@ -135,9 +136,14 @@ void upgrade_from_1(SQLite::Database& db) {
     add_missing_columns(db, "lane_timing", DYNAMICS_COLUMNS);
 }
 
+// The third layout adds the gap click's figures, in tables of their own.
+void upgrade_from_2(SQLite::Database& db) {
+    db.exec(CREATE_GAP_TABLES);
+}
+
 using Step = void (*)(SQLite::Database&);
 // STEPS[v] takes a file from version v to v + 1.
-constexpr Step STEPS[] = {upgrade_from_0, upgrade_from_1};
+constexpr Step STEPS[] = {upgrade_from_0, upgrade_from_1, upgrade_from_2};
 static_assert(std::size(STEPS) == SCHEMA_VERSION);
 
 // SQLite answers some malformed schemas with "out of memory". Where a small database of its
@@ -234,6 +240,8 @@ void check_layout(SQLite::Database& db) {
         std::string("SELECT position, ") + LANE_COLUMNS + " FROM lane_timing",
         "SELECT key, value FROM preferences",
         "SELECT song, key, value FROM song_settings",
+        GAP_TIMING_QUERY,
+        GAP_DRIFT_QUERY,
     };
     for (const std::string& q : queries) {
         try {

@@ -10,7 +10,7 @@ class Exception;
 namespace tarvelo::history {
 
 // The layout this program writes; PRAGMA user_version holds it in the file.
-inline constexpr int SCHEMA_VERSION = 2;
+inline constexpr int SCHEMA_VERSION = 3;
 
 // The columns the history reads, in the order its queries list them.
 inline constexpr const char* RESULT_COLUMNS =

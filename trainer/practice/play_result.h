@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "trainer/coach/gap_timing.h"
+
 namespace tarvelo {
 
 // How hard the strokes came against how hard their notes were meant, where the song has
@@ -34,6 +36,13 @@ struct LoopSection {
     double to = 0.0;
 };
 
+// A play-through with the gap click: the timing in the heard bars and in the silent ones, and
+// how the error moved through each silent stretch.
+struct GapResult {
+    GapTiming timing;
+    std::vector<SilentStretch> stretches;
+};
+
 // The record of one play-through, or of one pass of the loop.
 struct PlayResult {
     std::int64_t id = 0;        // database row id; 0 until stored
@@ -56,6 +65,7 @@ struct PlayResult {
     std::optional<DynamicsResult> dynamics;
     int pass = 0;                       // 0: a whole play-through; 1, 2, ...: a pass of the loop
     std::optional<LoopSection> section; // the loop section of a pass
+    std::optional<GapResult> gap;       // absent: the gap click was off
 };
 
 // The moment as local time in ISO 8601 with the offset from UTC: "2026-12-15T11:22:33+01:00".
