@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -388,6 +389,37 @@ int run(const std::filesystem::path& out) {
     timers.run();
     save(&window, out, "four_lane.png");
     app.stop();
+
+    // The practice coach: the metronome in eighths and the gap click, two bars heard and two
+    // silent; the drummer keeps time while the click is heard and drifts late through the
+    // silence, 6 ms more with every silent bar.
+    app.change_metronome({true, Subdivision::eighths, 100, false});
+    GapSettings gap;
+    gap.on = true;
+    app.change_gap_click(gap);
+    if (QMenu* menu = open_menu(window, "Practice")) {
+        save(menu, out, "practice_menu.png");
+        menu->close();
+    }
+    app.load_song();
+    clock.t += 60.0;
+    app.start();
+    const std::vector<double>& bars = app.song().chart->bars;
+    for (const NoteEvent& ev : app.song().chart->events) {
+        const auto bar = static_cast<long>(std::upper_bound(bars.begin(), bars.end(), ev.t + 1e-6) -
+                                           bars.begin()) - 1;
+        const double late = bar % 4 < 2 ? 0.002 * (bar % 3) : 0.006 * (bar % 4 - 1);
+        app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + late), 100});
+    }
+    clock.t = *app.timing().clock_at(app.song().chart->length);
+    timers.run();
+    window.open_timing_window();
+    window.timing_window()->resize(window.timing_window()->sizeHint());
+    save(window.timing_window(), out, "timing_gap.png");
+    window.timing_window()->close();
+    app.stop();
+    app.change_metronome({});
+    app.change_gap_click({});
     std::filesystem::remove_all(home);
     return 0;
 }
