@@ -5,7 +5,10 @@
 //         latency;
 //   kit   a virtual drum kit behind a capture driver strikes into the trainer's MIDI In over the
 //         program's own JACK client, which plays each stroke on the synthesizer as it comes;
-//         stroke to onset.
+//         stroke to onset;
+//   metronome  the metronome's clicks, eighths at a Tempo % of 70 over a tempo map that
+//         changes, with "Click only" so the song is hushed, go through the output scheduler
+//         into "Tarvelo Synth"; each click's onset against its beat on the grid.
 // A recording JACK client stamps every frame of the synthesizer's output with JACK's frame
 // counter and the period's clock reading; onsets are found in what it recorded.
 #include <jack/jack.h>
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -36,6 +40,7 @@
 #include "trainer/midi_io/output_slot.h"
 #include "trainer/midi_io/port_names.h"
 #include "trainer/midi_io/stroke_sources.h"
+#include "trainer/playback/click_track.h"
 #include "trainer/settings/json_store.h"
 
 namespace tarvelo {
@@ -222,6 +227,32 @@ struct Rig {
     SynthPorts ports;
 };
 
+// Sends `events` through the output scheduler into `port` at `speed`, a second from now on,
+// recording the synthesizer for SONG_SECONDS of playing; gives the clock reading of the start.
+double play_through(Rig& rig, OutputPort& port, Recorder& recorder,
+                    const std::vector<TimedMessage>& events, double speed,
+                    const RouteFilters& filters) {
+    SteadyClock clock;
+    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread,
+                              rig.rt.hook("output scheduler", SCHEDULER_THREAD_PRIORITY));
+    recorder.start();
+    const double start = clock.now() + 1.0;
+    OutputPlan plan;
+    plan.events = &events;
+    plan.timing = PlayTiming{start, speed, 0.0};
+    plan.filters = filters;
+    plan.destinations = {destination(output_role(PortRole::audio_out), port)};
+    {
+        auto held = scheduler.hold();
+        scheduler.router().restart();
+        scheduler.set_plan(plan, held);
+    }
+    sleep_s(start + SONG_SECONDS + 0.5 - clock.now());
+    scheduler.shut_down();
+    recorder.stop();
+    return start;
+}
+
 int measure_song() {
     Rig rig;
     auto port = rig.ports.open_output(BUILT_IN_SYNTH_NAME);
@@ -234,24 +265,9 @@ int measure_song() {
         song.push_back(
             {0.01 + i * SIXTEENTH, midi::Message::note_on(gm::DRUM_CHANNEL, WOOD_BLOCK, 100), 0});
     }
-    SteadyClock clock;
-    OutputScheduler scheduler(clock, OutputScheduler::Mode::own_thread,
-                              rig.rt.hook("output scheduler", SCHEDULER_THREAD_PRIORITY));
-    recorder.start();
-    const double start = clock.now() + 1.0;
-    OutputPlan plan;
-    plan.events = &song;
-    plan.timing = PlayTiming{start, 1.0, 0.0};
-    plan.filters.mode = PlayMode::all_instruments;
-    plan.destinations = {destination(output_role(PortRole::audio_out), *port)};
-    {
-        auto held = scheduler.hold();
-        scheduler.router().restart();
-        scheduler.set_plan(plan, held);
-    }
-    sleep_s(start + SONG_SECONDS + 0.5 - clock.now());
-    scheduler.shut_down();
-    recorder.stop();
+    RouteFilters filters;
+    filters.mode = PlayMode::all_instruments;
+    const double start = play_through(rig, *port, recorder, song, 1.0, filters);
 
     const std::vector<float> samples = recorder.samples();
     const auto cycles = recorder.cycles();
@@ -455,6 +471,121 @@ int measure_kit() {
     return ms.size() == strokes.size() ? 0 : 1;
 }
 
+// The first frame of [from, to) above the level: clearly heard where nothing else sounds.
+std::optional<std::size_t> heard_from(const std::vector<float>& samples, std::size_t from,
+                                      std::size_t to, float level = 1e-3f) {
+    for (std::size_t i = from; i < std::min(to, samples.size()); ++i) {
+        if (std::abs(samples[i]) > level) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+// Frames from a click's start to its being clearly heard, at its velocity, rendered to memory.
+int click_attack(const std::filesystem::path& soundfont, double rate, int velocity) {
+    Synth synth(soundfont, rate, 0.0);
+    AudioMixer mixer;
+    mixer.add(&synth);
+    OfflineAudioOutput out(mixer, rate, 64, 0.0);
+    synth.play_now(midi::Message::note_on(CLICK_CHANNEL, CLICK_NOTE, velocity));
+    out.render_until(0.5);
+    mixer.remove(&synth);
+    const auto found = heard_from(out.left(), 0, out.left().size());
+    return found ? static_cast<int>(*found) : 0;
+}
+
+int measure_metronome() {
+    constexpr double SPEED = 0.7;
+    Rig rig;
+    auto port = rig.ports.open_output(BUILT_IN_SYNTH_NAME);
+    const AudioFormat format = *rig.engine.format();
+    const auto soundfont = find_soundfont("/", "");
+    Recorder recorder;
+    // A tempo map of 120 BPM, then 150 BPM from the ninth bar: the grid the chart keeps.
+    MidiChart chart;
+    double t = 0.0;
+    for (int beat = 0; t < SONG_SECONDS * SPEED; ++beat) {
+        chart.beats.push_back(t);
+        if (beat % 4 == 0) {
+            chart.bars.push_back(t);
+        }
+        t += beat < 32 ? 0.5 : 0.4;
+    }
+    MetronomeSettings metronome{true, Subdivision::eighths, 100, true};
+    CoachSettings coach{metronome, {}};
+    const std::vector<TimedMessage> clicks = click_events(chart, metronome, {});
+    RouteFilters filters;
+    filters.hushed = hushed_spans(chart, coach, {});
+    const double start = play_through(rig, *port, recorder, clicks, SPEED, filters);
+
+    const std::vector<float> samples = recorder.samples();
+    const auto cycles = recorder.cycles();
+    const double rate = recorder.rate();
+    const double latency = rig.engine.synth()->scheduling_delay();
+    std::map<int, int> attack;
+    std::vector<double> deviation;
+    std::vector<double> beats_only;
+    double mean_signed = 0.0;
+    std::size_t expected_clicks = 0;
+    for (std::size_t k = 0; k < clicks.size(); ++k) {
+        const TimedMessage& click = clicks[k];
+        if (!click.msg.is_note_on()) {
+            continue;
+        }
+        ++expected_clicks;
+        const int velocity = click.msg.velocity();
+        if (attack.count(velocity) == 0) {
+            attack[velocity] = click_attack(*soundfont, rate, velocity);
+        }
+        // The frame of the recording at the click's clock reading plus the latency: found
+        // through the period whose clock reading is the last before it.
+        const double due = start + click.t / SPEED + latency;
+        const auto c = std::upper_bound(
+            cycles.begin(), cycles.end(), due,
+            [](double v, const Recorder::Cycle& cycle) { return v < cycle.clock; });
+        if (c == cycles.begin()) {
+            continue;
+        }
+        const auto& cycle = *std::prev(c);
+        const double frame = static_cast<double>(cycle.offset) + (due - cycle.clock) * rate;
+        // Searched from 5 ms before its place to 20 ms after it, well within the eighths'
+        // spacing; a click before it still ringing there is told apart by its level.
+        const auto from = static_cast<std::size_t>(std::max(0.0, frame - 0.005 * rate));
+        const auto to = static_cast<std::size_t>(frame + 0.020 * rate);
+        float ringing = 0.0f;
+        for (std::size_t i = from - std::min<std::size_t>(from, 64); i < from; ++i) {
+            ringing = std::max(ringing, std::abs(samples[i]));
+        }
+        const auto heard = heard_from(samples, from, to, std::max(1e-3f, 4.0f * ringing));
+        if (!heard || *heard == from) {
+            continue; // lost
+        }
+        const double signed_ms =
+            (static_cast<double>(*heard) - attack[velocity] - frame) / rate * 1000.0;
+        const double ms = std::abs(signed_ms);
+        mean_signed += signed_ms;
+        deviation.push_back(ms);
+        if (k % 4 == 0) {
+            beats_only.push_back(ms);
+        }
+    }
+    std::printf("%zu clicks, %zu heard at %d frames per period (attack per velocity taken off); "
+                "constant latency %.3f ms\n",
+                expected_clicks, deviation.size(), format.period_frames, latency * 1000.0);
+    print_figures("click onset from its place on the beat grid (eighths, Tempo % 70)", deviation);
+    print_figures("the beats alone", beats_only);
+    std::printf("mean signed deviation %.3f ms (late +); the synthesizer starts a note on the "
+                "edge of its %d-frame block nearest to its time, up to %.3f ms off\n",
+                deviation.empty() ? 0.0 : mean_signed / static_cast<double>(deviation.size()),
+                Synth::BLOCK_FRAMES, Synth::BLOCK_FRAMES / 2.0 / rate * 1000.0);
+    report_late_periods(cycles, format);
+    const bool within = !deviation.empty() &&
+                        *std::max_element(deviation.begin(), deviation.end()) <= 0.7;
+    std::printf("every click within 0.7 ms of its beat: %s\n", within ? "yes" : "no");
+    return deviation.size() == expected_clicks && within ? 0 : 1;
+}
+
 } // namespace
 } // namespace tarvelo
 
@@ -467,10 +598,13 @@ int main(int argc, char** argv) {
         if (mode == "kit") {
             return tarvelo::measure_kit();
         }
+        if (mode == "metronome") {
+            return tarvelo::measure_metronome();
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "synth_timing: %s\n", e.what());
         return 1;
     }
-    std::fprintf(stderr, "usage: synth_timing song|kit (with a JACK server running)\n");
+    std::fprintf(stderr, "usage: synth_timing song|kit|metronome (with a JACK server running)\n");
     return 2;
 }
