@@ -206,6 +206,29 @@ TEST(GapClick, SilentBarsLeaveOutWhatTheySilenceAndTheStrokesInThemAreJudged) {
     }
 }
 
+TEST(GapClick, RandomSilentBarsFollowTheLeadInAndTheLongestSilence) {
+    Coaching h;
+    App& app = h.start_song();
+    GapSettings gap;
+    gap.on = true;
+    gap.random = true;
+    gap.silent_share = 1.0; // every bar that may fall silent does
+    gap.lead_in = 1;
+    gap.max_off = 2;
+    app.change_gap_click(gap);
+    app.start();
+    const double start = h.start_ts();
+    h.run_until(start + 8.5);
+    // Bar 1 heard, bars 2 and 3 silent, bar 4 heard after the longest silence, bar 5 silent.
+    std::vector<double> heard;
+    for (const Note& n : h.clicks()) {
+        heard.push_back(n.at - start);
+    }
+    EXPECT_THAT(heard, ::testing::ElementsAre(0.0, 0.5, 1.0, 1.5, 6.0, 6.5, 7.0, 7.5));
+    EXPECT_EQ(app.playback().gap_plan().silent_bars(),
+              (std::vector<bool>{false, true, true, false, true}));
+}
+
 TEST(GapClick, TheTimingInHeardAndSilentBarsAndTheDriftAreShownAndRecorded) {
     Coaching h;
     App& app = h.start_song();
