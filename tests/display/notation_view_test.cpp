@@ -72,9 +72,12 @@ TEST_F(NotationSwitch, EachRowOfTheDrumKeyMutesItsLane) {
         app.click_canvas(60, static_cast<int>(row->y0));
         EXPECT_TRUE(app.song().muted_notes.empty());
     }
-    // Right of the key nothing is clickable.
+    // Right of the key nothing is clickable, and a drag across the sheet chooses no section:
+    // sections are dragged on the highways.
     app.click_canvas(500, 100);
     EXPECT_TRUE(app.song().muted_notes.empty());
+    app.drag_section(200, 100, 700, 100, true);
+    EXPECT_FALSE(app.fields().loop.get().on);
 }
 
 TEST_F(NotationSwitch, ASongWithoutDrumNotesSaysWhy) {

@@ -56,13 +56,22 @@ class PagePainter {
     }
 
   private:
+    // Straight lines along the axes are filled as thin rectangles: the same pixels, and the
+    // raster engine fills far faster than it strokes antialiased lines.
+    void hline(double x0, double x1, double y, const std::string& color, double width) {
+        c_.rect(x0, y - width / 2.0, x1, y + width / 2.0, color, "", 0.0);
+    }
+    void vline(double x, double y0, double y1, const std::string& color, double width) {
+        c_.rect(x - width / 2.0, std::min(y0, y1), x + width / 2.0, std::max(y0, y1), color, "", 0.0);
+    }
+
     void staff(const SheetSystem& s) {
         for (int line = 0; line < 5; ++line) {
             const double y = s.top_line + line * sp_;
-            c_.line(s.x0, y, s.x1, y, staff_ink::STAFF, 1.0);
+            hline(s.x0, s.x1, y, staff_ink::STAFF, 1.0);
         }
         const double bottom = s.top_line + 4 * sp_;
-        c_.line(s.x0, s.top_line, s.x0, bottom, staff_ink::INK, 1.0);
+        vline(s.x0, s.top_line, bottom, staff_ink::INK, 1.0);
         // The percussion clef: two thick bars over the middle of the staff.
         for (const double dx : {1.0, 1.7}) {
             c_.rect(s.x0 + dx * sp_, s.top_line + sp_, s.x0 + (dx + 0.4) * sp_,
@@ -79,10 +88,10 @@ class PagePainter {
         const notation::SheetMeasure& sm = sheet_.measures[index];
         const double bottom = s.top_line + 4 * sp_;
         if (index + 1 == sheet_.score.measures.size()) {
-            c_.line(sm.x1 - 0.8 * sp_, s.top_line, sm.x1 - 0.8 * sp_, bottom, staff_ink::INK, 1.0);
+            vline(sm.x1 - 0.8 * sp_, s.top_line, bottom, staff_ink::INK, 1.0);
             c_.rect(sm.x1 - 0.45 * sp_, s.top_line, sm.x1, bottom, staff_ink::INK, "", 0.0);
         } else {
-            c_.line(sm.x1, s.top_line, sm.x1, bottom, staff_ink::INK, 1.0);
+            vline(sm.x1, s.top_line, bottom, staff_ink::INK, 1.0);
         }
         if (m.show_time) {
             const double x = sm.x0 + 1.6 * sp_;
@@ -224,16 +233,16 @@ class PagePainter {
         const double half = 1.0 * sp_;
         for (int p = 10; p <= pos; p += 2) {
             const double y = sheet_.y_of(s, p);
-            c_.line(x - half, y, x + half, y, staff_ink::INK, 1.0);
+            hline(x - half, x + half, y, staff_ink::INK, 1.0);
         }
         for (int p = -2; p >= pos; p -= 2) {
             const double y = sheet_.y_of(s, p);
-            c_.line(x - half, y, x + half, y, staff_ink::INK, 1.0);
+            hline(x - half, x + half, y, staff_ink::INK, 1.0);
         }
     }
 
     void stem_to(Drawn& d, double tip) {
-        c_.line(d.stem_x, d.near, d.stem_x, tip, staff_ink::INK, 1.2);
+        vline(d.stem_x, d.near, tip, staff_ink::INK, 1.2);
         d.stemmed = true;
     }
 
