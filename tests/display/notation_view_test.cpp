@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "common/midi/gm_drums.h"
 #include "tests/display/display_helpers.h"
 #include "tests/notation/groove.h"
 #include "tests/support/harness.h"
@@ -167,6 +169,62 @@ TEST_F(NotationPage, JudgedNotesTakeTheirResultsColourAndMutedLanesAreGrey) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const CanvasItem& l) {
         return l.fill == "#22c55e" || l.fill == "#ef4444";
     })) << "the first hi-hat's cross keeps its colour";
+}
+
+// Every drum on its place of the common drum key, in spaces below the staff's top line, with
+// the head it is written with; the crash on a ledger line of its own.
+TEST(NotationStaff, EachDrumStandsOnItsPlaceInTheDrumKey) {
+    struct Case {
+        int note;
+        double spaces_below_top; // negative: above the staff
+        const char* head;        // "oval" (a filled head) or "cross"
+    };
+    const Case cases[] = {
+        {gm::BASS_DRUM_1, 3.5, "oval"},     {gm::ACOUSTIC_SNARE, 1.5, "oval"},
+        {gm::HI_MID_TOM, 0.5, "oval"},      {gm::LOW_TOM, 1.0, "oval"},
+        {gm::HIGH_FLOOR_TOM, 2.5, "oval"},  {gm::LOW_FLOOR_TOM, 3.0, "oval"},
+        {gm::CRASH_CYMBAL_1, -1.0, "cross"}, {gm::RIDE_CYMBAL_1, 0.0, "cross"},
+        {gm::CLOSED_HI_HAT, -0.5, "cross"}, {gm::OPEN_HI_HAT, -0.5, "cross"},
+        {gm::PEDAL_HI_HAT, 4.5, "cross"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(note_label(c.note));
+        SongBuilder song;
+        song.note(0, c.note);
+        const MidiChart chart = song.load();
+        const notation::Sheet sheet =
+            notation::lay_out_sheet(notation::build_score(chart), 1000, 600, notation_view_style());
+        RecordingCanvas canvas;
+        LaneColors colors;
+        std::set<int> none;
+        LaneIcons icons;
+        draw_notation(canvas, Scene{&chart, 0.0, 1000, 600, colors, none, none, icons,
+                                    std::nullopt, false, nullptr, nullptr, &sheet});
+        const double sp = sheet.style.space;
+        const double top = sheet.systems.front().top_line;
+        std::optional<double> y;
+        double x = 1e9;
+        for (const CanvasItem& it : canvas.items) {
+            if (it.x0 <= KEY_EDGE || it.x0 >= x) {
+                continue;
+            }
+            const bool head = std::string(c.head) == "oval"
+                                  ? it.kind == "oval" && !it.fill.empty()
+                                  : it.kind == "line" && it.x0 != it.x1 && it.y0 != it.y1;
+            if (head) {
+                x = it.x0;
+                y = (it.y0 + it.y1) / 2.0;
+            }
+        }
+        ASSERT_TRUE(y.has_value());
+        EXPECT_NEAR((*y - top) / sp, c.spaces_below_top, 1e-9);
+        const auto rects = canvas.of_kind("rect");
+        const bool ledger = std::any_of(rects.begin(), rects.end(), [&](const CanvasItem& r) {
+            return r.x1 - r.x0 < 3.0 * sp && r.x1 - r.x0 > sp &&
+                   std::abs((r.y0 + r.y1) / 2.0 - (top - sp)) < 1e-9;
+        });
+        EXPECT_EQ(ledger, c.note == gm::CRASH_CYMBAL_1);
+    }
 }
 
 } // namespace

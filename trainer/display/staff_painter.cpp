@@ -1,6 +1,8 @@
 #include "trainer/display/staff_painter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cmath>
 #include <vector>
 
@@ -32,14 +34,13 @@ const std::string OPEN_BRACKET = "(";
 const std::string CLOSE_BRACKET = ")";
 const std::string NEAREST_MARK = "\xE2\x89\x88"; // "≈": written at its nearest point
 
+// "♩ = 120", with a tenth where the tempo has one.
 std::string tempo_text(double tempo) {
-    const long whole = std::lround(tempo);
-    std::string number = std::abs(tempo - static_cast<double>(whole)) < 0.05
-                             ? std::to_string(whole)
-                             : std::to_string(static_cast<long>(std::lround(tempo * 10.0)) / 10) +
-                                   "." +
-                                   std::to_string(static_cast<long>(std::lround(tempo * 10.0)) % 10);
-    return "\xE2\x99\xA9 = " + number; // "♩ = 120"
+    const double tenths = std::round(tempo * 10.0) / 10.0;
+    std::array<char, 32> number{};
+    std::snprintf(number.data(), number.size(), tenths == std::floor(tenths) ? "%.0f" : "%.1f",
+                  tenths);
+    return std::string("\xE2\x99\xA9 = ") + number.data();
 }
 
 // Draws one page; the state every element of a voice shares.
