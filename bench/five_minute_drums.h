@@ -26,7 +26,8 @@ inline tarvelo::MidiChart five_minute_song() {
     std::int64_t last = 0;
     const auto note = [&](std::int64_t tick, int key, int velocity) {
         tick = std::max(last, tick + jitter());
-        track.push_back(tarvelo::midi::Message::note_on(9, key, velocity, static_cast<std::uint32_t>(tick - last)));
+        track.push_back(tarvelo::midi::Message::note_on(9, key, velocity,
+                                                        static_cast<std::uint32_t>(tick - last)));
         last = tick;
     };
     for (int bar = 0; bar < 150; ++bar) {
@@ -34,13 +35,15 @@ inline tarvelo::MidiChart five_minute_song() {
             const std::int64_t at = (bar * 4 + beat) * std::int64_t{TPB};
             if (bar % 4 == 3 && beat >= 2) {
                 for (int i = 0; i < 3; ++i) {
-                    note(at + i * TPB / 3, i == 0 ? tarvelo::gm::HI_MID_TOM : tarvelo::gm::LOW_FLOOR_TOM, 100);
+                    note(at + i * TPB / 3,
+                         i == 0 ? tarvelo::gm::HI_MID_TOM : tarvelo::gm::LOW_FLOOR_TOM, 100);
                 }
                 continue;
             }
             for (int i = 0; i < 4; ++i) {
                 if (i == 0) {
-                    note(at, beat % 2 == 0 ? tarvelo::gm::BASS_DRUM_1 : tarvelo::gm::ACOUSTIC_SNARE, 110);
+                    note(at, beat % 2 == 0 ? tarvelo::gm::BASS_DRUM_1 : tarvelo::gm::ACOUSTIC_SNARE,
+                         110);
                 }
                 note(at + i * TPB / 4, tarvelo::gm::CLOSED_HI_HAT, i == 0 ? 120 : 80);
             }

@@ -50,8 +50,8 @@ struct Frame {
     }
     void draw(Canvas& canvas) {
         const double t = chart.length / 2 + static_cast<double>(frame++ % 60) / 60.0;
-        const Scene scene{&chart,  t,     W,       H,       colors, muted,
-                          tracks,  icons, std::nullopt, false, nullptr, nullptr, sheet};
+        const Scene scene{&chart,       t,     W,       H,       colors, muted, tracks, icons,
+                          std::nullopt, false, nullptr, nullptr, sheet};
         benchmark::DoNotOptimize(repaint_view(canvas, scene, *notation_view()));
     }
     MidiChart chart;

@@ -126,8 +126,8 @@ TEST_F(NotationPage, ThePageAndTheCursorFollowThePlayPosition) {
         double t;
         int page;
     };
-    for (const Case c : {Case{-1.0, 1}, Case{turn - 0.01, 1}, Case{turn + 0.75, 2},
-                         Case{1e4, sheet.pages}}) {
+    for (const Case c :
+         {Case{-1.0, 1}, Case{turn - 0.01, 1}, Case{turn + 0.75, 2}, Case{1e4, sheet.pages}}) {
         SCOPED_TRACE(c.t);
         draw(c.t);
         const auto texts = canvas.of_kind("text");
@@ -163,8 +163,8 @@ TEST_F(NotationPage, JudgedNotesTakeTheirResultsColourAndMutedLanesAreGrey) {
         ++by_colour[head.fill];
     }
     EXPECT_EQ(by_colour["#22c55e"] + by_colour["#ef4444"], 1); // the kick: a filled head
-    EXPECT_GT(by_colour[staff_ink::MUTED], 0);                  // the snares
-    EXPECT_GT(by_colour[staff_ink::INK], 0);                    // the other kicks
+    EXPECT_GT(by_colour[staff_ink::MUTED], 0);                 // the snares
+    EXPECT_GT(by_colour[staff_ink::INK], 0);                   // the other kicks
     const auto lines = canvas.of_kind("line");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const CanvasItem& l) {
         return l.fill == "#22c55e" || l.fill == "#ef4444";
@@ -180,11 +180,11 @@ TEST(NotationStaff, EachDrumStandsOnItsPlaceInTheDrumKey) {
         const char* head;        // "oval" (a filled head) or "cross"
     };
     const Case cases[] = {
-        {gm::BASS_DRUM_1, 3.5, "oval"},     {gm::ACOUSTIC_SNARE, 1.5, "oval"},
-        {gm::HI_MID_TOM, 0.5, "oval"},      {gm::LOW_TOM, 1.0, "oval"},
-        {gm::HIGH_FLOOR_TOM, 2.5, "oval"},  {gm::LOW_FLOOR_TOM, 3.0, "oval"},
+        {gm::BASS_DRUM_1, 3.5, "oval"},      {gm::ACOUSTIC_SNARE, 1.5, "oval"},
+        {gm::HI_MID_TOM, 0.5, "oval"},       {gm::LOW_TOM, 1.0, "oval"},
+        {gm::HIGH_FLOOR_TOM, 2.5, "oval"},   {gm::LOW_FLOOR_TOM, 3.0, "oval"},
         {gm::CRASH_CYMBAL_1, -1.0, "cross"}, {gm::RIDE_CYMBAL_1, 0.0, "cross"},
-        {gm::CLOSED_HI_HAT, -0.5, "cross"}, {gm::OPEN_HI_HAT, -0.5, "cross"},
+        {gm::CLOSED_HI_HAT, -0.5, "cross"},  {gm::OPEN_HI_HAT, -0.5, "cross"},
         {gm::PEDAL_HI_HAT, 4.5, "cross"},
     };
     for (const Case& c : cases) {
@@ -198,8 +198,8 @@ TEST(NotationStaff, EachDrumStandsOnItsPlaceInTheDrumKey) {
         LaneColors colors;
         std::set<int> none;
         LaneIcons icons;
-        draw_notation(canvas, Scene{&chart, 0.0, 1000, 600, colors, none, none, icons,
-                                    std::nullopt, false, nullptr, nullptr, &sheet});
+        draw_notation(canvas, Scene{&chart, 0.0, 1000, 600, colors, none, none, icons, std::nullopt,
+                                    false, nullptr, nullptr, &sheet});
         const double sp = sheet.style.space;
         const double top = sheet.systems.front().top_line;
         std::optional<double> y;

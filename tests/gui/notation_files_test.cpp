@@ -34,7 +34,8 @@ std::optional<std::string> run(const std::string& command) {
 }
 
 bool have_poppler() {
-    const auto out = run("command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null && echo ok");
+    const auto out =
+        run("command -v pdfinfo >/dev/null && command -v pdftotext >/dev/null && echo ok");
     return out && out->find("ok") != std::string::npos;
 }
 
@@ -54,7 +55,8 @@ TEST(NotationFiles, ThePdfHoldsTheWholeSongOnNumberedPagesUnderItsTitle) {
     EXPECT_NE(info.find("A4"), std::string::npos) << info;
     const auto page_text = [&](int page) {
         const std::string n = std::to_string(page);
-        return run("pdftotext -f " + n + " -l " + n + " '" + path_to_utf8(pdf) + "' -").value_or("");
+        return run("pdftotext -f " + n + " -l " + n + " '" + path_to_utf8(pdf) + "' -")
+            .value_or("");
     };
     const std::string first = page_text(1);
     EXPECT_NE(first.find("Backbeat"), std::string::npos) << first;
@@ -85,9 +87,10 @@ TEST(NotationFiles, TheTitleIsAFilesNameWithoutItsExtensionOrAFoldersWholeName) 
         const char* key;
         const char* title;
     };
-    for (const Case c : {Case{"groove.mid", "groove"}, Case{"LOUD.MID", "LOUD"},
-                         Case{"score.musicxml", "score"}, Case{"Band - Song (live)", "Band - Song (live)"},
-                         Case{"Mr. Big", "Mr. Big"}, Case{"v1.2 demo", "v1.2 demo"}}) {
+    for (const Case c :
+         {Case{"groove.mid", "groove"}, Case{"LOUD.MID", "LOUD"}, Case{"score.musicxml", "score"},
+          Case{"Band - Song (live)", "Band - Song (live)"}, Case{"Mr. Big", "Mr. Big"},
+          Case{"v1.2 demo", "v1.2 demo"}}) {
         EXPECT_EQ(notation_title(c.key), c.title) << c.key;
     }
 }

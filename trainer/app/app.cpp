@@ -61,7 +61,8 @@ App::App(AppEnv env)
     fields_.mode_var.set(fields_.play_mode.get());
     fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs()))));
     fields_.show_dynamics.set(prefs().get_bool(SHOW_DYNAMICS_KEY, false));
-    fields_.notation_view.set(notation_view() != nullptr && prefs().get_bool(NOTATION_VIEW_KEY, false));
+    fields_.notation_view.set(notation_view() != nullptr &&
+                              prefs().get_bool(NOTATION_VIEW_KEY, false));
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);

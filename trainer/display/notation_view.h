@@ -29,9 +29,7 @@ class NotationView final : public HighwayView {
         return draw_notation(canvas, scene);
     }
     // Sections are dragged on the highways; the sheet reads no time from a point.
-    double time_at(double /*x*/, double /*y*/, double cur, int /*h*/) const override {
-        return cur;
-    }
+    double time_at(double /*x*/, double /*y*/, double cur, int /*h*/) const override { return cur; }
 };
 
 } // namespace tarvelo

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "trainer/display/views.h"
@@ -23,11 +23,11 @@ using notation::WrittenNote;
 namespace {
 
 constexpr int BOTTOM_LINE_STEP = 4 * 7 + 2; // E4
-constexpr double STEM = 3.5;      // a stem's length beyond its last head, in spaces
-constexpr double HEAD_RX = 0.62;  // half a notehead's width
-constexpr double BEAM = 0.45;     // a beam's thickness
-constexpr double BEAM_GAP = 0.75; // from one beam to the next
-constexpr double HOOK = 0.9;      // a short beam's length
+constexpr double STEM = 3.5;                // a stem's length beyond its last head, in spaces
+constexpr double HEAD_RX = 0.62;            // half a notehead's width
+constexpr double BEAM = 0.45;               // a beam's thickness
+constexpr double BEAM_GAP = 0.75;           // from one beam to the next
+constexpr double HOOK = 0.9;                // a short beam's length
 
 const std::string TRIPLET_MARK = "3";
 const std::string OPEN_BRACKET = "(";
@@ -63,7 +63,8 @@ class PagePainter {
         c_.rect(x0, y - width / 2.0, x1, y + width / 2.0, color, "", 0.0);
     }
     void vline(double x, double y0, double y1, const std::string& color, double width) {
-        c_.rect(x - width / 2.0, std::min(y0, y1), x + width / 2.0, std::max(y0, y1), color, "", 0.0);
+        c_.rect(x - width / 2.0, std::min(y0, y1), x + width / 2.0, std::max(y0, y1), color, "",
+                0.0);
     }
 
     void staff(const SheetSystem& s) {
@@ -79,8 +80,9 @@ class PagePainter {
                     s.top_line + 3 * sp_, staff_ink::INK, "", 0.0);
         }
         if (s.first > 0) {
-            c_.text(s.x0, s.top_line - 1.6 * sp_, std::to_string(sheet_.score.measures[s.first].number),
-                    staff_ink::FAINT, TextAnchor::west);
+            c_.text(s.x0, s.top_line - 1.6 * sp_,
+                    std::to_string(sheet_.score.measures[s.first].number), staff_ink::FAINT,
+                    TextAnchor::west);
         }
     }
 
@@ -96,7 +98,8 @@ class PagePainter {
         }
         if (m.show_time) {
             const double x = sm.x0 + 1.6 * sp_;
-            c_.text(x, s.top_line + sp_, std::to_string(m.beats), staff_ink::INK, TextAnchor::center);
+            c_.text(x, s.top_line + sp_, std::to_string(m.beats), staff_ink::INK,
+                    TextAnchor::center);
             c_.text(x, s.top_line + 3 * sp_, std::to_string(m.beat_type), staff_ink::INK,
                     TextAnchor::center);
         }
@@ -104,9 +107,9 @@ class PagePainter {
             c_.text(sm.x0 + 0.4 * sp_, s.top_line - 5.2 * sp_, tempo_text(m.tempo), staff_ink::INK,
                     TextAnchor::west);
         }
-        const bool both_rest = m.voices[0].elements.size() == 1 &&
-                               m.voices[0].elements[0].value < 0 &&
-                               m.voices[1].elements.size() == 1 && m.voices[1].elements[0].value < 0;
+        const bool both_rest =
+            m.voices[0].elements.size() == 1 && m.voices[0].elements[0].value < 0 &&
+            m.voices[1].elements.size() == 1 && m.voices[1].elements[0].value < 0;
         for (std::size_t v = 0; v < 2; ++v) {
             if (both_rest && v == 1) {
                 break;
@@ -116,10 +119,10 @@ class PagePainter {
     }
 
     struct Drawn {
-        double x = 0.0;      // the first head's centre
+        double x = 0.0; // the first head's centre
         double stem_x = 0.0;
-        double near = 0.0;   // y of the head farthest from the stem's end
-        double far = 0.0;    // y of the head nearest to it
+        double near = 0.0; // y of the head farthest from the stem's end
+        double far = 0.0;  // y of the head nearest to it
         bool stemmed = false;
     };
 
@@ -219,7 +222,8 @@ class PagePainter {
             if (e.dotted) {
                 const double dy = pos % 2 == 0 ? -0.5 * sp_ : 0.0;
                 const double r = 0.18 * sp_;
-                c_.oval(hx + 1.2 * sp_ - r, y + dy - r, hx + 1.2 * sp_ + r, y + dy + r, color, "", 0.0);
+                c_.oval(hx + 1.2 * sp_ - r, y + dy - r, hx + 1.2 * sp_ + r, y + dy + r, color, "",
+                        0.0);
             }
             if (first) {
                 d.near = y;
@@ -257,8 +261,8 @@ class PagePainter {
 
     // Accents beyond the stem's end.
     void marks(const Drawn& d, const Element& e, double tip, Stem stem) {
-        const bool accent =
-            std::any_of(e.notes.begin(), e.notes.end(), [](const WrittenNote& n) { return n.accent; });
+        const bool accent = std::any_of(e.notes.begin(), e.notes.end(),
+                                        [](const WrittenNote& n) { return n.accent; });
         if (!accent) {
             return;
         }
@@ -347,7 +351,8 @@ class PagePainter {
         const int shift = centred ? 0 : stem == Stem::up ? 2 : -4;
         const notation::SheetMeasure& sm = sheet_.measures[m];
         if (e.value <= 1) {
-            const double x = e.value < 0 ? (sm.beat_x.front() + sm.beat_x.back()) / 2.0 : x_of(m, e);
+            const double x =
+                e.value < 0 ? (sm.beat_x.front() + sm.beat_x.back()) / 2.0 : x_of(m, e);
             // A whole rest hangs from the fourth line, a half rest sits on the third.
             const double y = sheet_.y_of(s, (e.value == 1 ? 4 : 6) + shift);
             const double y0 = e.value == 1 ? y - 0.5 * sp_ : y;
@@ -357,8 +362,8 @@ class PagePainter {
         const double x = x_of(m, e);
         const double y = sheet_.y_of(s, 4 + shift);
         if (e.value == 2) {
-            const double pts[][2] = {{0.15, -1.5}, {-0.35, -0.8}, {0.3, -0.05}, {-0.3, 0.55},
-                                     {0.2, 1.25}};
+            const double pts[][2] = {
+                {0.15, -1.5}, {-0.35, -0.8}, {0.3, -0.05}, {-0.3, 0.55}, {0.2, 1.25}};
             for (std::size_t k = 0; k + 1 < std::size(pts); ++k) {
                 c_.line(x + pts[k][0] * sp_, y + pts[k][1] * sp_, x + pts[k + 1][0] * sp_,
                         y + pts[k + 1][1] * sp_, staff_ink::INK, k == 1 ? 2.6 : 1.4);
@@ -373,8 +378,10 @@ class PagePainter {
                 const double dy = top + k * 0.9 * sp_;
                 const double dx = x - 0.35 * sp_ - k * 0.25 * sp_;
                 const double r = 0.27 * sp_;
-                c_.oval(dx - r, dy - r + 0.2 * sp_, dx + r, dy + r + 0.2 * sp_, staff_ink::INK, "", 0.0);
-                c_.line(dx, dy + 0.3 * sp_, x + 0.5 * sp_ - k * 0.25 * sp_, dy, staff_ink::INK, 1.2);
+                c_.oval(dx - r, dy - r + 0.2 * sp_, dx + r, dy + r + 0.2 * sp_, staff_ink::INK, "",
+                        0.0);
+                c_.line(dx, dy + 0.3 * sp_, x + 0.5 * sp_ - k * 0.25 * sp_, dy, staff_ink::INK,
+                        1.2);
             }
         }
         if (e.dotted) {

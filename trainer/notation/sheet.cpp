@@ -10,8 +10,8 @@ namespace {
 // Widths in spaces. A beat is as wide as its finest notes need: a beat of sixteenths reads
 // at about 1.7 spaces a note, a beat of one note or a rest at 4.
 constexpr double BEAT_WIDTH[] = {4.0, 4.0, 6.0, 6.6, 6.8}; // by the beat's finest split: 1, 2, 3, 4
-constexpr double LEAD = 1.6;     // from a bar line to the first beat
-constexpr double TAIL = 0.6;     // from the last beat to the bar line
+constexpr double LEAD = 1.6;                               // from a bar line to the first beat
+constexpr double TAIL = 0.6;                               // from the last beat to the bar line
 constexpr double TIME_SIG = 2.4; // a time signature at the measure's start
 constexpr double CLEF = 3.0;     // the clef at a system's start
 // The last system is stretched only while its measures grow by no more than this.
@@ -39,8 +39,8 @@ int beat_split(const Measure& m, int b, int beat_divisions) {
 }
 
 struct Natural {
-    double fixed = 0.0;             // lead, tail, time signature
-    std::vector<double> beats;      // natural width of each beat
+    double fixed = 0.0;        // lead, tail, time signature
+    std::vector<double> beats; // natural width of each beat
     double beats_total = 0.0;
 };
 
@@ -59,9 +59,11 @@ Natural natural_width(const Measure& m, double space) {
 } // namespace
 
 std::size_t Sheet::system_of(std::size_t measure) const {
-    const auto it = std::upper_bound(systems.begin(), systems.end(), measure,
-                                     [](std::size_t m, const SheetSystem& s) { return m < s.last; });
-    return it == systems.end() ? systems.size() - 1 : static_cast<std::size_t>(it - systems.begin());
+    const auto it =
+        std::upper_bound(systems.begin(), systems.end(), measure,
+                         [](std::size_t m, const SheetSystem& s) { return m < s.last; });
+    return it == systems.end() ? systems.size() - 1
+                               : static_cast<std::size_t>(it - systems.begin());
 }
 
 double Sheet::x_of(std::size_t measure, double division) const {
@@ -92,8 +94,8 @@ Sheet lay_out_sheet(Score score, int width, int height, const SheetStyle& style)
     const double left = style.margin + style.key_width;
     const double right = width - style.margin;
     const double pitch = (ROOM_ABOVE + STAFF_SPACES + ROOM_BELOW) * sp;
-    sheet.systems_per_page = std::max(
-        1, static_cast<int>((height - style.top - style.bottom) / pitch));
+    sheet.systems_per_page =
+        std::max(1, static_cast<int>((height - style.top - style.bottom) / pitch));
 
     const std::vector<Measure>& measures = sheet.score.measures;
     std::vector<Natural> natural;
@@ -123,8 +125,7 @@ Sheet lay_out_sheet(Score score, int width, int height, const SheetStyle& style)
         system.last = last;
         const auto index = static_cast<int>(sheet.systems.size());
         system.page = index / sheet.systems_per_page;
-        system.top_line =
-            style.top + (index % sheet.systems_per_page) * pitch + ROOM_ABOVE * sp;
+        system.top_line = style.top + (index % sheet.systems_per_page) * pitch + ROOM_ABOVE * sp;
         system.x0 = left;
         double x = left + CLEF * sp;
         for (std::size_t m = first; m < last; ++m) {
@@ -154,10 +155,10 @@ SheetPlace place_at(const Sheet& sheet, double t) {
         return {};
     }
     // The last measure whose first beat is at or before t.
-    const auto it = std::upper_bound(measures.begin(), measures.end(), t,
-                                     [](double time, const Measure& m) {
-                                         return !m.beat_times.empty() && time < m.beat_times.front();
-                                     });
+    const auto it =
+        std::upper_bound(measures.begin(), measures.end(), t, [](double time, const Measure& m) {
+            return !m.beat_times.empty() && time < m.beat_times.front();
+        });
     if (it == measures.begin()) {
         return {0, 0.0};
     }
@@ -167,11 +168,12 @@ SheetPlace place_at(const Sheet& sheet, double t) {
     if (bt.size() < 2 || t >= bt.back()) {
         return {index, static_cast<double>(m.duration)};
     }
-    const auto beat = static_cast<std::size_t>(
-        std::upper_bound(bt.begin(), bt.end(), t) - bt.begin()) - 1;
+    const auto beat =
+        static_cast<std::size_t>(std::upper_bound(bt.begin(), bt.end(), t) - bt.begin()) - 1;
     const double span = bt[beat + 1] - bt[beat];
     const double share = span > 0.0 ? (t - bt[beat]) / span : 0.0;
-    const double beat_divisions = static_cast<double>(m.duration) / static_cast<double>(bt.size() - 1);
+    const double beat_divisions =
+        static_cast<double>(m.duration) / static_cast<double>(bt.size() - 1);
     return {index, (static_cast<double>(beat) + share) * beat_divisions};
 }
 
