@@ -18,7 +18,7 @@ else
     clang
     fonts-dejavu-core fonts-noto-color-emoji
     appstream desktop-file-utils dpkg-dev file binutils
-    time
+    time poppler-utils
   )
 fi
 

@@ -63,17 +63,20 @@ struct Perspective : HighwayTest {
 };
 
 // The settings keep a view by its name; any other text, a wrong case among them, is the
-// horizontal view, as it was before the table.
+// horizontal view, as it was before the table. The sheet-music view is chosen by its own
+// switch, never by a settings value.
 TEST(HighwayViews, TheSettingsValuesNameTheViewsAndAnyOtherTextIsHorizontal) {
     std::vector<std::string> names;
     for (const HighwayView* view : highway_views()) {
-        names.emplace_back(view->name());
+        if (view->on_view_switch()) {
+            names.emplace_back(view->name());
+        }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Horizontal", "Perspective"}));
     for (const std::string mode : {"Horizontal", "Perspective"}) {
         EXPECT_EQ(highway_view(mode).name(), mode);
     }
-    for (const std::string mode : {"", "perspective", "Vertical"}) {
+    for (const std::string mode : {"", "perspective", "Vertical", "Notation"}) {
         EXPECT_EQ(highway_view(mode).name(), "Horizontal") << mode;
     }
     // A drag reads the axis its view moves along: x across the strips, y down the road.

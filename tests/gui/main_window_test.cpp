@@ -383,5 +383,28 @@ TEST(MainWindow, KitOpensFromTheConfigMenuAndGoesWithTheMainWindow) {
     w.window.reset();
 }
 
+#ifdef TARVELO_HAVE_NOTATION
+// "Notation" stands in the View menu with print and export beside it; the view switch keeps
+// its two buttons and its choice while notation is shown.
+TEST(MainWindow, TheNotationEntriesOfTheViewMenu) {
+    Window w;
+    w.start();
+    App& app = w.window->app();
+    QAction* shown = bar_entry(*w.window, "View", "Notation");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->isCheckable());
+    EXPECT_FALSE(shown->isChecked());
+    for (const char* text : {"Print notation\xE2\x80\xA6", "Export MusicXML\xE2\x80\xA6"}) {
+        EXPECT_NE(bar_entry(*w.window, "View", QString::fromUtf8(text)), nullptr) << text;
+    }
+    EXPECT_EQ(w.window->findChildren<QRadioButton*>().size(), 2);
+    shown->trigger();
+    EXPECT_TRUE(app.notation_shown());
+    EXPECT_TRUE(w.window->view_button("Horizontal")->isChecked());
+    app.switch_notation_view(false);
+    EXPECT_FALSE(shown->isChecked()) << "the entry follows the switch";
+}
+#endif
+
 } // namespace
 } // namespace tarvelo::testing

@@ -38,4 +38,25 @@ inline MidiChart small_groove() {
     return song.load();
 }
 
+// A rock beat at 120 quarter notes per minute (a bar every two seconds): closed hi-hat
+// eighths, kick on 1 and 3, snare on 2 and 4. Every `busy`-th bar (none for 0) plays its
+// hi-hats in sixteenths.
+inline MidiChart rock_beat(int bars, int busy = 0) {
+    SongBuilder song;
+    for (int bar = 0; bar < bars; ++bar) {
+        const bool fine = busy > 0 && bar % busy == busy - 1;
+        const auto at = static_cast<std::uint32_t>(bar * 1920);
+        for (std::uint32_t t = 0; t < 1920; t += fine ? 120 : 240) {
+            song.note(at + t, gm::CLOSED_HI_HAT);
+            if (t == 0 || t == 960) {
+                song.note(at + t, gm::BASS_DRUM_1);
+            }
+            if (t == 480 || t == 1440) {
+                song.note(at + t, gm::ACOUSTIC_SNARE);
+            }
+        }
+    }
+    return song.load();
+}
+
 } // namespace tarvelo::testing

@@ -158,6 +158,26 @@ TEST(BuildScore, WritesNoteValuesForTheBeatOfTheTimeSignature) {
     EXPECT_EQ(hands[2].beam2, Beam::end);
 }
 
+// A drum doubled 30 ms after itself (a sixteenth of the beat is 125 ms at 120) falls off the
+// grid onto the first stroke's point: one head stands for both, the stroke on the grid.
+TEST(BuildScore, WritesADrumStruckTwiceOntoOnePointOnce) {
+    SongBuilder song;
+    song.note(0, gm::ACOUSTIC_SNARE).note(0, gm::CLOSED_HI_HAT).note(29, gm::ACOUSTIC_SNARE);
+    song.note(480, gm::BASS_DRUM_1);
+    const tarvelo::MidiChart chart = song.load();
+    const Score score = build_score(chart);
+    const Element& first = score.measures[0].voices[0].elements[0];
+    ASSERT_EQ(first.notes.size(), 2u);
+    for (const WrittenNote& n : first.notes) {
+        EXPECT_FALSE(n.off_grid);
+        // Each note knows its chart note, where its judgement is read.
+        EXPECT_EQ(chart.events[n.event].lane, n.lane);
+        EXPECT_DOUBLE_EQ(chart.events[n.event].t, 0.0);
+    }
+    // The measure keeps its beats' chart times, its end after them.
+    EXPECT_EQ(score.measures[0].beat_times, (std::vector<double>{0.0, 0.5, 1.0, 1.5, 2.0}));
+}
+
 TEST(BuildScore, RefusesSongsItCannotWrite) {
     SongBuilder piano;
     piano.note(0, 60, 0); // no lane note on any channel

@@ -3,7 +3,8 @@
 // Synthesizer and Audio windows (rendered to memory, no device), over a seeded groove and a
 // practice history of earlier play-throughs; then a song folder in the text chart format
 // loaded from the song list, with the Difficulty and View menus and "Show dynamics" on. A fixed
-// seed and a settable clock make every run draw the same pictures.
+// seed and a settable clock make every run draw the same pictures. Last, the notation view of
+// a corpus song and of the song folder.
 //   tarvelo-screens OUTPUT_FOLDER
 #include <QAction>
 #include <QApplication>
@@ -31,6 +32,9 @@
 #include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/main_window.h"
+#ifdef TARVELO_HAVE_NOTATION
+#include "trainer/gui/notation_files.h"
+#endif
 #include "trainer/gui/own_audio_dialogs.h"
 #include "trainer/gui/settings_dialogs.h"
 #include "trainer/gui/timing_window.h"
@@ -420,6 +424,31 @@ int run(const std::filesystem::path& out) {
     app.stop();
     app.change_metronome({});
     app.change_gap_click({});
+#ifdef TARVELO_HAVE_NOTATION
+    // The notation view: a corpus song part-way through, its first bars played with the snare
+    // late; then the song folder's rock beat with its ghost notes and accents.
+    const std::string corpus_song = "nfroidure__midifile__PopPunk.mid";
+    std::filesystem::copy_file(path_from_utf8(TARVELO_CORPUS_DIR) / corpus_song,
+                               dirs.mid_dir / corpus_song);
+    app.refresh_songs();
+    app.choose_song(corpus_song);
+    app.load_song();
+    app.switch_notation_view(true);
+    clock.t += 60.0;
+    app.start();
+    play(app, clock, timers, rng, {0.0, 0.045, 0.01, 9}, 0.0, 21.0, 21.0);
+    save(&window, out, "notation.png");
+    app.stop();
+    write_notation_pdf(out / "notation.pdf", *app.song().chart, notation_title(corpus_song));
+    app.choose_song("backbeat");
+    app.load_song();
+    clock.t += 60.0;
+    app.start();
+    play(app, clock, timers, rng, {0.0, 0.0, 0.006, 0}, 0.0, 3.3, 3.3);
+    save(&window, out, "notation_folder.png");
+    app.stop();
+    app.switch_notation_view(false);
+#endif
     std::filesystem::remove_all(home);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/file_io.h"
+#include "trainer/display/highway_view.h"
 #include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
 #include "trainer/settings/settings_seed.h"
@@ -61,6 +62,8 @@ App::App(AppEnv env)
     fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs()))));
     fields_.show_dynamics.set(prefs().get_bool(SHOW_DYNAMICS_KEY, false));
     load_coach();
+    fields_.notation_view.set(notation_view() != nullptr &&
+                              prefs().get_bool(NOTATION_VIEW_KEY, false));
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);

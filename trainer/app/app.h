@@ -17,6 +17,7 @@
 #include "trainer/base/hit_queue.h"
 #include "trainer/base/own_audio.h"
 #include "trainer/chart/chart.h"
+#include "trainer/display/notation_sheets.h"
 #include "trainer/display/scene.h"
 #include "trainer/kit/kit_book.h"
 #include "trainer/midi_io/output_scheduler.h"
@@ -106,6 +107,10 @@ class App {
     // ---- the highway ---------------------------------------------------------------------------
     void choose_view(const std::string& mode); // "Horizontal" or "Perspective"
     void switch_show_dynamics(bool on);        // "Show dynamics"
+    // "Notation": the drum part as sheet music in place of the highway the view switch chose;
+    // kept among the preferences. Off where the build has no notation.
+    void switch_notation_view(bool on);
+    bool notation_shown() const;
     void click_canvas(int x, int y);           // a left click: mutes or unmutes a lane
     // A drag with the right button across the highway chooses the looped section (in bars
     // where the song has them) and turns the loop on when it ends.
@@ -276,6 +281,8 @@ class App {
     std::optional<JsonStore> own_prefs_; // the preferences where the run brings no store
     bool settings_damaged_ = false;      // the settings file could not be read; not yet kept aside
     DisplayState display_;               // what the highway shows
+    // The notation view's sheet, laid out again when the song or the canvas size changes.
+    mutable NotationSheets notation_sheets_;
     // The play-through; after the rig, whose scheduler and queue it works, and gone first.
     Playback playback_;
 

@@ -14,6 +14,16 @@ void App::switch_show_dynamics(bool on) {
     _redraw();
 }
 
+void App::switch_notation_view(bool on) {
+    fields_.notation_view.set(on && notation_view() != nullptr);
+    prefs().set(NOTATION_VIEW_KEY, fields_.notation_view.get());
+    _redraw();
+}
+
+bool App::notation_shown() const {
+    return fields_.notation_view.get() && notation_view() != nullptr;
+}
+
 void App::click_canvas(int x, int y) {
     _on_canvas_click(x, y);
 }
@@ -35,13 +45,16 @@ Scene App::scene(int w, int h) const {
                  display_.dragged_section ? display_.dragged_section : loop_section(),
                  fields_.show_dynamics.get(),
                  &judging().song_dynamics,
-                 &judging().verdicts};
+                 &judging().verdicts,
+                 loaded.chart && notation_shown() ? notation_sheets_.get(*loaded.chart, w, h)
+                                                  : nullptr};
 }
 
 void App::_redraw() {
     Canvas& canvas = host().canvas();
-    if (auto regions = repaint_highway(canvas, scene(canvas.width(), canvas.height()),
-                                       fields_.view_mode.get())) {
+    const HighwayView& view =
+        notation_shown() ? *notation_view() : highway_view(fields_.view_mode.get());
+    if (auto regions = repaint_view(canvas, scene(canvas.width(), canvas.height()), view)) {
         display_.lane_hit_regions = std::move(*regions);
     }
 }

@@ -51,7 +51,7 @@ void App::restore_loop() {
 
 void App::_on_section_drag(int x0, int y0, int x1, int y1, bool done) {
     const std::optional<MidiChart>& chart = song().chart;
-    if (!chart) {
+    if (!chart || notation_shown()) { // sections are dragged on the highways
         return;
     }
     const Canvas& canvas = host().canvas();

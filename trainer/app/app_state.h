@@ -21,6 +21,8 @@ inline constexpr double DEFAULT_PREROLL_S = 2.0;
 
 // Where the "Show dynamics" switch is kept among the preferences.
 inline constexpr const char* SHOW_DYNAMICS_KEY = "show_dynamics";
+// Where the "Notation" switch is kept among the preferences.
+inline constexpr const char* NOTATION_VIEW_KEY = "notation_view";
 
 // The values the window keeps in step with its widgets. The App's actions write them; the
 // widgets follow their changes.
@@ -50,6 +52,7 @@ struct WindowFields {
     BoundString chart_difficulty{"Expert"}; // the difficulty charts are read at
     BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
     Bound<CoachSettings> coach;             // the metronome and the gap click
+    BoundFlag notation_view{false};         // sheet music in place of the highway
 };
 
 // What the highway shows, and where.

@@ -6,6 +6,9 @@
 
 #include "trainer/display/horizontal.h"
 #include "trainer/display/perspective.h"
+#ifdef TARVELO_HAVE_NOTATION
+#include "trainer/display/notation_view.h"
+#endif
 
 namespace tarvelo {
 
@@ -14,7 +17,12 @@ namespace {
 // The views have no state of their own: one of each serves the whole run.
 const HorizontalView HORIZONTAL;
 const PerspectiveView PERSPECTIVE;
+#ifdef TARVELO_HAVE_NOTATION
+const NotationView NOTATION;
+const std::array<const HighwayView*, 3> VIEWS = {&HORIZONTAL, &PERSPECTIVE, &NOTATION};
+#else
 const std::array<const HighwayView*, 2> VIEWS = {&HORIZONTAL, &PERSPECTIVE};
+#endif
 
 } // namespace
 
@@ -24,20 +32,34 @@ std::span<const HighwayView* const> highway_views() {
 
 const HighwayView& highway_view(const std::string& mode) {
     for (const HighwayView* view : VIEWS) {
-        if (view->name() == mode) {
+        if (view->on_view_switch() && view->name() == mode) {
             return *view;
         }
     }
     return *VIEWS.front();
 }
 
+const HighwayView* notation_view() {
+    for (const HighwayView* view : VIEWS) {
+        if (!view->on_view_switch()) {
+            return view;
+        }
+    }
+    return nullptr;
+}
+
 std::optional<LaneRegions> repaint_highway(Canvas& canvas, const Scene& scene,
                                            const std::string& view_mode) {
+    return repaint_view(canvas, scene, highway_view(view_mode));
+}
+
+std::optional<LaneRegions> repaint_view(Canvas& canvas, const Scene& scene,
+                                        const HighwayView& view) {
     canvas.clear();
     if (scene.w < 100 || scene.h < 100) {
         return std::nullopt;
     }
-    return highway_view(view_mode).draw(canvas, scene);
+    return view.draw(canvas, scene);
 }
 
 std::optional<int> lane_at(const LaneRegions& regions, int x, int y) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "trainer/display/highway_view.h"
 #include "trainer/display/scene.h"
 
 namespace tarvelo {
@@ -14,6 +15,10 @@ namespace tarvelo {
 // either way is left blank and gives none: clicks keep the regions of the last picture.
 std::optional<LaneRegions> repaint_highway(Canvas& canvas, const Scene& scene,
                                            const std::string& view_mode);
+
+// The same with a view chosen by other means than the view switch.
+std::optional<LaneRegions> repaint_view(Canvas& canvas, const Scene& scene,
+                                        const HighwayView& view);
 
 // The lane under a click, edges included; where regions overlap the lower lane index wins.
 std::optional<int> lane_at(const LaneRegions& regions, int x, int y);

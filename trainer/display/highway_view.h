@@ -16,6 +16,9 @@ class HighwayView {
 
     // The name the settings keep under "view_mode" and the view switch shows.
     virtual std::string_view name() const = 0;
+    // Whether the view switch offers it; a view chosen elsewhere (a menu entry) is not among
+    // the values "view_mode" takes.
+    virtual bool on_view_switch() const { return true; }
     // Draws the whole view onto a cleared canvas and gives each lane's clickable region.
     virtual LaneRegions draw(Canvas& canvas, const Scene& scene) const = 0;
     // The chart time under canvas point (x, y) on a canvas h pixels high, at visual time cur.
@@ -25,7 +28,11 @@ class HighwayView {
 // Every view, in the order the view switch offers them.
 std::span<const HighwayView* const> highway_views();
 
-// The view a settings value names; the first of the table for any other text.
+// The view a settings value names among those the view switch offers; the first of the table
+// for any other text.
 const HighwayView& highway_view(const std::string& mode);
+
+// The sheet-music view, where the build has notation; nullptr without it.
+const HighwayView* notation_view();
 
 } // namespace tarvelo

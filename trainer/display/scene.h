@@ -13,6 +13,10 @@
 
 namespace tarvelo {
 
+namespace notation {
+struct Sheet;
+}
+
 // Lane icons by lane note.
 using LaneIcons = std::map<int, std::shared_ptr<const Image>>;
 
@@ -34,6 +38,8 @@ struct Scene {
     const SongDynamics* dynamics = nullptr; // per chart note: how hard it is meant
     // Per chart note, once judged: how its stroke's dynamics came out.
     const std::vector<std::optional<DynamicsVerdict>>* verdicts = nullptr;
+    // The song laid out as sheet music for this canvas, where the notation view is shown.
+    const notation::Sheet* sheet = nullptr;
 };
 
 } // namespace tarvelo

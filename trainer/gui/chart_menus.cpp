@@ -8,8 +8,24 @@
 
 #include "trainer/app/app.h"
 #include "trainer/chart/drum_part.h"
+#ifdef TARVELO_HAVE_NOTATION
+#include "trainer/gui/notation_files.h"
+#endif
 
 namespace tarvelo {
+
+QAction* add_switch_entry(QMenu* menu, const QString& text, const BoundFlag& flag,
+                          const std::function<void(bool)>& toggled) {
+    QAction* entry = menu->addAction(text);
+    entry->setCheckable(true);
+    entry->setChecked(flag.get());
+    flag.on_change([entry](bool on) {
+        const QSignalBlocker block(entry);
+        entry->setChecked(on);
+    });
+    QObject::connect(entry, &QAction::toggled, menu, toggled);
+    return entry;
+}
 
 void build_chart_menus(QMenuBar* bar, App& app) {
     QMenu* difficulty = bar->addMenu(QStringLiteral("Difficulty"));
@@ -36,15 +52,11 @@ void build_chart_menus(QMenuBar* bar, App& app) {
     app.fields().chart_difficulty.on_change(show);
 
     QMenu* view = bar->addMenu(QStringLiteral("View"));
-    QAction* dynamics = view->addAction(QStringLiteral("Show dynamics"));
-    dynamics->setCheckable(true);
-    dynamics->setChecked(app.fields().show_dynamics.get());
-    app.fields().show_dynamics.on_change([dynamics](bool on) {
-        const QSignalBlocker block(dynamics);
-        dynamics->setChecked(on);
-    });
-    QObject::connect(dynamics, &QAction::toggled, view,
+    add_switch_entry(view, QStringLiteral("Show dynamics"), app.fields().show_dynamics,
                      [&app](bool on) { app.switch_show_dynamics(on); });
+#ifdef TARVELO_HAVE_NOTATION
+    add_notation_entries(view, app, bar->window());
+#endif
 }
 
 } // namespace tarvelo

@@ -223,6 +223,9 @@ QWidget* MainWindow::build_toolbar() {
     // One radio button per view, in the table's order.
     auto* group = new QButtonGroup(bar);
     for (const HighwayView* view : highway_views()) {
+        if (!view->on_view_switch()) {
+            continue;
+        }
         const std::string name(view->name());
         auto* button = new QRadioButton(qs(name), bar);
         group->addButton(button);

@@ -29,7 +29,9 @@ struct BeatGrid {
 // The grid of one beat, from the phases (0 <= phase < 1, a fraction of the beat) of its notes:
 // of the two grids, the one whose largest snapping error is smallest, sixteenths on a tie (an
 // empty beat, or notes only on the beat itself). Each note snaps to its nearest point of
-// that grid.
+// that grid. This is the finest grid that fits: apart from the beat itself, no point of one
+// grid lies within twice the tolerance of a point of the other, so where every note fits the
+// sixteenths they are chosen, and triplets only where the notes fit them better.
 BeatGrid quantise_beat(std::span<const double> phases);
 
 } // namespace tarvelo::notation

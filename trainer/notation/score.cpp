@@ -106,9 +106,19 @@ int log2_of(int value) {
 // grid, bracketed as one tuplet.
 void write_beat(Voice& voice, const BeatNotes& beat, const std::vector<Placed>& notes, int start,
                 int beat_divisions, int beat_value) {
+    // A drum struck twice onto one point (a flam too wide to fit the grid, a doubled note) is
+    // written once: two heads of one drum on one point say nothing. The stroke on the grid
+    // stands for both.
     std::map<int, std::vector<WrittenNote>> onsets;
     for (const Placed& p : notes) {
-        onsets[p.slot].push_back(p.note);
+        std::vector<WrittenNote>& at = onsets[p.slot];
+        const auto same = std::find_if(at.begin(), at.end(),
+                                       [&](const WrittenNote& w) { return w.lane == p.note.lane; });
+        if (same == at.end()) {
+            at.push_back(p.note);
+        } else if (same->off_grid && !p.note.off_grid) {
+            *same = p.note;
+        }
     }
     if (onsets.empty()) {
         voice.elements.push_back({start, beat_divisions, beat_value, false, false, Tuplet::none,
@@ -222,7 +232,8 @@ Score build_score(const MidiChart& chart) {
             const NoteEvent& ev = *in_beat[b][i];
             const int median = medians.at(ev.lane);
             WrittenNote w{ev.lane, ev.t, ev.velocity * 2 <= median,
-                          ev.velocity >= median + ACCENT_ABOVE_MEDIAN, grid.snaps[i].off_grid};
+                          ev.velocity >= median + ACCENT_ABOVE_MEDIAN, grid.snaps[i].off_grid,
+                          static_cast<std::size_t>(&ev - chart.events.data())};
             // A note snapped onto the next beat is that beat's first note.
             const bool next = grid.snaps[i].slot == grid.grid;
             const std::size_t target = next ? b + 1 : b;
@@ -244,6 +255,8 @@ Score build_score(const MidiChart& chart) {
         measure.beats = static_cast<int>(to - from);
         measure.beat_type = beat_type;
         measure.duration = measure.beats * beat_divisions;
+        measure.beat_times.assign(beats.begin() + static_cast<std::ptrdiff_t>(from),
+                                  beats.begin() + static_cast<std::ptrdiff_t>(to) + 1);
         const double quarter = (beats[from + 1] - beats[from]) * beat_type / 4.0;
         measure.tempo = std::round(60.0 / quarter * 100.0) / 100.0;
         measure.show_time = score.measures.empty() || score.measures.back().beats != measure.beats;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct WrittenNote {
     bool ghost = false;    // far softer than the lane's usual: in parentheses
     bool accent = false;   // clearly harder than the lane's usual
     bool off_grid = false; // fits neither grid: kept at its nearest point, marked
+    std::size_t event = 0; // its index in the chart's events: where its judgement is found
 };
 
 // A hook is a short beam on a lone note of a shorter value inside a beamed group.
@@ -53,6 +55,8 @@ struct Measure {
     bool show_time = false;
     bool show_tempo = false;
     std::array<Voice, 2> voices; // hands (stems up), feet (stems down)
+    // The chart time of each beat's start, and of the measure's end after them.
+    std::vector<double> beat_times;
 };
 
 struct Score {
