@@ -4,9 +4,11 @@
 # it is: the Qt and MinGW runtime DLLs beside the programs, the plugins in platforms\, styles\
 # and imageformats\, icons\.
 #
-#   scripts/build-windows-gui.sh [--start]
+#   scripts/build-windows-gui.sh [--tests] [--start]
 #
 # The folder is build-windows-gui/Tarvelo (TARVELO_WINDOWS_GUI_BUILD names another build folder).
+# With --tests, the test programs of the App, the windows and the ports are built too and run
+# under Wine with Qt's offscreen platform.
 # With --start, both programs are started under Wine on a virtual display (Xvfb), from a folder
 # without songs or settings. trainer.exe writes its starter songs, loads the first and plays it
 # with the simulator, driven by the mouse; the play's score is read back from the practice
@@ -137,11 +139,16 @@ if [ "${1:-}" = --on-display ]; then
 fi
 
 start=0
-case "${1:-}" in
-  --start) start=1 ;;
-  "") ;;
-  *) echo "usage: $0 [--start]" >&2; exit 2 ;;
-esac
+tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --start) start=1 ;;
+    --tests) tests=1 ;;
+    *) echo "usage: $0 [--tests] [--start]" >&2; exit 2 ;;
+  esac
+done
+# The test programs of the App, the trainer's windows, the generator's window and the ports.
+WINDOW_TESTS=(app_core_test starter_songs_test gui_test groovegen_gui_test midi_io_test)
 
 scripts/build-windows-libs.sh
 CACHE=$(realpath -m "${TARVELO_WINDOWS_CACHE:-/var/cache/tarvelo-windows}")
@@ -160,6 +167,9 @@ cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DBUILD_TESTING=ON -DTARVELO_BENCH=OFF >"$BUILD/configure.log" ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 cmake --build "$BUILD" -j "$JOBS" --target trainer groovegen tarvelo-cli icons
+if [ "$tests" = 1 ]; then
+  cmake --build "$BUILD" -j "$JOBS" --target "${WINDOW_TESTS[@]}"
+fi
 
 # The program folder: the programs, then every DLL they need that is not Windows' own, found
 # through their import tables, and the DLLs those need in turn.
@@ -198,7 +208,7 @@ find "$APP" -name '*.exe' -o -name '*.dll' | xargs $TRIPLET-strip --strip-unneed
 echo "The Windows programs are in $APP ($(du -sh "$APP" | cut -f1)):"
 (cd "$APP" && find . -name '*.exe' -o -name '*.dll' | sort | xargs ls -l | awk '{ print "  " $5 "\t" $9 }')
 
-[ "$start" = 1 ] || exit 0
+[ "$start" = 1 ] || [ "$tests" = 1 ] || exit 0
 
 # Wine's own fonts (Tahoma for the dialogs) and fonts metric-compatible with the usual ones.
 scripts/install-deps.sh wine wine64 fonts-wine fonts-liberation xvfb xauth xdotool imagemagick
@@ -218,6 +228,20 @@ fi
 # Marlett draws the buttons of a window's frame.
 cp -u /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 trap 'wineserver -k 2>/dev/null || true' EXIT
+
+if [ "$tests" = 1 ]; then
+  # Offscreen, without a display; the DLLs from the cache and the MinGW runtime's folders.
+  runtime=$(dirname "$($TRIPLET-g++-posix -print-file-name=libstdc++-6.dll)")
+  winpthread=$(dirname "$(realpath "$($TRIPLET-g++-posix -print-file-name=libwinpthread-1.dll)")")
+  wine_path=""
+  for dir in "${dll_dirs[@]}" "$runtime" "$winpthread"; do
+    wine_path+="Z:$dir;"
+  done
+  pattern=$(IFS='|'; echo "^(${WINDOW_TESTS[*]})\$")
+  env -u DISPLAY WINEPATH="$wine_path" QT_QPA_PLATFORM=offscreen \
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -R "$pattern"
+fi
+[ "$start" = 1 ] || exit 0
 rm -rf "$APP/mid" "$SHOTS" "$APP"/Tarvelo*.json "$APP"/Tarvelo-history.sqlite*
 mkdir -p "$SHOTS"
 xvfb-run -a -s "-screen 0 1400x900x24" "$0" --on-display

@@ -62,3 +62,8 @@ timeout 120 wine "$BUILD/bin/tarvelo-cli.exe" >/dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || wine_cannot_start "a Windows program ended with status $status"
 
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+
+# The window programs over the libraries built once from Debian's sources (the cache is reused
+# where it holds them): the tests of the App and the windows under Wine offscreen, and a start
+# of each program on a virtual display.
+scripts/build-windows-gui.sh --tests --start
