@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the trainer (trainer.exe), the generator (groovegen.exe) and tarvelo-cli.exe for Windows over the
-# libraries scripts/build-windows-libs.sh keeps in its cache, into a program folder that runs as
-# it is: the Qt and MinGW runtime DLLs beside the programs, the plugins in platforms\, styles\
-# and imageformats\, icons\.
+# Builds the trainer (trainer.exe), the generator (groovegen.exe) and tarvelo-cli.exe for
+# Windows over the libraries scripts/build-windows-libs.sh keeps in its cache, into a program
+# folder that runs as it is: the Qt and MinGW runtime DLLs beside the programs, the plugins in
+# platforms\, styles\ and imageformats\, icons\.
 #
 #   scripts/build-windows-gui.sh [--tests] [--start]
 #

@@ -32,7 +32,7 @@ toolchain=()
 cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
   -DTARVELO_LINUX_CLI="$LINUX_CLI"
-cmake --build "$BUILD"
+cmake --build "$BUILD" -j "${TARVELO_JOBS:-$(nproc)}"
 
 export WINEPREFIX=$BUILD/wineprefix
 export WINEDEBUG=-all
