@@ -262,6 +262,7 @@ history=$(cd "$APP" && timeout 120 wine tarvelo-cli.exe history 2>/dev/null | tr
 score=$(grep -oE '"score":[0-9]+' <<<"$history" | head -1 | cut -d: -f2)
 if [ -z "$score" ] || [ "$score" = 0 ] || ! grep -qF "\"song\":\"${starters[0]##*/}\"" <<<"$history"; then
   echo "No scored play of ${starters[0]##*/} in the trainer's history: $history" >&2
+  echo "(Did the clicks at fixed points miss Load, the Config menu or Start? See $SHOTS.)" >&2
   exit 1
 fi
 echo "trainer.exe under Wine wrote ${#starters[@]} starter songs and scored $score on ${starters[0]##*/} with the simulator."
