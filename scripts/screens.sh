@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
-# Draws the README's pictures of the trainer offscreen into docs/screens/.
+# Draws the README's pictures of the trainer offscreen into docs/screens/. With --windows, the
+# pictures of the Windows programs under Wine instead (scripts/build-windows-gui.sh --start).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --windows ]; then
+  scripts/build-windows-gui.sh --start
+  shots=$(realpath -m "${TARVELO_WINDOWS_GUI_BUILD:-build-windows-gui}")/screens
+  cp "$shots/trainer.png" docs/screens/windows-trainer.png
+  cp "$shots/groovegen-desktop.png" docs/screens/windows-groovegen.png
+  cp "$shots/groovegen-desktop-done.png" docs/screens/windows-groovegen-done.png
+  exit
+fi
 scripts/install-deps.sh
 BUILD=${TARVELO_RUN_BUILD:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
