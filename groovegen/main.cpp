@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "common/app_dirs.h"
+#include "common/console.h"
 #include "common/file_io.h"
 #include "groovegen/generate_form.h"
 #include "groovegen/message_boxes.h"
@@ -11,6 +12,7 @@
 #include "groovegen/texts.h"
 
 int main(int argc, char** argv) {
+    tarvelo::attach_parent_console();
     QApplication app(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName("org.tarvelo.groovegen");

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the generator's window (groovegen.exe) and tarvelo-cli.exe for Windows over the
+# Builds the trainer (trainer.exe), the generator (groovegen.exe) and tarvelo-cli.exe for Windows over the
 # libraries scripts/build-windows-libs.sh keeps in its cache, into a program folder that runs as
 # it is: the Qt and MinGW runtime DLLs beside the programs, the plugins in platforms\, styles\
 # and imageformats\, icons\.
@@ -102,24 +102,24 @@ CACHE=$(realpath -m "${TARVELO_WINDOWS_CACHE:-/var/cache/tarvelo-windows}")
 JOBS=${TARVELO_JOBS:-$(nproc)}
 TRIPLET=x86_64-w64-mingw32
 
-# Optimised as users get it; the trainer's window needs the own audio, not built for Windows yet.
+# Optimised as users get it; the trainer without its own audio, playing its songs over MIDI.
 mkdir -p "$BUILD"
 toolchain=()
 [ -f "$BUILD/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
 cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
   -DTARVELO_WINDOWS_LIBS="$CACHE" \
-  -DTARVELO_GUI=ON -DTARVELO_TRAINER_GUI=OFF \
+  -DTARVELO_GUI=ON -DTARVELO_TRAINER_GUI=ON \
   -DTARVELO_MIDI_PORTS=ON -DTARVELO_HISTORY=ON -DTARVELO_AUDIO=OFF \
-  -DBUILD_TESTING=OFF -DTARVELO_BENCH=OFF >"$BUILD/configure.log" ||
+  -DBUILD_TESTING=ON -DTARVELO_BENCH=OFF >"$BUILD/configure.log" ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
-cmake --build "$BUILD" -j "$JOBS" --target groovegen tarvelo-cli trainer_rtmidi icons
+cmake --build "$BUILD" -j "$JOBS" --target trainer groovegen tarvelo-cli icons
 
 # The program folder: the programs, then every DLL they need that is not Windows' own, found
 # through their import tables, and the DLLs those need in turn.
 rm -rf "$APP"
 mkdir -p "$APP/platforms" "$APP/styles" "$APP/imageformats"
-cp "$BUILD/bin/groovegen.exe" "$BUILD/bin/tarvelo-cli.exe" "$APP/"
+cp "$BUILD/bin/trainer.exe" "$BUILD/bin/groovegen.exe" "$BUILD/bin/tarvelo-cli.exe" "$APP/"
 cp -r "$BUILD/bin/icons" "$APP/"
 qt=$(ls -d "$CACHE"/qtbase-*/)
 cp "$qt/plugins/platforms/qwindows.dll" "$APP/platforms/"

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "common/app_dirs.h"
+#include "common/console.h"
 #include "common/file_io.h"
 #ifdef TARVELO_HAVE_AUDIO
 #include "trainer/audio/device/realtime_priority.h"
@@ -19,6 +20,7 @@
 #include "trainer/settings/json_store.h"
 
 int main(int argc, char** argv) {
+    tarvelo::attach_parent_console();
     QApplication qapp(argc, argv);
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName("org.tarvelo.trainer");

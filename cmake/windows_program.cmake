@@ -1,0 +1,15 @@
+# A window program for Windows: no console window of its own (the program attaches to the one it
+# was started from), and its icon from icons/ built in as a resource.
+if(WIN32)
+  enable_language(RC)
+endif()
+function(tarvelo_windows_program target icon)
+  if(NOT WIN32)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  set(tarvelo_icon_file ${PROJECT_SOURCE_DIR}/icons/${icon})
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_icon.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/program_icon.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
