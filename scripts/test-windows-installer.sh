@@ -13,8 +13,28 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Runs inside the virtual display: the installed program $program started, watched and closed;
+# the program's status is the one returned.
+on_display() {
+  wine "$INSTALLED/$program.exe" &
+  local started=$! window
+  window=$(timeout 120 xdotool search --sync --name "^$title\$" | head -1) || {
+    echo "no window \"$title\" within 120 s"
+    return 1
+  }
+  # Until the folders are there, then closed as a user closes it.
+  timeout 60 bash -c "until [ -f '$LOG/stop' ]; do sleep 0.5; done"
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+F4
+  timeout 30 tail --pid="$started" -f /dev/null || { echo "no end on Alt+F4"; return 1; }
+}
+if [ "${1:-}" = --on-display ]; then
+  on_display
+  exit
+fi
+
 scripts/build-windows-installer.sh
-scripts/install-deps.sh wine wine64 xvfb xauth
+scripts/install-deps.sh wine wine64 xvfb xauth xdotool
 
 BUILD=$(realpath -m "${TARVELO_WINDOWS_GUI_BUILD:-build-windows-gui}")
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
@@ -51,7 +71,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 
 # A Windows variable, and as a path on this machine.
 windows_var() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
-unix_path_of() { winepath -u "$(windows_var "$1")" 2>/dev/null; }
+unix_path_of() { realpath -m "$(winepath -u "$(windows_var "$1")" 2>/dev/null)"; }
 PROGRAM_FILES=$(unix_path_of ProgramW6432)
 START_MENU=$(unix_path_of ProgramData)/Microsoft/Windows/Start\ Menu/Programs
 ROAMING=$(unix_path_of APPDATA)
@@ -101,8 +121,15 @@ size=$(($(value_of EstimatedSize)))
 
 # The installed program on a virtual display: it names its folders on the console and makes
 # them. The folder of the programs is writable under Wine; only the installer's marker tells.
-xvfb-run -a -s "-screen 0 1024x768x24" \
-  wine "$INSTALLED/$program.exe" >"$LOG/$program.out" 2>&1 &
+if [ "$program" = trainer ]; then
+  # Settings of the user's that open no MIDI port, so the start-up shows no message box.
+  mkdir -p "$SETTINGS"
+  printf '{"led_enabled": false, "sound_on": false}\n' >"$SETTINGS/Tarvelo.json"
+fi
+title="Tarvelo 0.6"
+[ "$program" = trainer ] || title="Drum Pattern Generator 0.1"
+export INSTALLED program title LOG
+xvfb-run -a -s "-screen 0 1024x768x24" scripts/test-windows-installer.sh --on-display >"$LOG/$program.out" 2>&1 &
 started=$!
 windows_songs="$(windows_var LOCALAPPDATA)\\Tarvelo\\mid"
 for _ in $(seq 240); do
@@ -114,22 +141,24 @@ grep -qF "Songs: $windows_songs" "$LOG/$program.out" ||
 [ -d "$SONGS" ] || fail "$program.exe made no song folder $SONGS"
 [ -d "$SETTINGS" ] || fail "$program.exe made no settings folder $SETTINGS"
 if [ "$program" = trainer ]; then
+  # The practice history is opened at start-up, beside the settings.
   for _ in $(seq 60); do
-    [ -n "$(ls -A "$SETTINGS")" ] && break
+    [ -f "$SETTINGS/Tarvelo-history.sqlite" ] && break
     sleep 0.5
   done
-  [ -n "$(ls -A "$SETTINGS")" ] || fail "trainer.exe wrote nothing into $SETTINGS"
+  [ -f "$SETTINGS/Tarvelo-history.sqlite" ] || fail "trainer.exe made no history in $SETTINGS"
 fi
-wineserver -k 2>/dev/null || true
-wait "$started" 2>/dev/null || true
+touch "$LOG/stop"
+wait "$started" || fail "$program.exe: $(cat "$LOG/$program.out")"
 [ ! -e "$INSTALLED/mid" ] || fail "a song folder beside the installed programs"
 
 # A song from the installed command line, and the user's own settings file.
 timeout 120 wine "$INSTALLED/tarvelo-cli.exe" groove --genre rock --mode full --bars 2 --seed 1 \
   >"$LOG/cli.out" 2>&1 || fail "tarvelo-cli.exe groove: $(cat "$LOG/cli.out")"
 [ -f "$SONGS/rock_full_groove_01.mid" ] || fail "no groove in $SONGS: $(cat "$LOG/cli.out")"
-printf '{"sound_on": false}\n' >"$SETTINGS/Tarvelo.json"
-ls -A "$SETTINGS" >"$LOG/settings-before"
+[ -f "$SETTINGS/Tarvelo.json" ] || printf '{"sound_on": false}\n' >"$SETTINGS/Tarvelo.json"
+settings_sums() { (cd "$SETTINGS" && find . -type f | sort | xargs md5sum); }
+settings_sums >"$LOG/settings-before"
 
 # The silent uninstall; the uninstaller runs from a copy of itself, so the prefix is waited for.
 timeout 300 wine "$INSTALLED/uninstall.exe" /S >"$LOG/uninstall.log" 2>&1 ||
@@ -141,7 +170,7 @@ for link in "${links[@]}"; do
 done
 ! wine reg query "$KEY" >/dev/null 2>&1 || fail "the registry key $KEY stays"
 [ -f "$SONGS/rock_full_groove_01.mid" ] || fail "the uninstaller removed the songs"
-[ "$(ls -A "$SETTINGS")" = "$(cat "$LOG/settings-before")" ] ||
-  fail "the uninstaller changed the settings: $(ls -A "$SETTINGS")"
+[ "$(settings_sums)" = "$(cat "$LOG/settings-before")" ] ||
+  fail "the uninstaller changed the settings: $(settings_sums)"
 echo "The installer under Wine: installed, $program.exe used $SONGS and $SETTINGS, uninstalled;" \
   "songs and settings remain."
