@@ -7,8 +7,10 @@
 # tarvelo-cli.exe; a silent uninstall, after which the programs, the entries and the
 # registry key are gone and the songs and settings are still there.
 #
-#   scripts/test-windows-installer.sh
+#   scripts/test-windows-installer.sh [--screens]
 #
+# With --screens, the installer is first run as a user runs it, inside a Wine desktop, for
+# pictures of its pages in the build folder's screens/ (windows-installer*.png).
 # Where Wine cannot start, the script says so and exits 0, as scripts/test-windows.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,13 +30,33 @@ on_display() {
   xdotool key alt+F4
   timeout 30 tail --pid="$started" -f /dev/null || { echo "no end on Alt+F4"; return 1; }
 }
-if [ "${1:-}" = --on-display ]; then
-  on_display
-  exit
-fi
+# Runs inside the virtual display: the installer's pages, Install pressed, pictures of both.
+pictures() {
+  wine explorer /desktop=Setup,640x480 "$SETUP" &
+  local started=$! desktop
+  desktop=$(timeout 120 xdotool search --sync --name "^Setup - Wine desktop\$" | head -1) || {
+    echo "no Wine desktop within 120 s"
+    return 1
+  }
+  sleep 6 # the page is placed and painted
+  import -window "$desktop" "$SHOTS/windows-installer.png"
+  xdotool key Return # Install
+  timeout 120 bash -c "until [ -f '$INSTALLED/uninstall.exe' ]; do sleep 0.5; done"
+  sleep 4
+  import -window "$desktop" "$SHOTS/windows-installer-done.png"
+  xdotool key Return # Close
+  timeout 30 tail --pid="$started" -f /dev/null || { echo "the installer did not close"; return 1; }
+}
+case "${1:-}" in
+  --on-display) on_display; exit ;;
+  --pictures-on-display) pictures; exit ;;
+  --screens) screens=1 ;;
+  "") screens=0 ;;
+  *) echo "usage: $0 [--screens]" >&2; exit 2 ;;
+esac
 
 scripts/build-windows-installer.sh
-scripts/install-deps.sh wine wine64 xvfb xauth xdotool
+scripts/install-deps.sh wine wine64 fonts-wine xvfb xauth xdotool imagemagick
 
 BUILD=$(realpath -m "${TARVELO_WINDOWS_GUI_BUILD:-build-windows-gui}")
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
@@ -65,6 +87,8 @@ if [ ! -f "$BASE/.tarvelo-ready" ]; then
   WINEPREFIX=$BASE wineserver -w
   touch "$BASE/.tarvelo-ready"
 fi
+# The dialogs' font, and the buttons of a window's frame (see scripts/build-windows-gui.sh).
+cp -u /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf "$BASE/drive_c/windows/Fonts/"
 rm -rf "$WINEPREFIX"
 cp -a "$BASE" "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -80,6 +104,18 @@ INSTALLED=$PROGRAM_FILES/Tarvelo
 SONGS=$LOCAL/Tarvelo/mid
 SETTINGS=$ROAMING/Tarvelo
 KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tarvelo'
+
+if [ "$screens" = 1 ]; then
+  SHOTS=$BUILD/screens
+  mkdir -p "$SHOTS"
+  export SETUP SHOTS INSTALLED
+  xvfb-run -a -s "-screen 0 1024x768x24" scripts/test-windows-installer.sh --pictures-on-display \
+    >"$LOG/pictures.log" 2>&1 || fail "the installer's pages: $(cat "$LOG/pictures.log")"
+  echo "Pictures of the installer in $SHOTS."
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+  cp -a "$BASE" "$WINEPREFIX"
+fi
 
 # The silent install.
 timeout 300 wine "$SETUP" /S >"$LOG/install.log" 2>&1 || fail "the installer ended with $?"

@@ -27,6 +27,7 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 ShowInstDetails show
 ShowUninstDetails show
+BrandingText "Tarvelo ${VERSION}"
 
 !define MUI_ICON "${APP_DIR}/icons/app.ico"
 !define MUI_UNICON "${APP_DIR}/icons/app.ico"
