@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the trainer (trainer.exe), the generator (groovegen.exe) and tarvelo-cli.exe for Windows over the
-# libraries scripts/build-windows-libs.sh keeps in its cache, into a program folder that runs as
-# it is: the Qt and MinGW runtime DLLs beside the programs, the plugins in platforms\, styles\
-# and imageformats\, icons\.
+# Builds the trainer (trainer.exe), the generator (groovegen.exe) and tarvelo-cli.exe for
+# Windows over the libraries scripts/build-windows-libs.sh keeps in its cache, into a program
+# folder that runs as it is: the Qt and MinGW runtime DLLs beside the programs, the plugins in
+# platforms\, styles\ and imageformats\, icons\.
 #
-#   scripts/build-windows-gui.sh [--start]
+#   scripts/build-windows-gui.sh [--tests] [--start]
 #
 # The folder is build-windows-gui/Tarvelo (TARVELO_WINDOWS_GUI_BUILD names another build folder).
-# With --start, groovegen.exe is started under Wine on a virtual display (Xvfb), asked through
-# its keyboard for a groove, twice (the second time inside a Wine desktop, which draws window
-# frames), and the grooves looked for in mid\; screenshots of the window land in
-# the build folder's screens/.
+# With --tests, the test programs of the App, the windows and the ports are built too and run
+# under Wine with Qt's offscreen platform.
+# With --start, both programs are started under Wine on a virtual display (Xvfb), from a folder
+# without songs or settings. trainer.exe writes its starter songs, loads the first and plays it
+# with the simulator, driven by the mouse; the play's score is read back from the practice
+# history with tarvelo-cli.exe. groovegen.exe is asked through its keyboard for a groove, twice
+# (the second time inside a Wine desktop, which draws window frames), and the grooves looked
+# for in mid\. Screenshots of the windows land in the build folder's screens/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +22,7 @@ BUILD=$(realpath -m "${TARVELO_WINDOWS_GUI_BUILD:-build-windows-gui}")
 APP=$BUILD/Tarvelo
 SHOTS=$BUILD/screens
 TITLE="Drum Pattern Generator 0.1"
+TRAINER_TITLE="Tarvelo [0-9.]+"
 
 # Waits until the program PID has ended, for at most 10 s.
 ended() {
@@ -26,8 +31,50 @@ ended() {
     kill -0 "$1" 2>/dev/null || return 0
     sleep 0.5
   done
-  echo "The generator did not close on Alt+F4." >&2
+  echo "The program did not close on Alt+F4." >&2
   return 1
+}
+
+# Clicks at a point of the trainer's window, given from its top-left corner. Wine's windows
+# have no frame on a bare X display: the points are those of the window's own drawing, with
+# Wine's Tahoma (the toolbar's Load at 393,94 and Start at 616,94, the Config menu at 23,9).
+click_at() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 1
+}
+
+# The trainer on a first start without MIDI devices: it warns that no LED Out port is chosen,
+# lists its starter songs; Load, the simulator from the Config menu, Start, a few bars, Stop.
+trainer_on_display() {
+  wine "$APP/trainer.exe" >"$BUILD/trainer.log" 2>&1 &
+  local program=$! window box
+  window=$(timeout 120 xdotool search --sync --name "^$TRAINER_TITLE\$" | head -1) || {
+    echo "The trainer's window did not appear within 120 s." >&2
+    import -window root "$SHOTS/trainer-failed.png"
+    return 1
+  }
+  box=$(timeout 60 xdotool search --sync --name "^LED Out\$" | head -1) || {
+    echo "The trainer did not warn of the missing LED Out port within 60 s." >&2
+    import -window root "$SHOTS/trainer-failed.png"
+    return 1
+  }
+  sleep 3 # the first paint
+  import -window "$window" "$SHOTS/trainer-start.png"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  sleep 1
+  click_at "$window" 393 94 # Load
+  click_at "$window" 23 9   # Config; the seventh entry is Simulator
+  xdotool key --delay 150 Down Down Down Down Down Down Down Return
+  sleep 1
+  click_at "$window" 616 94 # Start: two seconds of count-down, then the song
+  sleep 12
+  import -window "$window" "$SHOTS/trainer.png"
+  click_at "$window" 616 94 # Stop, which records the play
+  sleep 2
+  xdotool windowfocus --sync "$window"
+  xdotool key alt+F4
+  ended "$program"
 }
 
 # Runs inside the virtual display. First as X windows of their own, found by their titles: the
@@ -35,6 +82,7 @@ ended() {
 # is closed, then the window. Then once more inside a Wine desktop, which draws the windows'
 # frames as Windows does, for the pictures.
 on_display() {
+  trainer_on_display
   wine "$APP/groovegen.exe" >"$BUILD/groovegen.log" 2>&1 &
   local program=$! window report
   window=$(timeout 120 xdotool search --sync --name "^$TITLE\$" | head -1) || {
@@ -91,11 +139,16 @@ if [ "${1:-}" = --on-display ]; then
 fi
 
 start=0
-case "${1:-}" in
-  --start) start=1 ;;
-  "") ;;
-  *) echo "usage: $0 [--start]" >&2; exit 2 ;;
-esac
+tests=0
+for arg in "$@"; do
+  case "$arg" in
+    --start) start=1 ;;
+    --tests) tests=1 ;;
+    *) echo "usage: $0 [--tests] [--start]" >&2; exit 2 ;;
+  esac
+done
+# The test programs of the App, the trainer's windows, the generator's window and the ports.
+WINDOW_TESTS=(app_core_test starter_songs_test gui_test groovegen_gui_test midi_io_test)
 
 scripts/build-windows-libs.sh
 CACHE=$(realpath -m "${TARVELO_WINDOWS_CACHE:-/var/cache/tarvelo-windows}")
@@ -114,6 +167,9 @@ cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DBUILD_TESTING=ON -DTARVELO_BENCH=OFF >"$BUILD/configure.log" ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 cmake --build "$BUILD" -j "$JOBS" --target trainer groovegen tarvelo-cli icons
+if [ "$tests" = 1 ]; then
+  cmake --build "$BUILD" -j "$JOBS" --target "${WINDOW_TESTS[@]}"
+fi
 
 # The program folder: the programs, then every DLL they need that is not Windows' own, found
 # through their import tables, and the DLLs those need in turn.
@@ -152,7 +208,7 @@ find "$APP" -name '*.exe' -o -name '*.dll' | xargs $TRIPLET-strip --strip-unneed
 echo "The Windows programs are in $APP ($(du -sh "$APP" | cut -f1)):"
 (cd "$APP" && find . -name '*.exe' -o -name '*.dll' | sort | xargs ls -l | awk '{ print "  " $5 "\t" $9 }')
 
-[ "$start" = 1 ] || exit 0
+[ "$start" = 1 ] || [ "$tests" = 1 ] || exit 0
 
 # Wine's own fonts (Tahoma for the dialogs) and fonts metric-compatible with the usual ones.
 scripts/install-deps.sh wine wine64 fonts-wine fonts-liberation xvfb xauth xdotool imagemagick
@@ -172,11 +228,45 @@ fi
 # Marlett draws the buttons of a window's frame.
 cp -u /usr/share/wine/fonts/{tahoma,tahomabd,marlett}.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
 trap 'wineserver -k 2>/dev/null || true' EXIT
-rm -rf "$APP/mid" "$SHOTS"
+
+if [ "$tests" = 1 ]; then
+  # Offscreen, without a display; the DLLs from the cache and the MinGW runtime's folders.
+  runtime=$(dirname "$($TRIPLET-g++-posix -print-file-name=libstdc++-6.dll)")
+  winpthread=$(dirname "$(realpath "$($TRIPLET-g++-posix -print-file-name=libwinpthread-1.dll)")")
+  wine_path=""
+  for dir in "${dll_dirs[@]}" "$runtime" "$winpthread"; do
+    wine_path+="Z:$dir;"
+  done
+  pattern=$(IFS='|'; echo "^(${WINDOW_TESTS[*]})\$")
+  env -u DISPLAY WINEPATH="$wine_path" QT_QPA_PLATFORM=offscreen \
+    ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" -R "$pattern"
+fi
+[ "$start" = 1 ] || exit 0
+rm -rf "$APP/mid" "$SHOTS" "$APP"/Tarvelo*.json "$APP"/Tarvelo-history.sqlite*
 mkdir -p "$SHOTS"
-xvfb-run -a -s "-screen 0 1024x768x24" "$0" --on-display
+xvfb-run -a -s "-screen 0 1400x900x24" "$0" --on-display
 shopt -s nullglob
-grooves=("$APP"/mid/*.mid)
+
+# The trainer: no MIDI devices under Wine, handled as anywhere; its starter songs; the play.
+for line in "Available MIDI In ports: []" "Available MIDI Out ports: []" \
+  "No MIDI In port configured."; do
+  grep -qxF "$line" <(tr -d '\r' <"$BUILD/trainer.log") || {
+    echo "trainer.exe did not say \"$line\"; its console:" >&2
+    cat "$BUILD/trainer.log" >&2
+    exit 1
+  }
+done
+starters=("$APP"/mid/*Starter*.mid)
+[ ${#starters[@]} -gt 0 ] || { echo "trainer.exe wrote no starter songs into mid\\." >&2; exit 1; }
+history=$(cd "$APP" && timeout 120 wine tarvelo-cli.exe history 2>/dev/null | tr -d '\r')
+score=$(grep -oE '"score":[0-9]+' <<<"$history" | head -1 | cut -d: -f2)
+if [ -z "$score" ] || [ "$score" = 0 ] || ! grep -qF "\"song\":\"${starters[0]##*/}\"" <<<"$history"; then
+  echo "No scored play of ${starters[0]##*/} in the trainer's history: $history" >&2
+  echo "(Did the clicks at fixed points miss Load, the Config menu or Start? See $SHOTS.)" >&2
+  exit 1
+fi
+echo "trainer.exe under Wine wrote ${#starters[@]} starter songs and scored $score on ${starters[0]##*/} with the simulator."
+grooves=("$APP"/mid/rock_full_groove_*.mid)
 if [ ${#grooves[@]} != 2 ]; then
   echo "groovegen.exe wrote ${#grooves[@]} grooves into mid\\, not one on each start." >&2
   exit 1

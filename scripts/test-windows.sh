@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the core libraries, their tests and tarvelo-cli for Windows with MinGW-w64 and runs them
 # under Wine: the core tests, and tarvelo-cli.exe against the Linux tarvelo-cli byte for byte.
+# Then the window programs over the libraries built from Debian's sources (scripts/build-windows-
+# gui.sh --tests --start, which builds the libraries where the cache lacks them).
 #
 #   scripts/test-windows.sh [LINUX_BUILD]
 #
@@ -32,7 +34,7 @@ toolchain=()
 cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
   -DTARVELO_LINUX_CLI="$LINUX_CLI"
-cmake --build "$BUILD"
+cmake --build "$BUILD" -j "${TARVELO_JOBS:-$(nproc)}"
 
 export WINEPREFIX=$BUILD/wineprefix
 export WINEDEBUG=-all
@@ -61,4 +63,9 @@ status=0
 timeout 120 wine "$BUILD/bin/tarvelo-cli.exe" >/dev/null 2>&1 || status=$?
 [ "$status" = 2 ] || wine_cannot_start "a Windows program ended with status $status"
 
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)"
+ctest --test-dir "$BUILD" --output-on-failure -j "${TARVELO_JOBS:-$(nproc)}"
+
+# The window programs over the libraries built once from Debian's sources (the cache is reused
+# where it holds them): the tests of the App and the windows under Wine offscreen, and a start
+# of each program on a virtual display.
+scripts/build-windows-gui.sh --tests --start

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer, UBSan and _GLIBCXX_ASSERTIONS, warnings as errors,
 # and runs every test; then the core and tarvelo-cli built for Windows, run under Wine
-# (scripts/test-windows.sh, compared with this build's tarvelo-cli), and the Windows installer
-# tried under Wine (scripts/test-windows-installer.sh); and the trainer without its
+# (scripts/test-windows.sh, compared with this build's tarvelo-cli), and the window programs for
+# Windows with their tests and a start of each under Wine, and the Windows installer installed
+# and removed under Wine (scripts/test-windows-installer.sh); and the trainer without its
 # own audio (TARVELO_AUDIO=OFF), a second build of only the App's, the window's and the
 # play-through's tests.
 set -euo pipefail

@@ -75,8 +75,13 @@ class HistoryWindowTest : public ::testing::Test {
   protected:
     HistoryWindowTest() {
         // The table shows local times: UTC makes them the same on every machine.
+#if defined(_WIN32)
+        _putenv_s("TZ", "UTC0");
+        _tzset();
+#else
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
+#endif
     }
     HistoryDb open() { return HistoryDb(dir.path() / "Tarvelo-history.sqlite", {}); }
 

@@ -32,6 +32,20 @@ struct PreferenceCase {
     std::string in, out, led;
 };
 
+// Starts the trainer over the given port names and the case's settings.
+void expect_choice(const PreferenceCase& c, const std::vector<std::string>& ins,
+                   const std::vector<std::string>& outs) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    h.ports.inputs = ins;
+    h.ports.outputs = outs;
+    h.put_settings(c.settings);
+    App& app = h.start();
+    EXPECT_EQ(app.rig().kit.in_port_name, c.in);
+    EXPECT_EQ(audio(app).name.get(), c.out);
+    EXPECT_EQ(led(app).name.get(), c.led);
+}
+
 TEST(PortChoice, PreferenceRules) {
     const std::vector<PreferenceCase> cases = {
         {"no ports at all", {}, {}, "{}", "", "", ""},
@@ -108,15 +122,7 @@ TEST(PortChoice, PreferenceRules) {
          ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Harness h;
-        h.ports.inputs = c.ins;
-        h.ports.outputs = c.outs;
-        h.put_settings(c.settings);
-        App& app = h.start();
-        EXPECT_EQ(app.rig().kit.in_port_name, c.in);
-        EXPECT_EQ(audio(app).name.get(), c.out);
-        EXPECT_EQ(led(app).name.get(), c.led);
+        expect_choice(c, c.ins, c.outs);
     }
 }
 
@@ -138,6 +144,69 @@ TEST(PortChoice, NameListQuoting) {
               R"(['back\\slash', 'tab\tnew\nline\x01'])");
     EXPECT_EQ(trim(" \t Synth A \n"), "Synth A");
     EXPECT_EQ(trim("   "), "");
+}
+
+// Names as RtMidi lists WinMM's ports, its port number after each, in Windows' order.
+std::vector<std::string> as_windows_lists(const std::vector<std::string>& listed) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        names.push_back(winmm_port_name(listed[i], static_cast<unsigned int>(i)));
+    }
+    return names;
+}
+
+TEST(PortChoice, WindowsPortNames) {
+    const std::vector<PreferenceCase> cases = {
+        {"a desktop with only the system's synthesizer",
+         {},
+         {"Microsoft GS Wavetable Synth 0"},
+         "{}",
+         "",
+         "Microsoft GS Wavetable Synth",
+         ""},
+        {"a USB kit: its In, and its Out after the synthesizer",
+         {"TD-17 0"},
+         {"Microsoft GS Wavetable Synth 0", "TD-17 1"},
+         "{}",
+         "TD-17",
+         "Microsoft GS Wavetable Synth",
+         ""},
+        {"two kits of one kind: Windows names the second \"2- \", the first listed wins",
+         {"USB MIDI Interface 0", "2- TD-17 1", "TD-17 2"},
+         {"Microsoft GS Wavetable Synth 0", "2- TD-17 1", "TD-17 2"},
+         "{}",
+         "2- TD-17",
+         "Microsoft GS Wavetable Synth",
+         ""},
+        {"a loopback port the user named for the lights",
+         {"Loopback LEDOut 0"},
+         {"Microsoft GS Wavetable Synth 0", "Loopback LEDOut 1"},
+         "{}",
+         "Loopback LEDOut",
+         "Microsoft GS Wavetable Synth",
+         "Loopback LEDOut"},
+        {"choices saved before a device was plugged in ahead of them stay",
+         {"USB MIDI Interface 0", "2- TD-17 1"},
+         {"Microsoft GS Wavetable Synth 0", "USB MIDI Interface 1", "Loopback Port 2"},
+         R"({"in_port": "USB MIDI Interface", "out_port": "USB MIDI Interface",
+             "led_port": "Loopback Port"})",
+         "USB MIDI Interface",
+         "USB MIDI Interface",
+         "Loopback Port"},
+        {"a number that is part of the name itself stays",
+         {"Drum Module 10 0", "Pads 4"},
+         {},
+         "{}",
+         "Drum Module 10",
+         "",
+         ""},
+        {"nothing plugged in and no synthesizer", {}, {}, "{}", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        expect_choice(c, as_windows_lists(c.ins), as_windows_lists(c.outs));
+    }
+    EXPECT_EQ(as_windows_lists({"Drum Module 10 0", "Pads 4", "7"}),
+              (std::vector<std::string>{"Drum Module 10", "Pads 4", "7"}));
 }
 
 TEST(PortStartUp, NoPortsAtAllWithDefaults) {

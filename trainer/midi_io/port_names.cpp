@@ -107,6 +107,15 @@ PortChoice choose_port_names(const PortLists& offered, const PortChoice& kept) {
     return chosen;
 }
 
+std::string winmm_port_name(const std::string& listed, unsigned int index) {
+    const std::string suffix = " " + std::to_string(index);
+    if (listed.size() > suffix.size() &&
+        listed.compare(listed.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        return listed.substr(0, listed.size() - suffix.size());
+    }
+    return listed;
+}
+
 std::string quoted_name_list(const std::vector<std::string>& names) {
     std::string out = "[";
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -29,6 +29,12 @@ bool offers(const PortLists& lists, PortRole role, const std::string& name);
 // else none. All tests are case-sensitive.
 PortChoice choose_port_names(const PortLists& offered, const PortChoice& kept);
 
+// The name Windows gives a port, from the one RtMidi lists for it: RtMidi's WinMM side appends
+// " " and the port's number to every name, a number that changes whenever a device before it
+// comes or goes, which would lose the saved choice. Windows' own names are told apart already
+// (a second kit of one kind is "2- " and its name).
+std::string winmm_port_name(const std::string& listed, unsigned int index);
+
 // The names as a bracketed list, each quoted the way the console has always shown them:
 // ['a', 'b'], with "it's" in double quotes and control characters escaped.
 std::string quoted_name_list(const std::vector<std::string>& names);

@@ -6,6 +6,7 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include "trainer/midi_io/port_names.h"
 #include "trainer/midi_io/system_probe.h"
 
 namespace tarvelo {
@@ -72,12 +73,23 @@ template <class F> void guarded(ErrorSink& sink, F&& call) {
     }
 }
 
+// The port's name as the system lists it.
+template <class Port> std::string system_name(Port& port, unsigned int index) {
+    std::string name = port.getPortName(index);
+#if defined(_WIN32)
+    if (!name.empty()) {
+        name = winmm_port_name(name, index);
+    }
+#endif
+    return name;
+}
+
 template <class Port> std::vector<std::string> list_names(Port& port, ErrorSink& sink) {
     std::vector<std::string> names;
     try {
         const unsigned int count = port.getPortCount();
         for (unsigned int i = 0; i < count; ++i) {
-            std::string name = port.getPortName(i);
+            std::string name = system_name(port, i);
             // A port that vanished between counting and naming comes back without a name.
             if (!name.empty()) {
                 names.push_back(std::move(name));
@@ -95,7 +107,7 @@ template <class Port> unsigned int find_port(Port& port, ErrorSink& sink, const 
     guarded(sink, [&] { count = port.getPortCount(); });
     for (unsigned int i = 0; i < count; ++i) {
         std::string listed;
-        guarded(sink, [&] { listed = port.getPortName(i); });
+        guarded(sink, [&] { listed = system_name(port, i); });
         if (listed == name) {
             return i;
         }
