@@ -183,6 +183,12 @@ if [ "$program" = trainer ]; then
     sleep 0.5
   done
   [ -f "$SETTINGS/Tarvelo-history.sqlite" ] || fail "trainer.exe made no history in $SETTINGS"
+  # Its starter songs, written on the first start, are the user's songs too.
+  for _ in $(seq 60); do
+    compgen -G "$SONGS/10 Starter *.mid" >/dev/null && break
+    sleep 0.5
+  done
+  compgen -G "$SONGS/10 Starter *.mid" >/dev/null || fail "no starter songs in $SONGS"
 fi
 touch "$LOG/stop"
 wait "$started" || fail "$program.exe: $(cat "$LOG/$program.out")"
