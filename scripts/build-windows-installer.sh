@@ -18,8 +18,9 @@ APP=$BUILD/Tarvelo
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 [ -n "$VERSION" ] || { echo "No project version in $BUILD/CMakeCache.txt." >&2; exit 1; }
 OUT=$BUILD/tarvelo-$VERSION-setup.exe
-[ -f "$APP/trainer.exe" ] ||
-  echo "The program folder has no trainer.exe: the installer carries the generator only." >&2
+for program in trainer.exe groovegen.exe tarvelo-cli.exe; do
+  [ -f "$APP/$program" ] || { echo "The program folder has no $program." >&2; exit 1; }
+done
 
 # The lists of what is installed and removed, made from the folder as it is: every file by
 # name, so that the uninstaller removes nothing else. Songs a trial start wrote into mid\ stay

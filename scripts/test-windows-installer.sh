@@ -2,8 +2,7 @@
 # Builds the Windows installer (scripts/build-windows-installer.sh) and tries it under Wine as a
 # user would, in a Wine prefix of its own in the build folder: a silent install into Program
 # Files, its Start-menu entries and its entry in the list of installed programs; the installed
-# trainer (groovegen where the folder has no trainer.exe) started on a virtual display, naming
-# and making its folders below the user's AppData; a groove written there by the installed
+# trainer started on a virtual display, naming and making its folders below the user's AppData; a groove written there by the installed
 # tarvelo-cli.exe; a silent uninstall, after which the programs, the entries and the
 # registry key are gone and the songs and settings are still there.
 #
@@ -15,10 +14,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Runs inside the virtual display: the installed program $program started, watched and closed;
-# the program's status is the one returned.
+# Runs inside the virtual display: the installed trainer started, watched and closed; the
+# program's status is the one returned.
 on_display() {
-  wine "$INSTALLED/$program.exe" &
+  wine "$INSTALLED/trainer.exe" &
   local started=$! window
   window=$(timeout 120 xdotool search --sync --name "^$title\$" | head -1) || {
     echo "no window \"$title\" within 120 s"
@@ -122,15 +121,9 @@ timeout 300 wine "$SETUP" /S >"$LOG/install.log" 2>&1 || fail "the installer end
 wineserver -w
 for file in trainer.exe groovegen.exe tarvelo-cli.exe Qt6Widgets.dll platforms/qwindows.dll \
   icons/app.ico tarvelo-installed.txt uninstall.exe; do
-  [ -f "$INSTALLED/$file" ] || [ "$file" = trainer.exe ] || fail "no $file in $INSTALLED"
+  [ -f "$INSTALLED/$file" ] || fail "no $file in $INSTALLED"
 done
-program=trainer
-[ -f "$INSTALLED/trainer.exe" ] || {
-  program=groovegen
-  echo "No trainer.exe installed: groovegen.exe stands in for it." >&2
-}
-links=("Tarvelo Groove Generator.lnk")
-[ "$program" = trainer ] && links+=("Tarvelo Trainer.lnk")
+links=("Tarvelo Trainer.lnk" "Tarvelo Groove Generator.lnk")
 for link in "${links[@]}"; do
   [ -f "$START_MENU/$link" ] || fail "no Start-menu entry $link"
   target=groovegen.exe
@@ -155,50 +148,43 @@ uninstaller='C:\Program Files\Tarvelo\uninstall.exe'
 size=$(($(value_of EstimatedSize)))
 [ "$size" -gt 10000 ] || fail "EstimatedSize: $size KB"
 
-# The installed program on a virtual display: it names its folders on the console and makes
+# The installed trainer on a virtual display: it names its folders on the console and makes
 # them. The folder of the programs is writable under Wine; only the installer's marker tells.
-if [ "$program" = trainer ]; then
-  # Settings of the user's that open no MIDI port, so the start-up shows no message box.
-  mkdir -p "$SETTINGS"
-  printf '{"led_enabled": false, "sound_on": false}\n' >"$SETTINGS/Tarvelo.json"
-fi
+# The user's settings open no MIDI port, so the start-up shows no message box.
+mkdir -p "$SETTINGS"
+printf '{"led_enabled": false, "sound_on": false}\n' >"$SETTINGS/Tarvelo.json"
 title="Tarvelo 0.6"
-[ "$program" = trainer ] || title="Drum Pattern Generator 0.1"
-export INSTALLED program title LOG
-xvfb-run -a -s "-screen 0 1024x768x24" scripts/test-windows-installer.sh --on-display >"$LOG/$program.out" 2>&1 &
+export INSTALLED title LOG
+xvfb-run -a -s "-screen 0 1024x768x24" scripts/test-windows-installer.sh --on-display >"$LOG/trainer.out" 2>&1 &
 started=$!
 windows_songs="$(windows_var LOCALAPPDATA)\\Tarvelo\\mid"
 for _ in $(seq 240); do
-  grep -qF "Songs: $windows_songs" "$LOG/$program.out" && [ -d "$SETTINGS" ] && break
+  grep -qF "Songs: $windows_songs" "$LOG/trainer.out" && break
   sleep 0.5
 done
-grep -qF "Songs: $windows_songs" "$LOG/$program.out" ||
-  fail "$program.exe did not name its song folder: $(cat "$LOG/$program.out")"
-[ -d "$SONGS" ] || fail "$program.exe made no song folder $SONGS"
-[ -d "$SETTINGS" ] || fail "$program.exe made no settings folder $SETTINGS"
-if [ "$program" = trainer ]; then
-  # The practice history is opened at start-up, beside the settings.
-  for _ in $(seq 60); do
-    [ -f "$SETTINGS/Tarvelo-history.sqlite" ] && break
-    sleep 0.5
-  done
-  [ -f "$SETTINGS/Tarvelo-history.sqlite" ] || fail "trainer.exe made no history in $SETTINGS"
-  # Its starter songs, written on the first start, are the user's songs too.
-  for _ in $(seq 60); do
-    compgen -G "$SONGS/10 Starter *.mid" >/dev/null && break
-    sleep 0.5
-  done
-  compgen -G "$SONGS/10 Starter *.mid" >/dev/null || fail "no starter songs in $SONGS"
-fi
+grep -qF "Songs: $windows_songs" "$LOG/trainer.out" ||
+  fail "trainer.exe did not name its song folder: $(cat "$LOG/trainer.out")"
+[ -d "$SONGS" ] || fail "trainer.exe made no song folder $SONGS"
+# The practice history is opened at start-up, beside the settings.
+for _ in $(seq 60); do
+  [ -f "$SETTINGS/Tarvelo-history.sqlite" ] && break
+  sleep 0.5
+done
+[ -f "$SETTINGS/Tarvelo-history.sqlite" ] || fail "trainer.exe made no history in $SETTINGS"
+# Its starter songs, written on the first start, are the user's songs too.
+for _ in $(seq 60); do
+  compgen -G "$SONGS/10 Starter *.mid" >/dev/null && break
+  sleep 0.5
+done
+compgen -G "$SONGS/10 Starter *.mid" >/dev/null || fail "no starter songs in $SONGS"
 touch "$LOG/stop"
-wait "$started" || fail "$program.exe: $(cat "$LOG/$program.out")"
+wait "$started" || fail "trainer.exe: $(cat "$LOG/trainer.out")"
 [ ! -e "$INSTALLED/mid" ] || fail "a song folder beside the installed programs"
 
-# A song from the installed command line, and the user's own settings file.
+# A song from the installed command line.
 timeout 120 wine "$INSTALLED/tarvelo-cli.exe" groove --genre rock --mode full --bars 2 --seed 1 \
   >"$LOG/cli.out" 2>&1 || fail "tarvelo-cli.exe groove: $(cat "$LOG/cli.out")"
 [ -f "$SONGS/rock_full_groove_01.mid" ] || fail "no groove in $SONGS: $(cat "$LOG/cli.out")"
-[ -f "$SETTINGS/Tarvelo.json" ] || printf '{"sound_on": false}\n' >"$SETTINGS/Tarvelo.json"
 settings_sums() { (cd "$SETTINGS" && find . -type f | sort | xargs md5sum); }
 settings_sums >"$LOG/settings-before"
 
@@ -214,5 +200,5 @@ done
 [ -f "$SONGS/rock_full_groove_01.mid" ] || fail "the uninstaller removed the songs"
 [ "$(settings_sums)" = "$(cat "$LOG/settings-before")" ] ||
   fail "the uninstaller changed the settings: $(settings_sums)"
-echo "The installer under Wine: installed, $program.exe used $SONGS and $SETTINGS, uninstalled;" \
+echo "The installer under Wine: installed, trainer.exe used $SONGS and $SETTINGS, uninstalled;" \
   "songs and settings remain."

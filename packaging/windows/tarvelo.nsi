@@ -60,9 +60,7 @@ Section "Tarvelo"
   FileClose $0
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
-  !if /FileExists "${APP_DIR}/trainer.exe"
-    CreateShortcut "$SMPROGRAMS\Tarvelo Trainer.lnk" "$INSTDIR\trainer.exe" "" "$INSTDIR\icons\app.ico"
-  !endif
+  CreateShortcut "$SMPROGRAMS\Tarvelo Trainer.lnk" "$INSTDIR\trainer.exe" "" "$INSTDIR\icons\app.ico"
   CreateShortcut "$SMPROGRAMS\Tarvelo Groove Generator.lnk" "$INSTDIR\groovegen.exe" "" "$INSTDIR\icons\pattern.ico"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Tarvelo"
