@@ -34,21 +34,25 @@ std::optional<fs::path> absolute_folder(const EnvLookup& env, const std::string&
     return folder;
 }
 
-// The user's base folder of one kind: the XDG variable, else its place below the home folder.
-std::optional<fs::path> user_base(const EnvLookup& env, const std::string& xdg_name,
-                                  const fs::path& below_home) {
-    if (auto folder = absolute_folder(env, xdg_name)) {
+// The user's base folder of one kind: the variable, else its place below the home folder.
+std::optional<fs::path> user_base(const EnvLookup& env, const std::string& name,
+                                  const std::string& home_name, const fs::path& below_home) {
+    if (auto folder = absolute_folder(env, name)) {
         return folder;
     }
-    if (auto home = absolute_folder(env, "HOME")) {
+    if (auto home = absolute_folder(env, home_name)) {
         return *home / below_home;
     }
-#if defined(_WIN32)
-    if (auto appdata = absolute_folder(env, "APPDATA")) {
-        return appdata;
-    }
-#endif
     return std::nullopt;
+}
+
+std::optional<UserFolders> user_folders_of(const std::optional<fs::path>& data,
+                                           const std::optional<fs::path>& config,
+                                           const fs::path& own_name) {
+    if (!data || !config) {
+        return std::nullopt;
+    }
+    return UserFolders{*data / own_name / "mid", *config / own_name};
 }
 
 bool is_folder(const fs::path& path) {
@@ -109,28 +113,46 @@ AppDirs app_dirs_for(const fs::path& app_dir) {
     return dirs;
 }
 
+std::optional<UserFolders> xdg_user_folders(const EnvLookup& env) {
+    return user_folders_of(user_base(env, "XDG_DATA_HOME", "HOME", fs::path(".local") / "share"),
+                           user_base(env, "XDG_CONFIG_HOME", "HOME", ".config"), "tarvelo");
+}
+
+std::optional<UserFolders> windows_user_folders(const EnvLookup& env) {
+    const fs::path app_data = fs::path("AppData");
+    return user_folders_of(user_base(env, "LOCALAPPDATA", "USERPROFILE", app_data / "Local"),
+                           user_base(env, "APPDATA", "USERPROFILE", app_data / "Roaming"),
+                           "Tarvelo");
+}
+
 AppDirs app_dirs_for(const fs::path& app_dir, const EnvLookup& env, const WritableProbe& writable) {
     AppDirs dirs = app_dirs_for(app_dir);
     const fs::path installed_res = (app_dir / ".." / "share" / "tarvelo").lexically_normal();
     // An installed tree has its resources under share/, never beside the executable; its
     // bin/ folder is no place for songs even where the user may write to it.
-    const bool installed = !is_folder(dirs.icon_dir) && is_folder(installed_res);
-    if (installed) {
+    const bool installed_tree = !is_folder(dirs.icon_dir) && is_folder(installed_res);
+    if (installed_tree) {
         dirs.res_dir = installed_res;
         dirs.icon_dir = installed_res / "icons";
     }
-    if (!installed && writable(app_dir)) {
+    // An installer's folder may be writable (an administrator, Wine), yet whatever is kept
+    // there goes with the next update or removal.
+    std::error_code ec;
+    const bool marked = fs::is_regular_file(app_dir / INSTALLED_MARKER, ec);
+    if (!installed_tree && !marked && writable(app_dir)) {
         return dirs;
     }
-    const std::optional<fs::path> data =
-        user_base(env, "XDG_DATA_HOME", fs::path(".local") / "share");
-    const std::optional<fs::path> config = user_base(env, "XDG_CONFIG_HOME", ".config");
-    if (!data || !config) {
+#if defined(_WIN32)
+    const std::optional<UserFolders> user = windows_user_folders(env);
+#else
+    const std::optional<UserFolders> user = xdg_user_folders(env);
+#endif
+    if (!user) {
         // No home folder to go to: stay beside the programs, where writing reports its failure.
         return dirs;
     }
-    dirs.mid_dir = *data / "tarvelo" / "mid";
-    dirs.config_dir = *config / "tarvelo";
+    dirs.mid_dir = user->mid_dir;
+    dirs.config_dir = user->config_dir;
     dirs.user_folders = true;
     return dirs;
 }

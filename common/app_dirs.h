@@ -29,12 +29,32 @@ using WritableProbe = std::function<bool(const std::filesystem::path& dir)>;
 // settings all in or beside app_dir (tests use their own folders).
 AppDirs app_dirs_for(const std::filesystem::path& app_dir);
 
+// The file an installer leaves beside the programs it installs: that folder is no place for
+// songs and settings, even where the user may write to it.
+inline constexpr const char* INSTALLED_MARKER = "tarvelo-installed.txt";
+
+// The user's own song and settings folders.
+struct UserFolders {
+    std::filesystem::path mid_dir;
+    std::filesystem::path config_dir;
+};
+
+// Linux and other XDG systems: $XDG_DATA_HOME/tarvelo/mid and $XDG_CONFIG_HOME/tarvelo, with
+// ~/.local/share and ~/.config where those are unset, empty or relative. Nothing without any
+// absolute folder to go to.
+std::optional<UserFolders> xdg_user_folders(const EnvLookup& env);
+
+// Windows: the settings and the practice history in %APPDATA%\Tarvelo (they follow a roaming
+// user), the songs in %LOCALAPPDATA%\Tarvelo\mid (larger, kept on this machine), each with its
+// place below %USERPROFILE% where the variable is unset, empty or relative. Nothing without any
+// absolute folder to go to.
+std::optional<UserFolders> windows_user_folders(const EnvLookup& env);
+
 // The whole rule. Resources come from app_dir when an icons/ folder stands beside the
 // executable, else from <prefix>/share/tarvelo of an installed tree (app_dir/../share/tarvelo).
 // Songs and settings stay beside the programs when app_dir is an unpacked build the user can
-// write to. Otherwise the songs go to $XDG_DATA_HOME/tarvelo/mid and the settings to
-// $XDG_CONFIG_HOME/tarvelo, with ~/.local/share and ~/.config where those are unset, empty or
-// relative. Creates nothing.
+// write to and no installer marked. Otherwise they go to the platform's user folders (above);
+// where there are none, they stay beside the programs. Creates nothing.
 AppDirs app_dirs_for(const std::filesystem::path& app_dir, const EnvLookup& env,
                      const WritableProbe& writable);
 

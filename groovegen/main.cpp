@@ -17,6 +17,10 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName("org.tarvelo.groovegen");
     const tarvelo::AppDirs dirs = tarvelo::app_dirs();
+    if (dirs.user_folders) {
+        // Away from the programs the song folder is not obvious; say once where it is.
+        std::cout << "Songs: " << tarvelo::path_to_utf8(dirs.mid_dir) << std::endl;
+    }
     try {
         tarvelo::groovegen::create_song_folder(dirs.mid_dir);
     } catch (const tarvelo::FileError& e) {

@@ -18,6 +18,7 @@ else
     clang
     fonts-dejavu-core fonts-noto-color-emoji
     appstream desktop-file-utils dpkg-dev file binutils
+    nsis
     time poppler-utils
   )
 fi

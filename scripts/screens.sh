@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the README's pictures of the trainer offscreen into docs/screens/. With --windows, the
-# pictures of the Windows programs under Wine instead (scripts/build-windows-gui.sh --start).
+# pictures of the Windows programs and of the installer under Wine instead
+# (scripts/build-windows-gui.sh --start, scripts/test-windows-installer.sh --screens).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1:-}" = --windows ]; then
@@ -9,6 +10,8 @@ if [ "${1:-}" = --windows ]; then
   cp "$shots/trainer.png" docs/screens/windows-trainer.png
   cp "$shots/groovegen-desktop.png" docs/screens/windows-groovegen.png
   cp "$shots/groovegen-desktop-done.png" docs/screens/windows-groovegen-done.png
+  scripts/test-windows-installer.sh --screens
+  cp "$shots"/windows-installer.png "$shots"/windows-installer-done.png docs/screens/
   exit
 fi
 scripts/install-deps.sh

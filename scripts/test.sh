@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer, UBSan and _GLIBCXX_ASSERTIONS, warnings as errors,
 # and runs every test; then the core and tarvelo-cli built for Windows, run under Wine
 # (scripts/test-windows.sh, compared with this build's tarvelo-cli), and the window programs for
-# Windows with their tests and a start of each under Wine; and the trainer without its
+# Windows with their tests and a start of each under Wine, and the Windows installer installed
+# and removed under Wine (scripts/test-windows-installer.sh); and the trainer without its
 # own audio (TARVELO_AUDIO=OFF), a second build of only the App's, the window's and the
 # play-through's tests.
 set -euo pipefail
@@ -40,6 +41,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 windows_status=0
 windows_start=$SECONDS
 scripts/test-windows.sh "$BUILD" || windows_status=$?
+# The installer, installed and removed under Wine.
+[ "$windows_status" != 0 ] || scripts/test-windows-installer.sh || windows_status=$?
 echo "The Windows part took $((SECONDS - windows_start)) s."
 linux_status=0
 ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" || linux_status=$?
@@ -51,7 +54,8 @@ done
 noaudio_seconds=$((noaudio_seconds + SECONDS - noaudio_start))
 echo "The build without the own audio and its tests took $noaudio_seconds s."
 if [ "$windows_status" != 0 ]; then
-  echo "The Windows part (scripts/test-windows.sh) failed with status $windows_status." >&2
+  echo "The Windows part (scripts/test-windows.sh, scripts/test-windows-installer.sh) failed" \
+    "with status $windows_status." >&2
   exit "$windows_status"
 fi
 exit "$linux_status"

@@ -95,5 +95,8 @@ if $gui; then
     sleep 0.1
   done
   [[ -d $tmp/gg-data/tarvelo/mid ]] || fail "groovegen made no song folder: $(cat "$tmp/groovegen.out")"
+  wait_for_line "$tmp/groovegen.out" "^Songs: " || true
+  grep -qxF "Songs: $tmp/gg-data/tarvelo/mid" "$tmp/groovegen.out" ||
+    fail "groovegen did not name its song folder: $(cat "$tmp/groovegen.out")"
 fi
 echo "installed tree works"
