@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <pugixml.hpp>
+
+// What the MusicXML reader takes from a score before it plays it out: each part's measures as
+// written (repeats not yet played), with positions in ticks from the measure's start.
+namespace tarvelo::notation::score_in {
+
+// Ticks per quarter note of the song a score becomes: divides by 2, 3, 5 and 64ths alike.
+inline constexpr int TPB = 960;
+
+struct Note {
+    std::int64_t at = 0;     // ticks from the measure's start
+    std::int64_t length = 1; // ticks
+    int key = 0;             // MIDI note
+    int velocity = 100;
+    bool tie_start = false; // sounds on into the next note of its key
+    bool tie_stop = false;  // continues the previous one: no stroke of its own
+};
+
+struct Measure {
+    std::int64_t length = 0; // the furthest point its notes reach, in ticks
+    std::vector<Note> notes;
+    std::vector<std::pair<std::int64_t, double>> tempos; // ticks, quarter notes per minute
+    std::optional<std::pair<int, int>> time;             // a time signature set here
+    bool repeat_forward = false;
+    int repeat_times = 0;      // a backward repeat: how often the passage is played; 0 none
+    std::vector<int> endings;  // the passes this measure belongs to, as an ending
+    bool ending_start = false; // an ending begins here
+    bool ending_end = false;   // an ending ends here
+};
+
+struct Part {
+    std::string name;
+    bool percussion = false;
+    bool sounding = false; // has an instrument to play on
+    int channel = -1;      // 0-15 as the score asks; -1 where it does not say
+    int program = -1;      // 0-127; -1 where the score does not say
+    std::vector<Measure> measures;
+};
+
+struct Score {
+    std::string title;
+    std::string composer;
+    std::vector<Part> parts;
+};
+
+// The parts of a score-partwise document. Throws ChartFileError for another document.
+Score parse_score(const pugi::xml_document& doc);
+
+// The General MIDI drum key a percussion note is heard on: its instrument's midi-unpitched, else
+// the instrument's name, else its place on the staff in the drum key. Nothing where none tells.
+struct DrumInstrument {
+    std::string name; // instrument-name and instrument-sound, lower case
+    int unpitched = -1; // midi-unpitched less one
+};
+std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node note);
+
+// The drum a name stands for ("Snare", "Bass Drum", "Open Hi-Hat", "drum.tom-tom"), if any.
+std::optional<int> drum_key_of_name(const std::string& lower_name);
+
+} // namespace tarvelo::notation::score_in
