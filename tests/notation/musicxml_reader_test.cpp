@@ -239,8 +239,19 @@ TEST(MusicXmlReader, RefusesWhatIsNoDrumScoreWithItsReason) {
                  "<part id=\"P1\"><measure><attributes><divisions>1</divisions></attributes>"
                  "<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration></note>"
                  "</measure></part>");
+    std::string endless;
+    for (int i = 0; i < 300; ++i) { // each measure as long as a measure may be
+        endless += measure("<forward><duration>1000000000</duration></forward>");
+    }
+    std::string repeated = measure(opening(1) + FORWARD + hit('K', 4));
+    for (int i = 0; i < 1300; ++i) {
+        repeated += measure(hit('S', 4));
+    }
+    repeated += measure(backward(16));
     const std::pair<std::string, const char*> cases[] = {
         {piano, "no percussion part"},
+        {drum_score(measure(opening(1)) + endless), "too long to be played"},
+        {drum_score(repeated), "repeats play more than 20000 measures"},
         {"<score-timewise version=\"4.0\"/>", "only score-partwise scores are read"},
         {"<opus/>", "not a MusicXML score: its root element is <opus>"},
         {"<score-partwise><part>", "not a readable MusicXML score"},

@@ -20,7 +20,11 @@ namespace {
 constexpr std::size_t MAX_SCORE_BYTES = midi::MAX_SMF_BYTES;
 // Repeats played out past this many measures are damage, not music (two hours of 4/4 at 200).
 constexpr std::size_t MAX_PLAYED_MEASURES = 20'000;
-constexpr std::int64_t MAX_SONG_TICKS = std::numeric_limits<std::int32_t>::max();
+// Notes played out past this many are damage too: repeats must not multiply a large score
+// into more than memory holds (a five-minute song has a few thousand).
+constexpr std::size_t MAX_PLAYED_NOTES = 4'000'000;
+// The largest delta time a MIDI file can hold: the song must stay writable as one.
+constexpr std::int64_t MAX_SONG_TICKS = 0x0FFFFFFF;
 constexpr int DRUM_CHANNEL = 9;
 
 // The measures in the order they are played: repeats taken as often as they say, each pass
@@ -222,6 +226,7 @@ midi::MidiFile play_out(const Score& score) {
     file.format = 1;
     file.division.ticks_per_quarter = TPB;
     int next_channel = 0;
+    std::size_t played = 0;
     for (const Part& p : score.parts) {
         std::vector<Timed> events;
         if (&p == &score.parts.front()) {
@@ -248,7 +253,13 @@ midi::MidiFile play_out(const Score& score) {
                 if (order[k] >= p.measures.size()) {
                     continue;
                 }
-                for (const Note& n : p.measures[order[k]].notes) {
+                const std::vector<Note>& written_notes = p.measures[order[k]].notes;
+                played += written_notes.size();
+                if (played > MAX_PLAYED_NOTES) {
+                    throw ChartFileError("the score's repeats play more than " +
+                                         std::to_string(MAX_PLAYED_NOTES) + " notes");
+                }
+                for (const Note& n : written_notes) {
                     const std::int64_t at = starts[k] + n.at;
                     notes.push_back({at, at + n.length, n.key, n.velocity, n.tie_start, n.tie_stop});
                 }
