@@ -233,6 +233,28 @@ TEST(MusicXmlReader, PlaysOtherPartsWithTheirInstruments) {
     EXPECT_EQ(choose_drum_tracks(chart), std::vector<int>{1});
 }
 
+// A kit written on several staves (snare and bass drum parts) is one drum track, judged whole.
+TEST(MusicXmlReader, PercussionPartsShareOneDrumTrack) {
+    const std::string cowbell_list =
+        "<score-part id=\"P3\"><part-name>Cowbell</part-name></score-part>";
+    std::string bass_drum_list = drum_part_list("P2");
+    bass_drum_list.replace(bass_drum_list.find("Drums"), 5, "Bass Drum");
+    const std::string bass_drum =
+        "<note><unpitched><display-step>F</display-step><display-octave>4</display-octave>"
+        "</unpitched><duration>2</duration><instrument id=\"P2-K\"/></note>";
+    const MidiChart chart = read(document(
+        drum_part_list() + bass_drum_list + cowbell_list,
+        "<part id=\"P1\">" + measure(opening(1) + hit('S', 2, "<tie type=\"start\"/>") + rest(2)) +
+            "</part><part id=\"P2\">" + measure(opening(1) + bass_drum + bass_drum) +
+            "</part><part id=\"P3\">" + measure(opening(1) + rest(2) +
+            "<note><unpitched><display-step>C</display-step><display-octave>5</display-octave>"
+            "</unpitched><duration>2</duration><tie type=\"stop\"/></note>") + "</part>"));
+    EXPECT_EQ(chart.track_names, (std::vector<std::string>{"Drums + Bass Drum + Cowbell"}));
+    // A tie ends in its own part: the snare that the third part ends a tie on is a stroke.
+    EXPECT_EQ(hits_of(chart), (Hits{{S, 0}, {K, 0}, {K, 1}, {S, 1}}));
+    EXPECT_EQ(choose_drum_tracks(chart), std::vector<int>{0});
+}
+
 TEST(MusicXmlReader, RefusesWhatIsNoDrumScoreWithItsReason) {
     const std::string piano =
         document("<score-part id=\"P1\"><part-name>Piano</part-name></score-part>",

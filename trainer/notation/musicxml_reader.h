@@ -10,7 +10,8 @@
 
 namespace tarvelo::notation {
 
-// A MusicXML score as the trainer plays it: a MIDI song of one track per part.
+// A MusicXML score as the trainer plays it: a MIDI song of one track per part, where all
+// percussion parts share the first one's track.
 struct ScoreSong {
     // Its percussion parts play on the drum channel (9), each drum on its General MIDI key; the
     // other parts with an instrument play their pitches on their own channel and program.

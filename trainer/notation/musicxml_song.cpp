@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <tuple>
 
@@ -222,56 +223,77 @@ midi::MidiFile play_out(const Score& score) {
             {tick, 0, midi::Message::set_tempo(static_cast<std::uint32_t>(std::lround(us)))});
     }
 
-    midi::MidiFile file;
-    file.format = 1;
-    file.division.ticks_per_quarter = TPB;
+    // One track per part, except that every percussion part plays in the first one's track:
+    // the drum kit is one instrument, and the trainer judges one drum track.
+    std::vector<std::vector<Timed>> tracks;
+    std::vector<std::string> names;
+    std::optional<std::size_t> drum_track;
     int next_channel = 0;
     std::size_t played = 0;
     for (const Part& p : score.parts) {
-        std::vector<Timed> events;
-        if (&p == &score.parts.front()) {
-            events = std::move(conductor);
-        }
-        if (!p.name.empty()) {
-            events.push_back({0, 0, midi::Message::track_name(p.name)});
-        }
-        if (p.sounding) {
-            int channel = DRUM_CHANNEL;
-            if (!p.percussion) {
-                channel = p.channel >= 0 && p.channel != DRUM_CHANNEL ? p.channel : next_channel;
-                next_channel = std::max(next_channel, channel + 1);
-                if (next_channel == DRUM_CHANNEL) {
-                    ++next_channel;
-                }
-                next_channel %= 16;
-                if (p.program >= 0) {
-                    events.push_back({0, 1, midi::Message::program_change(channel, p.program)});
-                }
+        std::size_t track = tracks.size();
+        if (p.percussion && drum_track) {
+            track = *drum_track;
+            if (!p.name.empty()) {
+                names[track] += (names[track].empty() ? "" : " + ") + p.name;
             }
-            std::vector<PlayedNote> notes;
-            for (std::size_t k = 0; k < order.size(); ++k) {
-                if (order[k] >= p.measures.size()) {
-                    continue;
-                }
-                const std::vector<Note>& written_notes = p.measures[order[k]].notes;
-                played += written_notes.size();
-                if (played > MAX_PLAYED_NOTES) {
-                    throw ChartFileError("the score's repeats play more than " +
-                                         std::to_string(MAX_PLAYED_NOTES) + " notes");
-                }
-                for (const Note& n : written_notes) {
-                    const std::int64_t at = starts[k] + n.at;
-                    notes.push_back({at, at + n.length, n.key, n.velocity, n.tie_start, n.tie_stop});
-                }
-            }
-            for (const PlayedNote& n : join_ties(std::move(notes))) {
-                const std::int64_t off = std::min(n.end, MAX_SONG_TICKS);
-                events.push_back({n.at, 3, midi::Message::note_on(channel, n.key, n.velocity)});
-                events.push_back({off, 2, midi::Message::note_off(channel, n.key, 0)});
-                song_end = std::max(song_end, off);
+        } else {
+            tracks.emplace_back();
+            names.push_back(p.name);
+            if (p.percussion) {
+                drum_track = track;
             }
         }
-        file.tracks.push_back(as_track(std::move(events), song_end));
+        if (!p.sounding) {
+            continue;
+        }
+        std::vector<Timed>& events = tracks[track];
+        int channel = DRUM_CHANNEL;
+        if (!p.percussion) {
+            channel = p.channel >= 0 && p.channel != DRUM_CHANNEL ? p.channel : next_channel;
+            next_channel = std::max(next_channel, channel + 1);
+            if (next_channel == DRUM_CHANNEL) {
+                ++next_channel;
+            }
+            next_channel %= 16;
+            if (p.program >= 0) {
+                events.push_back({0, 1, midi::Message::program_change(channel, p.program)});
+            }
+        }
+        std::vector<PlayedNote> notes;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (order[k] >= p.measures.size()) {
+                continue;
+            }
+            const std::vector<Note>& written_notes = p.measures[order[k]].notes;
+            played += written_notes.size();
+            if (played > MAX_PLAYED_NOTES) {
+                throw ChartFileError("the score's repeats play more than " +
+                                     std::to_string(MAX_PLAYED_NOTES) + " notes");
+            }
+            for (const Note& n : written_notes) {
+                const std::int64_t at = starts[k] + n.at;
+                notes.push_back({at, at + n.length, n.key, n.velocity, n.tie_start, n.tie_stop});
+            }
+        }
+        // Ties are joined within their part: another part's note of the same drum is its own.
+        for (const PlayedNote& n : join_ties(std::move(notes))) {
+            const std::int64_t off = std::min(n.end, MAX_SONG_TICKS);
+            events.push_back({n.at, 3, midi::Message::note_on(channel, n.key, n.velocity)});
+            events.push_back({off, 2, midi::Message::note_off(channel, n.key, 0)});
+            song_end = std::max(song_end, off);
+        }
+    }
+    tracks.front().insert(tracks.front().end(), conductor.begin(), conductor.end());
+
+    midi::MidiFile file;
+    file.format = 1;
+    file.division.ticks_per_quarter = TPB;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        if (!names[t].empty()) {
+            tracks[t].push_back({0, 0, midi::Message::track_name(names[t])});
+        }
+        file.tracks.push_back(as_track(std::move(tracks[t]), song_end));
     }
     return file;
 }
