@@ -166,20 +166,37 @@ midi::MidiFile play_out(const Score& score) {
                              "score whose drums are written in a part of their own, on a "
                              "percussion staff (percussion clef or unpitched notes)");
     }
-    const std::vector<Measure>& lead = score.parts.front().measures;
-    const std::size_t count = lead.size();
+    std::size_t count = 0;
+    for (const Part& p : score.parts) {
+        count = std::max(count, p.measures.size());
+    }
     // A measure lasts as long as the longest part makes it; an empty one as its signature says.
+    // Its signature is the first part's that gives one, its repeats the first part's that has it.
     std::vector<std::int64_t> lengths(count, 0);
     std::vector<std::pair<int, int>> written(count, {4, 4});
+    std::vector<Measure> marks(count);
+    std::vector<bool> marked(count, false);
     std::pair<int, int> time{4, 4};
     for (std::size_t i = 0; i < count; ++i) {
+        bool timed = false;
         for (const Part& p : score.parts) {
-            if (i < p.measures.size()) {
-                if (p.measures[i].time && &p == &score.parts.front()) {
-                    time = *p.measures[i].time;
-                }
-                lengths[i] = std::max(lengths[i], p.measures[i].length);
+            if (i >= p.measures.size()) {
+                continue;
             }
+            const Measure& m = p.measures[i];
+            if (m.time && !timed) {
+                time = *m.time;
+                timed = true;
+            }
+            if (!marked[i]) {
+                marks[i].repeat_forward = m.repeat_forward;
+                marks[i].repeat_times = m.repeat_times;
+                marks[i].endings = m.endings;
+                marks[i].ending_start = m.ending_start;
+                marks[i].ending_end = m.ending_end;
+                marked[i] = true;
+            }
+            lengths[i] = std::max(lengths[i], m.length);
         }
         written[i] = time;
         if (lengths[i] == 0) {
@@ -187,7 +204,7 @@ midi::MidiFile play_out(const Score& score) {
         }
     }
 
-    const std::vector<std::size_t> order = play_order(lead);
+    const std::vector<std::size_t> order = play_order(marks);
     std::vector<std::int64_t> starts;
     starts.reserve(order.size());
     std::int64_t song_end = 0;
