@@ -86,6 +86,22 @@ const std::vector<ScoreCase> CASES = {
                  backward(3)) +
          measure(ending("3", "start", "left") + hit('C', 4) + ending("3", "stop", "right")),
      {{K, 0}, {S, 2}, {K, 4}, {S, 6}, {K, 8}, {C, 10}}},
+    {"da capo al fine, its repeat played once the second time",
+     measure(opening(1) + FORWARD + hit('K', 4)) +
+         measure(hit('S', 4) + backward() + "<sound fine=\"yes\"/>") +
+         measure(hit('C', 4) + "<sound dacapo=\"yes\"/>"),
+     {{K, 0}, {S, 2}, {K, 4}, {S, 6}, {C, 8}, {K, 10}, {S, 12}}},
+    {"dal segno al coda, past the first ending",
+     measure(opening(1) + hit('H', 4)) +
+         measure("<direction><direction-type><segno/></direction-type><sound segno=\"s\"/>"
+                 "</direction>" + FORWARD + hit('K', 4)) +
+         measure(ending("1", "start", "left") + hit('S', 4) + ending("1", "stop", "right") +
+                 backward()) +
+         measure(ending("2", "start", "left") + hit('T', 4) + "<sound tocoda=\"c\"/>" +
+                 ending("2", "stop", "right")) +
+         measure(hit('H', 4) + "<sound dalsegno=\"s\"/>") +
+         measure("<sound coda=\"c\"/>" + hit('C', 4)),
+     {{H, 0}, {K, 2}, {S, 4}, {K, 6}, {T, 8}, {H, 10}, {K, 12}, {T, 14}, {C, 16}}},
     {"ties join notes, also across a bar line",
      measure(opening(1) + hit('S', 2, "<tie type=\"start\"/>") +
              hit('S', 2, "<tie type=\"stop\"/><tie type=\"start\"/>")) +

@@ -165,7 +165,7 @@ std::vector<std::pair<long, char>> numbers_in(const std::string& text) {
     return out;
 }
 
-void read_barline(Measure& m, pugi::xml_node barline) {
+void read_barline(Playback& m, pugi::xml_node barline) {
     if (const pugi::xml_node repeat = barline.child("repeat")) {
         const std::string_view direction = repeat.attribute("direction").value();
         if (direction == "forward") {
@@ -230,7 +230,7 @@ class PartReader {
             } else if (name == "sound") {
                 sound(m, child);
             } else if (name == "barline") {
-                read_barline(m, child);
+                read_barline(m.play, child);
             }
             reach(m, now());
         }
@@ -280,6 +280,18 @@ class PartReader {
         if (const pugi::xml_attribute dynamics = xml.attribute("dynamics")) {
             velocity_ = velocity_of_dynamics(dynamics.as_double());
         }
+        jumps(m.play, xml);
+    }
+
+    // Da capo, dal segno, fine and the coda, as a sound states them for playback.
+    static void jumps(Playback& m, pugi::xml_node sound) {
+        m.segno = m.segno || sound.attribute("segno");
+        m.coda = m.coda || sound.attribute("coda");
+        m.fine = m.fine || sound.attribute("fine");
+        m.to_coda = m.to_coda || sound.attribute("tocoda");
+        m.dal_segno = m.dal_segno || sound.attribute("dalsegno");
+        m.da_capo = m.da_capo ||
+                    std::string_view(sound.attribute("dacapo").value()) == "yes";
     }
 
     void direction(Measure& m, pugi::xml_node xml) {
@@ -288,6 +300,9 @@ class PartReader {
         }
         if (const pugi::xml_node s = xml.child("sound"); s && s.attribute("dynamics")) {
             velocity_ = velocity_of_dynamics(s.attribute("dynamics").as_double());
+        }
+        for (const pugi::xml_node s : xml.children("sound")) {
+            jumps(m.play, s);
         }
     }
 

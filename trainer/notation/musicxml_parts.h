@@ -24,16 +24,29 @@ struct Note {
     bool tie_stop = false;  // continues the previous one: no stroke of its own
 };
 
-struct Measure {
-    std::int64_t length = 0; // the furthest point its notes reach, in ticks
-    std::vector<Note> notes;
-    std::vector<std::pair<std::int64_t, double>> tempos; // ticks, quarter notes per minute
-    std::optional<std::pair<int, int>> time;             // a time signature set here
+// How playback goes on from a measure: its repeat barlines, endings and jumps.
+struct Playback {
     bool repeat_forward = false;
     int repeat_times = 0;      // a backward repeat: how often the passage is played; 0 none
     std::vector<int> endings;  // the passes this measure belongs to, as an ending
     bool ending_start = false; // an ending begins here
     bool ending_end = false;   // an ending ends here
+    // A segno or coda sign here; after this measure, the end (fine), the jump to the coda, back
+    // to the segno or to the start.
+    bool segno = false;
+    bool coda = false;
+    bool fine = false;
+    bool to_coda = false;
+    bool dal_segno = false;
+    bool da_capo = false;
+};
+
+struct Measure {
+    std::int64_t length = 0; // the furthest point its notes reach, in ticks
+    std::vector<Note> notes;
+    std::vector<std::pair<std::int64_t, double>> tempos; // ticks, quarter notes per minute
+    std::optional<std::pair<int, int>> time;             // a time signature set here
+    Playback play;
 };
 
 struct Part {

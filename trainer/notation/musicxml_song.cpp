@@ -29,8 +29,9 @@ constexpr std::int64_t MAX_SONG_TICKS = 0x0FFFFFFF;
 constexpr int DRUM_CHANNEL = 9;
 
 // The measures in the order they are played: repeats taken as often as they say, each pass
-// through the endings meant for it.
-std::vector<std::size_t> play_order(const std::vector<Measure>& measures) {
+// through the endings meant for it. A da capo or dal segno is taken once; after it, as is the
+// custom, repeats are played once and through their last ending, up to a fine or to the coda.
+std::vector<std::size_t> play_order(const std::vector<Playback>& measures) {
     // Which passes each measure plays in: an ending reaches from its start to its end.
     std::vector<std::vector<int>> passes(measures.size());
     std::vector<int> open;
@@ -43,18 +44,28 @@ std::vector<std::size_t> play_order(const std::vector<Measure>& measures) {
             open.clear();
         }
     }
+    auto first_from = [&](std::size_t from, bool Playback::*sign) {
+        for (std::size_t k = from; k < measures.size(); ++k) {
+            if (measures[k].*sign) {
+                return std::optional<std::size_t>(k);
+            }
+        }
+        return std::optional<std::size_t>();
+    };
     std::vector<std::size_t> order;
     std::vector<int> jumps(measures.size(), 0);
     std::size_t start = 0;
     int pass = 1;
+    bool jumped = false; // the da capo or dal segno has been taken
     for (std::size_t i = 0; i < measures.size();) {
-        const Measure& m = measures[i];
+        const Playback& m = measures[i];
         if (m.repeat_forward && i != start) {
             start = i;
             pass = 1;
         }
-        const bool in_pass = passes[i].empty() ||
-                             std::find(passes[i].begin(), passes[i].end(), pass) != passes[i].end();
+        const std::vector<int>& p = passes[i];
+        const bool in_pass = p.empty() || (jumped ? std::find(p.begin(), p.end(), 1) == p.end()
+                                                  : std::find(p.begin(), p.end(), pass) != p.end());
         if (!in_pass) {
             ++i;
             continue;
@@ -64,17 +75,34 @@ std::vector<std::size_t> play_order(const std::vector<Measure>& measures) {
             throw ChartFileError("the score's repeats play more than " +
                                  std::to_string(MAX_PLAYED_MEASURES) + " measures");
         }
-        if (m.repeat_times > 0 && jumps[i] + 1 < m.repeat_times) {
+        if (!jumped && m.repeat_times > 0 && jumps[i] + 1 < m.repeat_times) {
             ++jumps[i];
             ++pass;
             i = start;
             continue;
         }
-        if (m.repeat_times > 0 || (m.ending_end && !passes[i].empty())) {
+        if (m.repeat_times > 0 || (m.ending_end && !p.empty())) {
             // The passage is done (its last ending has been played): what follows starts anew.
             jumps[i] = 0;
             pass = 1;
             start = i + 1;
+        }
+        if (jumped && m.fine) {
+            break;
+        }
+        if (jumped && m.to_coda) {
+            if (const auto coda = first_from(i + 1, &Playback::coda)) {
+                i = *coda;
+                continue;
+            }
+        }
+        if (!jumped && (m.da_capo || m.dal_segno)) {
+            jumped = true;
+            const auto segno = m.dal_segno ? first_from(0, &Playback::segno) : std::nullopt;
+            i = segno.value_or(0);
+            start = i;
+            pass = 1;
+            continue;
         }
         ++i;
     }
@@ -174,7 +202,7 @@ midi::MidiFile play_out(const Score& score) {
     // Its signature is the first part's that gives one, its repeats the first part's that has it.
     std::vector<std::int64_t> lengths(count, 0);
     std::vector<std::pair<int, int>> written(count, {4, 4});
-    std::vector<Measure> marks(count);
+    std::vector<Playback> marks(count);
     std::vector<bool> marked(count, false);
     std::pair<int, int> time{4, 4};
     for (std::size_t i = 0; i < count; ++i) {
@@ -189,11 +217,7 @@ midi::MidiFile play_out(const Score& score) {
                 timed = true;
             }
             if (!marked[i]) {
-                marks[i].repeat_forward = m.repeat_forward;
-                marks[i].repeat_times = m.repeat_times;
-                marks[i].endings = m.endings;
-                marks[i].ending_start = m.ending_start;
-                marks[i].ending_end = m.ending_end;
+                marks[i] = m.play;
                 marked[i] = true;
             }
             lengths[i] = std::max(lengths[i], m.length);
