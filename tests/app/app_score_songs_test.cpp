@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-// A bass part (with its instrument) above a drum part of a kick and a snare.
+// A bass part (with its instrument) above a drum part of a kick and a snare. The bass plays D2,
+// the snare's note number, on its own channel.
 std::string band_score() {
     using namespace score;
     const std::string bass_list =
@@ -24,7 +25,7 @@ std::string band_score() {
         "</score-part>";
     return document(bass_list + drum_part_list(),
                     "<part id=\"P2\"><measure><attributes><divisions>1</divisions></attributes>"
-                    "<note><pitch><step>E</step><octave>1</octave></pitch><duration>4</duration>"
+                    "<note><pitch><step>D</step><octave>2</octave></pitch><duration>4</duration>"
                     "</note></measure></part><part id=\"P1\">" +
                         measure(opening(1) + hit('K', 2) + hit('S', 2)) + "</part>");
 }
@@ -53,11 +54,33 @@ TEST_F(ScoreSongs, ACompressedScoreLoadsAsASongWithItsDrumPartAsDrumTrack) {
     for (const auto& box : h.host.boxes) {
         EXPECT_NE(box.title, "load MIDI") << box.text;
     }
+    // Every lane note counts, as in a MIDI file, the bass's D2 too; the drum part is the drum
+    // track.
     EXPECT_EQ(app.fields().status_var.get(),
-              "Active file: band.mxl \xE2\x80\x94 Events: 2, L\xC3\xA4nge: 2.0s");
-    // The bass's E1 (28) is no lane note; its track is not a drum track.
+              "Active file: band.mxl \xE2\x80\x94 Events: 3, L\xC3\xA4nge: 2.0s");
     EXPECT_THAT(app.song().drum_tracks, ElementsAre(1));
     EXPECT_EQ(app.song().source, songs / "band.mxl");
+}
+
+// The drum part is judged as any song's drum track: the kick and the snare struck on time are
+// two hits, and the bass's note is no stroke to miss.
+TEST_F(ScoreSongs, TheDrumPartIsJudged) {
+    write_file_bytes(songs / "band.mxl", score::mxl_of(band_score()));
+    h.put_settings(R"({"preroll_sec": 0.0, "led_enabled": false})");
+    App& app = h.start();
+    app.choose_song("band.mxl");
+    app.load_song();
+    app.start();
+    const double start = *app.timing().start_ts;
+    for (const NoteEvent& ev : app.song().chart->events) {
+        if (ev.track == 1) {
+            h.strike(ev.note, start + ev.t + 0.005);
+        }
+    }
+    h.clock.t = start + 2.5;
+    h.tick();
+    EXPECT_EQ(app.counters().hits, 2);
+    EXPECT_EQ(app.counters().misses, 0);
 }
 
 TEST_F(ScoreSongs, AScoreWithoutDrumsIsRefusedInTheLoadBoxAndTheSongBeforeStays) {
