@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -312,14 +313,15 @@ TEST(MusicXmlReader, NamesTheScore) {
     EXPECT_EQ(song.composer, "A. Drummer");
 }
 
-// Chart -> MusicXML -> chart: every note comes back at its written (quantised) time.
-TEST(MusicXmlRoundTrip, NotesComeBackAtTheirQuantisedTimes) {
-    const MidiChart original = tarvelo::testing::small_groove();
-    const notation::Score written = notation::build_score(original);
+MidiChart written_and_read(const MidiChart& original, notation::Score& written) {
+    written = notation::build_score(original);
     std::ostringstream xml;
-    notation::write_musicxml(xml, written, "Small groove");
-    const MidiChart back = read(xml.str());
+    notation::write_musicxml(xml, written, "Round trip");
+    return read(xml.str());
+}
 
+// The notes as the score writes them: each at its measure's bar plus its written position.
+Hits written_hits(const MidiChart& original, const notation::Score& written) {
     Hits want;
     for (std::size_t m = 0; m < written.measures.size(); ++m) {
         const notation::Measure& measure = written.measures[m];
@@ -334,23 +336,55 @@ TEST(MusicXmlRoundTrip, NotesComeBackAtTheirQuantisedTimes) {
             }
         }
     }
-    Hits got = hits_of(back);
-    std::sort(want.begin(), want.end(), [](auto& a, auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
-    std::sort(got.begin(), got.end(), [](auto& a, auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
-    EXPECT_EQ(got, want);
-    EXPECT_EQ(back.events.size(), original.events.size());
-    // The song runs to the score's last bar line.
+    return want;
+}
+
+Hits in_time_order(Hits hits) {
+    std::sort(hits.begin(), hits.end(),
+              [](auto& a, auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+    return hits;
+}
+
+// Chart -> MusicXML -> chart: every drum note comes back at its written (quantised) time.
+TEST(MusicXmlRoundTrip, NotesComeBackAtTheirQuantisedTimes) {
+    const std::string corpus = TARVELO_CORPUS_DIR;
+    const std::pair<const char*, MidiChart> songs[] = {
+        {"small groove", tarvelo::testing::small_groove()},
+        {"funk kit", MidiChart::load_from_file(corpus + "/Tonejs__Midi__funk-kit.mid")},
+        {"beat, drums on its second track",
+         MidiChart::load_from_file(corpus + "/Tonejs__Midi__beat.mid")},
+    };
+    for (const auto& [name, original] : songs) {
+        SCOPED_TRACE(name);
+        notation::Score written;
+        const MidiChart back = written_and_read(original, written);
+        const Hits got = in_time_order(hits_of(back));
+        const Hits want = in_time_order(written_hits(original, written));
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, want[i].first) << i;
+            EXPECT_NEAR(got[i].second, want[i].second, 2e-6) << i;
+        }
+        const std::vector<int> drums = choose_drum_tracks(original);
+        EXPECT_EQ(back.events.size(),
+                  static_cast<std::size_t>(std::count_if(
+                      original.events.begin(), original.events.end(),
+                      [&](const NoteEvent& e) { return e.track == drums.front(); })));
+    }
+}
+
+TEST(MusicXmlRoundTrip, KeepsDynamicsAndEndsAtTheLastBarLine) {
+    notation::Score written;
+    const MidiChart back = written_and_read(tarvelo::testing::small_groove(), written);
     ASSERT_EQ(back.bars.size(), 3u);
     EXPECT_NEAR(back.bars[2], 4.0, 1e-9);
-    // Accents and ghost notes keep their dynamics.
+    std::map<std::pair<int, double>, int> velocity;
     for (const NoteEvent& e : back.events) {
-        if (e.note == S && e.t == 1.5) {
-            EXPECT_EQ(e.velocity, ACCENT_VELOCITY);
-        }
-        if (e.note == S && e.t == 1.875) {
-            EXPECT_EQ(e.velocity, GHOST_VELOCITY);
-        }
+        velocity[{e.note, std::round(e.t * 1e6) / 1e6}] = e.velocity;
     }
+    EXPECT_EQ(velocity.at({S, 1.5}), ACCENT_VELOCITY);
+    EXPECT_EQ(velocity.at({S, 1.875}), GHOST_VELOCITY);
+    EXPECT_EQ(velocity.at({S, 0.5}), NORMAL_VELOCITY);
 }
 
 TEST(CompressedScore, ReadsAsThePlainScore) {
