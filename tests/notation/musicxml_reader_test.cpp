@@ -195,6 +195,24 @@ TEST(MusicXmlReader, MapsInstrumentsToLanes) {
     }
 }
 
+// A drum part written on a treble staff for the drum channel: its pitches are the drums' keys.
+TEST(MusicXmlReader, ADrumChannelPartOnPitchesPlaysThemAsKeys) {
+    auto pitched = [](const char* step, int octave) {
+        return "<note><pitch><step>" + std::string(step) + "</step><octave>" +
+               std::to_string(octave) + "</octave></pitch><duration>1</duration></note>";
+    };
+    const MidiChart chart = read(document(
+        "<score-part id=\"P1\"><part-name>Kit</part-name><midi-instrument id=\"P1-I1\">"
+        "<midi-channel>10</midi-channel></midi-instrument></score-part>",
+        "<part id=\"P1\"><measure><attributes><divisions>1</divisions><clef><sign>G</sign>"
+        "<line>2</line></clef></attributes>" +
+            pitched("C", 2) + pitched("D", 2) + pitched("F", 4) + pitched("F", 2) +
+            "</measure></part>"));
+    // F4 is the kick's place in the drum key, but here the key 65, no drum of a lane.
+    EXPECT_EQ(hits_of(chart), (Hits{{K, 0}, {S, 0.5}, {gm::LOW_FLOOR_TOM, 1.5}}));
+    EXPECT_EQ(chart.full_events.size(), 8u);
+}
+
 TEST(MusicXmlReader, AccentsAndGhostNotesBecomeVelocities) {
     const MidiChart chart = read(drum_score(measure(
         opening(1) + hit('S', 1, "<notations><articulations><accent/></articulations></notations>") +

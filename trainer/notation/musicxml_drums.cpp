@@ -100,7 +100,8 @@ std::optional<int> key_at_position(char step, int octave, std::string_view head)
 
 } // namespace
 
-std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node note) {
+std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node note,
+                               bool on_staff) {
     if (instrument != nullptr && instrument->unpitched >= 0 && instrument->unpitched < 128) {
         return instrument->unpitched;
     }
@@ -108,6 +109,9 @@ std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node 
         if (const auto key = drum_key_of_name(instrument->name)) {
             return key;
         }
+    }
+    if (!on_staff) {
+        return std::nullopt;
     }
     pugi::xml_node place = note.child("unpitched");
     const char* step_name = "display-step";

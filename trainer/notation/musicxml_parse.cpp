@@ -71,10 +71,8 @@ Instruments instruments_of(pugi::xml_node score_part) {
     return out;
 }
 
-bool is_percussion(pugi::xml_node part, const Instruments& instruments) {
-    if (instruments.channel == 9) {
-        return true;
-    }
+// Whether a part is written on a percussion staff: a percussion clef or unpitched notes.
+bool on_percussion_staff(pugi::xml_node part) {
     for (const pugi::xml_node measure : part.children("measure")) {
         for (const pugi::xml_node child : measure.children()) {
             const std::string_view name = child.name();
@@ -366,11 +364,12 @@ class PartReader {
         } else if (instruments_.drums.size() == 1) {
             instrument = &instruments_.drums.begin()->second;
         }
-        if (const auto key = drum_key_of(instrument, xml)) {
+        // Off a percussion staff (a drum part written on pitches for the drum channel), a
+        // pitch is the drum's key, not a place in the drum key.
+        if (const auto key = drum_key_of(instrument, xml, part_.staff)) {
             return key;
         }
-        // A drum part written on pitches for the drum channel: the pitch is the drum.
-        return instruments_.channel == 9 ? pitch_of(xml, 0) : std::nullopt;
+        return part_.staff ? std::nullopt : pitch_of(xml, 0);
     }
 
     int velocity_of(pugi::xml_node xml) const {
@@ -439,7 +438,9 @@ Score parse_score(const pugi::xml_document& doc) {
         const Instruments instruments = instruments_of(sp);
         Part& part = score.parts.emplace_back();
         part.name = trim(sp.child_value("part-name"));
-        part.percussion = is_percussion(xml, instruments);
+        // A part on the drum channel is drums too, also where it is written on pitches.
+        part.staff = on_percussion_staff(xml);
+        part.percussion = part.staff || instruments.channel == 9;
         // A drum part is heard on the drum channel whatever the score says of its instruments.
         part.sounding = part.percussion || instruments.any;
         part.channel = instruments.channel;

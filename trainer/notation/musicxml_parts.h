@@ -52,6 +52,7 @@ struct Measure {
 struct Part {
     std::string name;
     bool percussion = false;
+    bool staff = false;    // written on a percussion staff: notes stand at drum-key places
     bool sounding = false; // has an instrument to play on
     int channel = -1;      // 0-15 as the score asks; -1 where it does not say
     int program = -1;      // 0-127; -1 where the score does not say
@@ -68,12 +69,14 @@ struct Score {
 Score parse_score(const pugi::xml_document& doc);
 
 // The General MIDI drum key a percussion note is heard on: its instrument's midi-unpitched, else
-// the instrument's name, else its place on the staff in the drum key. Nothing where none tells.
+// the instrument's name, else (on a percussion staff) its place in the drum key. Nothing where
+// none tells.
 struct DrumInstrument {
     std::string name; // instrument-name and instrument-sound, lower case
     int unpitched = -1; // midi-unpitched less one
 };
-std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node note);
+std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node note,
+                               bool on_staff);
 
 // The drum a name stands for ("Snare", "Bass Drum", "Open Hi-Hat", "drum.tom-tom"), if any.
 std::optional<int> drum_key_of_name(const std::string& lower_name);
