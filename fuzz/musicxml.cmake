@@ -12,6 +12,7 @@ if(TARVELO_NOTATION)
     ${PROJECT_SOURCE_DIR}/trainer/notation/drum_key.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/zip_archive.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/musicxml_parse.cpp
+    ${PROJECT_SOURCE_DIR}/trainer/notation/musicxml_marks.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/musicxml_drums.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/musicxml_song.cpp
   )

@@ -17,7 +17,6 @@ namespace {
 constexpr std::int64_t MAX_DIVISIONS = 1'000'000;
 constexpr std::int64_t MAX_DURATION = 1'000'000'000;
 constexpr std::int64_t MAX_MEASURE_TICKS = std::int64_t{TPB} * 4 * 256;
-constexpr int MAX_REPEAT_TIMES = 16;
 constexpr double MAX_TEMPO = 1000.0;
 // How early a grace note (a flam's first stroke) comes before its main note: a 64th.
 constexpr std::int64_t GRACE_TICKS = TPB / 16;
@@ -91,36 +90,6 @@ bool on_percussion_staff(pugi::xml_node part) {
     return false;
 }
 
-// Quarter notes per minute of a tempo mark: the sound's tempo, else its metronome.
-std::optional<double> tempo_of(pugi::xml_node direction) {
-    for (const pugi::xml_node sound : direction.children("sound")) {
-        if (const pugi::xml_attribute tempo = sound.attribute("tempo")) {
-            return tempo.as_double();
-        }
-    }
-    for (const pugi::xml_node type : direction.children("direction-type")) {
-        const pugi::xml_node metronome = type.child("metronome");
-        if (!metronome || !metronome.child("per-minute")) {
-            continue;
-        }
-        static const std::map<std::string, double> UNITS = {
-            {"whole", 4.0}, {"half", 2.0}, {"quarter", 1.0}, {"eighth", 0.5}, {"16th", 0.25},
-            {"32nd", 0.125}};
-        const auto unit = UNITS.find(trim(metronome.child_value("beat-unit")));
-        if (unit == UNITS.end()) {
-            continue;
-        }
-        const std::string text = metronome.child_value("per-minute");
-        const auto digit = text.find_first_of("0123456789");
-        if (digit == std::string::npos) {
-            continue;
-        }
-        const double dots = metronome.child("beat-unit-dot") ? 1.5 : 1.0;
-        return std::strtod(text.c_str() + digit, nullptr) * unit->second * dots;
-    }
-    return std::nullopt;
-}
-
 int velocity_of_dynamics(double dynamics) {
     return std::clamp(static_cast<int>(std::lround(dynamics * FORTE_VELOCITY / 100.0)), 1, 127);
 }
@@ -144,58 +113,6 @@ std::optional<int> pitch_of(pugi::xml_node note, int transpose) {
         return std::nullopt;
     }
     return key;
-}
-
-// The whole numbers in a text, each with the character after it ("1-3, 5": 1 '-', 3 ',', 5).
-std::vector<std::pair<long, char>> numbers_in(const std::string& text) {
-    std::vector<std::pair<long, char>> out;
-    for (const char* p = text.c_str(); *p != '\0';) {
-        char* end = nullptr;
-        const long n = std::strtol(p, &end, 10);
-        if (end == p) {
-            ++p;
-            continue;
-        }
-        out.emplace_back(n, *end);
-        // A '-' after a number joins a range: it is no sign of the next.
-        p = *end == '-' ? end + 1 : end;
-    }
-    return out;
-}
-
-void read_barline(Playback& m, pugi::xml_node barline) {
-    if (const pugi::xml_node repeat = barline.child("repeat")) {
-        const std::string_view direction = repeat.attribute("direction").value();
-        if (direction == "forward") {
-            m.repeat_forward = true;
-        } else if (direction == "backward") {
-            m.repeat_times = std::clamp(repeat.attribute("times").as_int(2), 1, MAX_REPEAT_TIMES);
-        }
-    }
-    if (const pugi::xml_node ending = barline.child("ending")) {
-        const std::string_view type = ending.attribute("type").value();
-        // "1", "1, 2", "1 2" and "1-3" all name passes.
-        std::vector<int> passes;
-        long range_from = 0;
-        for (const auto& [n, after] : numbers_in(ending.attribute("number").value())) {
-            for (long k = range_from > 0 ? range_from + 1 : n; k <= n && k <= MAX_REPEAT_TIMES;
-                 ++k) {
-                if (k >= 1) {
-                    passes.push_back(static_cast<int>(k));
-                }
-            }
-            range_from = after == '-' ? std::clamp(n, 0L, long{MAX_REPEAT_TIMES}) : 0;
-        }
-        if (type == "start") {
-            m.ending_start = true;
-            m.endings = passes;
-        } else if (type == "stop" || type == "discontinue") {
-            m.ending_end = true;
-            if (m.endings.empty()) {
-                m.endings = passes;
-            }
-        }
-    }
 }
 
 // Reads one part's measures, with its own divisions and the position of every note.
@@ -278,19 +195,9 @@ class PartReader {
         if (const pugi::xml_attribute dynamics = xml.attribute("dynamics")) {
             velocity_ = velocity_of_dynamics(dynamics.as_double());
         }
-        jumps(m.play, xml);
+        read_jumps(m.play, xml);
     }
 
-    // Da capo, dal segno, fine and the coda, as a sound states them for playback.
-    static void jumps(Playback& m, pugi::xml_node sound) {
-        m.segno = m.segno || sound.attribute("segno");
-        m.coda = m.coda || sound.attribute("coda");
-        m.fine = m.fine || sound.attribute("fine");
-        m.to_coda = m.to_coda || sound.attribute("tocoda");
-        m.dal_segno = m.dal_segno || sound.attribute("dalsegno");
-        m.da_capo = m.da_capo ||
-                    std::string_view(sound.attribute("dacapo").value()) == "yes";
-    }
 
     void direction(Measure& m, pugi::xml_node xml) {
         if (const auto tempo = tempo_of(xml)) {
@@ -300,7 +207,7 @@ class PartReader {
             velocity_ = velocity_of_dynamics(s.attribute("dynamics").as_double());
         }
         for (const pugi::xml_node s : xml.children("sound")) {
-            jumps(m.play, s);
+            read_jumps(m.play, s);
         }
     }
 

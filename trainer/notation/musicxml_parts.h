@@ -65,6 +65,20 @@ struct Score {
     std::vector<Part> parts;
 };
 
+// The whole numbers in a text, each with the character after it ("1-3, 5": 1 '-', 3 ',', 5).
+std::vector<std::pair<long, char>> numbers_in(const std::string& text);
+
+// Quarter notes per minute of a tempo mark (a direction): the sound's tempo, else its metronome.
+std::optional<double> tempo_of(pugi::xml_node direction);
+
+// A barline's repeat and ending; a sound's da capo, dal segno, fine, segno, coda and to-coda.
+void read_barline(Playback& play, pugi::xml_node barline);
+void read_jumps(Playback& play, pugi::xml_node sound);
+
+// The measures (their indices) in the order they are played. Throws ChartFileError where the
+// repeats play out to more measures than any song has.
+std::vector<std::size_t> play_order(const std::vector<Playback>& measures);
+
 // The parts of a score-partwise document. Throws ChartFileError for another document.
 Score parse_score(const pugi::xml_document& doc);
 

@@ -19,95 +19,12 @@ using namespace score_in;
 namespace {
 
 constexpr std::size_t MAX_SCORE_BYTES = midi::MAX_SMF_BYTES;
-// Repeats played out past this many measures are damage, not music (two hours of 4/4 at 200).
-constexpr std::size_t MAX_PLAYED_MEASURES = 20'000;
 // Notes played out past this many are damage too: repeats must not multiply a large score
 // into more than memory holds (a five-minute song has a few thousand).
 constexpr std::size_t MAX_PLAYED_NOTES = 4'000'000;
 // The largest delta time a MIDI file can hold: the song must stay writable as one.
 constexpr std::int64_t MAX_SONG_TICKS = 0x0FFFFFFF;
 constexpr int DRUM_CHANNEL = 9;
-
-// The measures in the order they are played: repeats taken as often as they say, each pass
-// through the endings meant for it. A da capo or dal segno is taken once; after it, as is the
-// custom, repeats are played once and through their last ending, up to a fine or to the coda.
-std::vector<std::size_t> play_order(const std::vector<Playback>& measures) {
-    // Which passes each measure plays in: an ending reaches from its start to its end.
-    std::vector<std::vector<int>> passes(measures.size());
-    std::vector<int> open;
-    for (std::size_t i = 0; i < measures.size(); ++i) {
-        if (measures[i].ending_start) {
-            open = measures[i].endings;
-        }
-        passes[i] = open;
-        if (measures[i].ending_end) {
-            open.clear();
-        }
-    }
-    auto first_from = [&](std::size_t from, bool Playback::*sign) {
-        for (std::size_t k = from; k < measures.size(); ++k) {
-            if (measures[k].*sign) {
-                return std::optional<std::size_t>(k);
-            }
-        }
-        return std::optional<std::size_t>();
-    };
-    std::vector<std::size_t> order;
-    std::vector<int> jumps(measures.size(), 0);
-    std::size_t start = 0;
-    int pass = 1;
-    bool jumped = false; // the da capo or dal segno has been taken
-    for (std::size_t i = 0; i < measures.size();) {
-        const Playback& m = measures[i];
-        if (m.repeat_forward && i != start) {
-            start = i;
-            pass = 1;
-        }
-        const std::vector<int>& p = passes[i];
-        const bool in_pass = p.empty() || (jumped ? std::find(p.begin(), p.end(), 1) == p.end()
-                                                  : std::find(p.begin(), p.end(), pass) != p.end());
-        if (!in_pass) {
-            ++i;
-            continue;
-        }
-        order.push_back(i);
-        if (order.size() > MAX_PLAYED_MEASURES) {
-            throw ChartFileError("the score's repeats play more than " +
-                                 std::to_string(MAX_PLAYED_MEASURES) + " measures");
-        }
-        if (!jumped && m.repeat_times > 0 && jumps[i] + 1 < m.repeat_times) {
-            ++jumps[i];
-            ++pass;
-            i = start;
-            continue;
-        }
-        if (m.repeat_times > 0 || (m.ending_end && !p.empty())) {
-            // The passage is done (its last ending has been played): what follows starts anew.
-            jumps[i] = 0;
-            pass = 1;
-            start = i + 1;
-        }
-        if (jumped && m.fine) {
-            break;
-        }
-        if (jumped && m.to_coda) {
-            if (const auto coda = first_from(i + 1, &Playback::coda)) {
-                i = *coda;
-                continue;
-            }
-        }
-        if (!jumped && (m.da_capo || m.dal_segno)) {
-            jumped = true;
-            const auto segno = m.dal_segno ? first_from(0, &Playback::segno) : std::nullopt;
-            i = segno.value_or(0);
-            start = i;
-            pass = 1;
-            continue;
-        }
-        ++i;
-    }
-    return order;
-}
 
 // The time signature a measure of this length is written in: its own where the length fits,
 // else one of the same beat value (or a finer one) that spans exactly the measure.
