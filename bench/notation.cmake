@@ -5,4 +5,7 @@ if(TARVELO_NOTATION)
   if(TARGET trainer_gui)
     tarvelo_add_bench(bench_notation_view SOURCE notation_view.cpp LIBS trainer_gui)
   endif()
+  # Reading a five-minute MusicXML score, plain and compressed.
+  tarvelo_add_bench(bench_musicxml_read SOURCE musicxml_read.cpp LIBS trainer_chart ZLIB::ZLIB)
+  target_sources(bench_musicxml_read PRIVATE ${PROJECT_SOURCE_DIR}/tests/notation/score_fixtures.cpp)
 endif()

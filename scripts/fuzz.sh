@@ -38,6 +38,7 @@ seeds_for() {
       mkdir -p "$BUILD/fuzz-seeds/audio"
       "$BUILD/bin/audio_fuzz_seeds" "$BUILD/fuzz-seeds/audio"
       echo "$BUILD/fuzz-seeds/audio" ;;
+    musicxml) echo "$ROOT/tests/fixtures/musicxml" "$ROOT/tests/fixtures/notation" ;;
     *) echo "$ROOT/tests/fixtures/$1" ;;
   esac
 }

@@ -11,7 +11,7 @@ else
     qt6-base-dev libgl-dev
     librtmidi-dev libjack-jackd2-dev libasound2-dev jackd2
     libfluidsynth-dev libsystemd-dev timgm6mb-soundfont
-    nlohmann-json3-dev libpugixml-dev
+    nlohmann-json3-dev libpugixml-dev zlib1g-dev
     libsqlitecpp-dev libsqlite3-dev
     libsndfile1-dev librubberband-dev libsamplerate0-dev
     libgtest-dev libgmock-dev libbenchmark-dev

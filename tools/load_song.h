@@ -13,7 +13,8 @@ namespace tarvelo::cli {
 bool read_difficulty(const Options& options, Difficulty& difficulty);
 
 // A folder is read as a rhythm-game song folder, a file named notes.mid or ending in .chart as
-// its chart (with the song.ini beside it), anything else as a MIDI song. Throws as the loaders do.
+// its chart (with the song.ini beside it), a MusicXML score (.musicxml, .xml, .mxl) as its
+// percussion part's chart, anything else as a MIDI song. Throws as the loaders do.
 MidiChart load_any(const std::filesystem::path& path, Difficulty difficulty);
 
 } // namespace tarvelo::cli

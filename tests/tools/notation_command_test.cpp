@@ -47,6 +47,32 @@ TEST(NotationCommand, WritesTheDrumPartAsMusicXml) {
     EXPECT_EQ(slurp(again), first);
 }
 
+// The score written reads back: the chart command takes it as a song, and its notation is the
+// same score again.
+TEST(NotationCommand, TheWrittenScoreReadsBackAsASong) {
+    const tarvelo::testing::TempDir dir;
+    const fs::path out = dir.path() / "song.musicxml";
+    const std::string song = "'" + path_to_utf8(FIXTURES / "small_song.mid") + "'";
+    ASSERT_EQ(run_notation(dir, song + " --musicxml '" + path_to_utf8(out) + "'").status, 0);
+
+    const CliRun chart = run_captured("'" + path_to_utf8(fs::path(TARVELO_BIN_DIR) / "tarvelo-cli") +
+                                          "' chart '" + path_to_utf8(out) + "'",
+                                      dir.path());
+    ASSERT_EQ(chart.status, 0) << chart.err;
+    EXPECT_NE(chart.out.find("\"drum_tracks\":[0],\"drum_channel_tracks\":[0]"), std::string::npos)
+        << chart.out;
+
+    const fs::path again = dir.path() / "again.musicxml";
+    ASSERT_EQ(run_notation(dir, "'" + path_to_utf8(out) + "' --musicxml '" + path_to_utf8(again) + "'")
+                  .status,
+              0);
+    // Only the title differs: the file it was written from.
+    std::string first = slurp(out);
+    std::string second = slurp(again);
+    first.replace(first.find("small_song"), 10, "song");
+    EXPECT_EQ(second, first);
+}
+
 TEST(NotationCommand, RefusesWhatItCannotWrite) {
     const tarvelo::testing::TempDir dir;
     const fs::path out = dir.path() / "out.musicxml";

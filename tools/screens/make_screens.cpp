@@ -4,7 +4,8 @@
 // practice history of earlier play-throughs; then a song folder in the text chart format
 // loaded from the song list, with the Difficulty and View menus and "Show dynamics" on. A fixed
 // seed and a settable clock make every run draw the same pictures. Last, the notation view of
-// a corpus song and of the song folder.
+// a corpus song and of the song folder, and the groove as a MusicXML score in the song folder,
+// loaded and played.
 //   tarvelo-screens OUTPUT_FOLDER
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,10 @@
 #include "trainer/gui/timing_window.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 #include "trainer/practice/history_db.h"
+#ifdef TARVELO_HAVE_MUSICXML
+#include "trainer/notation/musicxml_writer.h"
+#include "trainer/notation/score.h"
+#endif
 
 namespace tarvelo {
 namespace {
@@ -184,6 +189,37 @@ QMenu* open_menu(MainWindow& window, const QString& title) {
     }
     return nullptr;
 }
+
+#ifdef TARVELO_HAVE_MUSICXML
+// The groove as a notation program would hand it over: written as a MusicXML score into the
+// song folder, listed and loaded from there, and played for two bars.
+void score_song_picture(MainWindow& window, SettableClock& clock, PictureTimers& timers,
+                        const std::filesystem::path& groove, const std::filesystem::path& out) {
+    App& app = window.app();
+    const std::filesystem::path score = groove.parent_path() / "groove score.musicxml";
+    {
+        std::ofstream file(score, std::ios::binary);
+        notation::write_musicxml(file, notation::build_score(MidiChart::load_from_file(groove)),
+                                 "Groove score");
+    }
+    app.refresh_songs();
+    app.choose_song("groove score.musicxml");
+    app.load_song();
+    clock.t += 60.0;
+    app.start();
+    const double view_at = 2.6;
+    for (const NoteEvent& ev : app.song().chart->events) {
+        if (ev.t > view_at) {
+            break;
+        }
+        app.evq().put(HitEvent{"hit", ev.note, *app.timing().clock_at(ev.t + 0.012), 100});
+    }
+    clock.t = *app.timing().clock_at(view_at);
+    timers.run();
+    save(&window, out, "musicxml_song.png");
+    app.stop();
+}
+#endif
 
 int run(const std::filesystem::path& out) {
     std::filesystem::create_directories(out);
@@ -448,6 +484,9 @@ int run(const std::filesystem::path& out) {
     save(&window, out, "notation_folder.png");
     app.stop();
     app.switch_notation_view(false);
+#endif
+#ifdef TARVELO_HAVE_MUSICXML
+    score_song_picture(window, clock, timers, dirs.mid_dir / path_from_utf8(song), out);
 #endif
     std::filesystem::remove_all(home);
     return 0;

@@ -11,6 +11,9 @@
 #include "trainer/chart/notes_chart.h"
 #include "trainer/chart/notes_mid.h"
 #include "trainer/chart/song_folder.h"
+#ifdef TARVELO_HAVE_MUSICXML
+#include "trainer/notation/musicxml_reader.h"
+#endif
 
 namespace tarvelo {
 
@@ -141,7 +144,8 @@ std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, st
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code type_ec;
         std::string name = path_to_utf8(it->path().filename());
-        if (is_song_name(name) || !it->is_directory(type_ec)) {
+        if (is_song_name(name) || (MUSICXML_SONGS && is_score_name(name)) ||
+            !it->is_directory(type_ec)) {
             continue;
         }
         const FolderFiles files = scan(it->path());
@@ -197,6 +201,12 @@ LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view 
         return load_chart_folder(path, difficulty, DifficultyRule::nearest);
     }
     LoadedSong song;
+#ifdef TARVELO_HAVE_MUSICXML
+    if (is_score_name(key)) {
+        song.chart = notation::load_musicxml_file(path);
+        return song;
+    }
+#endif
     song.chart = MidiChart::load_from_file(path);
     return song;
 }

@@ -34,8 +34,8 @@ struct SongEntry {
     bool chart_folder = false;
 };
 
-// The songs of the song folder (made first where it is missing): the MIDI files exactly as
-// list_songs gives them, then the chart folders in the order of their display texts (by
+// The songs of the song folder (made first where it is missing): the MIDI files (and scores)
+// exactly as list_songs gives them, then the chart folders in the order of their display texts (by
 // character code, then by folder name). Two chart folders that would show the same text show
 // their folder names after it in brackets. A folder whose own name ends in ".mid" or ".midi" is
 // listed among the MIDI files, as it always was. A song folder that cannot be made or read sets
@@ -68,7 +68,8 @@ LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty dif
 LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty difficulty);
 
 // Loads the song list entry with this key from the song folder: a folder as a chart folder at
-// the difficulty or, where it lacks that one, at the nearest it has; anything else with
+// the difficulty or, where it lacks that one, at the nearest it has; a MusicXML score (where
+// scores are songs) as its percussion part's chart; anything else with
 // MidiChart::load_from_file, exactly as a MIDI song always loaded. A key that is no plain name
 // inside the song folder ("..", "a/b") is refused. Throws an exception whose what() is the text
 // meant for the user.

@@ -11,7 +11,17 @@ namespace tarvelo {
 // Whether a file name names a song: it ends in ".mid" or ".midi", in any case.
 bool is_song_name(std::string_view name);
 
-// The song file names in the folder, sorted by character code (upper case before lower case);
+// Whether a file name names a MusicXML score: it ends in ".musicxml", ".xml" or ".mxl", in any
+// case. Scores are songs only where the program reads them (MUSICXML_SONGS).
+bool is_score_name(std::string_view name);
+
+#ifdef TARVELO_HAVE_MUSICXML
+inline constexpr bool MUSICXML_SONGS = true;
+#else
+inline constexpr bool MUSICXML_SONGS = false;
+#endif
+
+// The song file names in the folder (MIDI files, and scores where they are songs), sorted by character code (upper case before lower case);
 // the folder is made first, with its parents, where it is missing. A folder that cannot be made
 // or read sets ec and gives nothing.
 std::vector<std::string> list_songs(const std::filesystem::path& folder, std::error_code& ec);

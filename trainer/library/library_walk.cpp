@@ -241,9 +241,12 @@ class Walker {
         }
         const AudioNames audio(listing.names);
         for (const fs::path& file : listing.files) {
-            if (is_song_name(path_to_utf8(file.filename()))) {
+            const std::string name = path_to_utf8(file.filename());
+            const bool score = MUSICXML_SONGS && is_score_name(name);
+            if (score || is_song_name(name)) {
                 found_.push_back(with_audio(
-                    make_found(key_of(file), KIND_MIDI_FILE, file, stamp_of(file)),
+                    make_found(key_of(file), score ? KIND_SCORE : KIND_MIDI_FILE, file,
+                               stamp_of(file)),
                     file, audio.for_song(file)));
             }
         }

@@ -26,7 +26,7 @@ struct FoundSong {
 };
 
 // Walks the song folder: a folder holding a notes.mid or notes.chart is a chart folder (and is
-// not looked into further); the MIDI files of any other folder are songs, and its subfolders
+// not looked into further); the MIDI files (and MusicXML scores) of any other folder are songs, and its subfolders
 // are walked down to MAX_DEPTH. A link to a folder is followed unless it leads to a folder the
 // walk has been in (a loop); such a link, a folder that cannot be listed and a folder too deep
 // are each a KIND_FOLDER entry with its reason (as is a link into the song folder itself,

@@ -17,6 +17,9 @@
 #include "trainer/chart/notes_chart.h"
 #include "trainer/chart/notes_mid.h"
 #include "trainer/chart/vocabulary.h"
+#ifdef TARVELO_HAVE_MUSICXML
+#include "trainer/notation/musicxml_reader.h"
+#endif
 
 namespace tarvelo::library {
 
@@ -203,6 +206,32 @@ void read_midi_file(SongRecord& r, const FoundSong& found) {
                                     }) != chart.events.end();
 }
 
+#ifdef TARVELO_HAVE_MUSICXML
+void read_score(SongRecord& r, const FoundSong& found) {
+    r.title = path_to_utf8(found.path.stem());
+    r.chart_type = "MusicXML";
+    const std::vector<std::uint8_t> bytes = read_file_bytes(found.path, midi::MAX_SMF_BYTES);
+    notation::ScoreSong score = notation::read_musicxml(bytes);
+    if (!score.title.empty()) {
+        r.title = score.title;
+    }
+    r.artist = score.composer;
+    std::vector<double> bpms;
+    for (const auto& track : score.file.tracks) {
+        for (const midi::Message& m : track) {
+            if (m.type() == "set_tempo") {
+                bpms.push_back(bpm_of(m));
+            }
+        }
+    }
+    take_tempos(r, bpms);
+    const MidiChart chart = MidiChart::from_midi_file(score.file);
+    take_notes(r, chart);
+    r.dynamics = std::any_of(chart.events.begin(), chart.events.end(),
+                             [](const NoteEvent& e) { return e.velocity != NORMAL_VELOCITY; });
+}
+#endif
+
 } // namespace
 
 SongRecord read_song(const FoundSong& found) {
@@ -220,6 +249,10 @@ SongRecord read_song(const FoundSong& found) {
     try {
         if (found.kind == KIND_CHART_FOLDER) {
             read_chart_folder(r, found);
+#ifdef TARVELO_HAVE_MUSICXML
+        } else if (found.kind == KIND_SCORE) {
+            read_score(r, found);
+#endif
         } else {
             read_midi_file(r, found);
         }

@@ -11,6 +11,7 @@ namespace tarvelo::library {
 // a link back into the song folder) is kept as a row too, so that its reason is seen.
 inline constexpr const char* KIND_MIDI_FILE = "midi file";
 inline constexpr const char* KIND_CHART_FOLDER = "chart folder";
+inline constexpr const char* KIND_SCORE = "musicxml score";
 inline constexpr const char* KIND_FOLDER = "folder";
 
 // One row of the song index.
