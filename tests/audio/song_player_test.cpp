@@ -213,23 +213,36 @@ TEST(SongPlayer, StretchesInTimeAtTheSamePitch) {
 // that frame stands within a millisecond of the click's chart time whatever the tempo, whatever
 // the card's rate and also where the file is resampled first. The clicks stand on a beat grid
 // (107 BPM): each falls elsewhere between two of the stretcher's hops, where it is placed off
-// its time by a different amount.
+// its time by a different amount. A lossy file's clicks come out of digital silence with the
+// codec's noise ahead of them, which must not pass for their attack.
 TEST(SongPlayer, AStretchedClickSoundsAtItsChartTime) {
     testing::TempDir dir;
     std::vector<double> times;
     for (double t = 0.5; t < 4.0; t += 60.0 / 107.0) {
         times.push_back(t);
     }
-    for (const int file_rate : {48000, 44100}) {
-        testing::write_sound(dir.path() / (std::to_string(file_rate) + ".wav"), testing::WAV,
-                             file_rate, 1, testing::clicks(4.5, file_rate, times));
+    auto name = [](int file_rate, int format) {
+        return std::to_string(file_rate) + (format == testing::OGG ? ".ogg" : ".wav");
+    };
+    for (const auto& [file_rate, format] : {std::pair{48000, testing::WAV},
+                                            std::pair{44100, testing::WAV},
+                                            std::pair{44100, testing::OGG}}) {
+        testing::write_sound(dir.path() / name(file_rate, format), format, file_rate, 1,
+                             testing::clicks(4.5, file_rate, times));
     }
-    for (const auto& [file_rate, rate] :
-         {std::pair{48000, 48000.0}, std::pair{44100, 48000.0}, std::pair{44100, 44100.0}}) {
+    struct Case {
+        int file_rate;
+        int format;
+        double rate;
+    };
+    for (const Case& c : {Case{48000, testing::WAV, 48000.0}, Case{44100, testing::WAV, 48000.0},
+                          Case{44100, testing::WAV, 44100.0}, Case{44100, testing::OGG, 48000.0}}) {
+        const int file_rate = c.file_rate;
+        const double rate = c.rate;
         for (const double speed : {0.5, 0.7, 0.85, 1.2, 1.5}) {
-            SCOPED_TRACE(::testing::Message()
-                         << file_rate << " Hz on " << rate << ", speed " << speed);
-            Rig rig(one_file(dir.path() / (std::to_string(file_rate) + ".wav")), rate);
+            SCOPED_TRACE(::testing::Message() << name(file_rate, c.format) << " on " << rate
+                                              << ", speed " << speed);
+            Rig rig(one_file(dir.path() / name(file_rate, c.format)), rate);
             const PlayTiming timing = rig.timing(0.2, speed);
             rig.audio.play(timing);
             rig.run(0.2 + 4.0 / speed);

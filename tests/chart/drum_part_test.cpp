@@ -57,5 +57,32 @@ TEST(DrumPartChart, HitsInAnyOrderBecomeOneTrackInTimeOrderAcrossAnyGap) {
     EXPECT_EQ(c.length, c.full_events[9].t); // the tempo change there moves no time
 }
 
+// A part of many hits, handed over in reverse: the hits are let go as the chart grows, and every
+// tick keeps its notes (the loudest of a doubled one) across the points where that happens.
+TEST(DrumPartChart, ALongPartKeepsEveryTicksNotes) {
+    constexpr int TICKS = 150'000; // hits: two a tick, and a louder kick on every 1000th
+    DrumPart part;
+    part.division.ticks_per_quarter = 480;
+    for (int k = TICKS - 1; k >= 0; --k) {
+        part.hits.push_back(hit(20 * k, ChartPad::red));
+        part.hits.push_back(hit(20 * k, ChartPad::kick));
+        if (k % 1000 == 0) {
+            part.hits.push_back(hit(20 * k, ChartPad::kick, Dynamic::accent));
+        }
+    }
+    const MidiChart c = chart_from_drum_part(part);
+    ASSERT_EQ(c.events.size(), 2u * TICKS);
+    for (int k = 0; k < TICKS; ++k) {
+        const NoteEvent& kick = c.events[2 * static_cast<std::size_t>(k)];
+        const NoteEvent& snare = c.events[2 * static_cast<std::size_t>(k) + 1];
+        ASSERT_EQ(std::tuple(std::llround(kick.t * 960), int{kick.note}, int{kick.velocity}),
+                  std::tuple(20LL * k, 36, k % 1000 == 0 ? 127 : 100))
+            << k;
+        ASSERT_EQ(std::tuple(std::llround(snare.t * 960), int{snare.note}),
+                  std::tuple(20LL * k, 38))
+            << k;
+    }
+}
+
 } // namespace
 } // namespace tarvelo

@@ -257,6 +257,41 @@ TEST(Judge, IndexChoosesTheSameNoteAsTheWalkOnRandomCharts) {
     }
 }
 
+// Long lanes: runs of judged notes thousands long, open notes far apart, and notes judged behind
+// the index's back after it was built; the choice stays the walk's.
+TEST(Judge, IndexCrossesLongRunsOfJudgedNotesAsTheWalkDoes) {
+    std::mt19937 rng(20270101);
+    constexpr int N = 9000; // over two levels of the index's summaries
+    std::vector<NoteSpec> notes;
+    for (int i = 0; i < N; ++i) {
+        notes.push_back({1e-5 * i, LANE_ORDER[0], 0});
+    }
+    for (const int open_notes : {0, 1, 3, 40}) {
+        SCOPED_TRACE(open_notes);
+        Judged j(notes);
+        for (NoteEvent& ev : j.chart.events) {
+            ev.judged = true;
+        }
+        for (int k = 0; k < open_notes; ++k) {
+            j.chart.events[rng() % N].judged = false;
+        }
+        for (int stroke = 0; stroke < 60; ++stroke) {
+            if (stroke == 20) {
+                for (int k = 0; k < open_notes / 2; ++k) {
+                    j.chart.events[rng() % N].judged = true; // behind the index's back
+                }
+            }
+            const double cur = std::uniform_real_distribution(-0.05, 0.14)(rng);
+            const auto expected = walk_nearest(j.chart.events, 0, cur, j.drum_tracks);
+            const Judgement judged = j.hit(LANE_ORDER[0], cur);
+            ASSERT_EQ(judged.kind == Judgement::Kind::graded ? std::optional(judged.event)
+                                                             : std::nullopt,
+                      expected)
+                << "stroke " << stroke << " at " << cur;
+        }
+    }
+}
+
 TEST(Judge, NewChartOfTheSameSizeIsIndexedAfresh) {
     Judged j({{1.0, SNARE}, {2.0, KICK}});
     j.hit(SNARE, 1.0);

@@ -56,10 +56,13 @@ struct Note {
 };
 
 // The notes of the hits in time order, one per note and tick (the loudest), a tick at a time:
-// the hits come in time order (the readers make them so), and those of one tick are few.
+// the hits come in time order (the readers make them so), and those of one tick are few. The
+// hits handed out are let go as the chart grows (where this one owns them), so that a song of
+// millions of notes does not hold both at once.
 class NotesOf {
   public:
-    NotesOf(std::vector<ChartHit>& hits, DrumLayout layout) : hits_(hits), layout_(layout) {
+    NotesOf(std::vector<ChartHit>& hits, DrumLayout layout, bool let_go = false)
+        : hits_(hits), layout_(layout), let_go_(let_go) {
         if (!std::is_sorted(hits.begin(), hits.end(), by_tick)) {
             std::stable_sort(hits.begin(), hits.end(), by_tick);
         }
@@ -74,7 +77,17 @@ class NotesOf {
     bool fill() {
         tick_notes_.clear();
         if (hit_ == hits_.size()) {
+            if (let_go_) {
+                std::vector<ChartHit>().swap(hits_);
+                hit_ = 0;
+            }
             return false;
+        }
+        // Once half the hits are handed out, the rest move to a list of their own size.
+        if (let_go_ && hit_ >= LET_GO_FROM && 2 * hit_ >= hits_.size()) {
+            std::vector<ChartHit>(hits_.begin() + static_cast<std::ptrdiff_t>(hit_), hits_.end())
+                .swap(hits_);
+            hit_ = 0;
         }
         const std::int64_t tick = hits_[hit_].tick;
         for (; hit_ < hits_.size() && hits_[hit_].tick == tick; ++hit_) {
@@ -91,8 +104,11 @@ class NotesOf {
         return true;
     }
 
-    const std::vector<ChartHit>& hits_;
+    static constexpr std::size_t LET_GO_FROM = 1 << 16;
+
+    std::vector<ChartHit>& hits_;
     DrumLayout layout_;
+    bool let_go_;
     std::size_t hit_ = 0;
     std::vector<Note> tick_notes_;
 };
@@ -277,7 +293,7 @@ MidiChart chart_from_drum_part(DrumPart part) {
     std::int64_t end = part.end_tick;
     std::size_t tempo = 0;
     std::size_t index = 0;
-    NotesOf ticks(part.hits, part.layout);
+    NotesOf ticks(part.hits, part.layout, true);
     const std::vector<Note>* ons = nullptr; // the note-ons of the next tick with notes
     std::size_t next_on = 0;
     auto next_tick = [&] {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "trainer/chart/vocabulary.h"
 
@@ -34,39 +36,68 @@ std::string_view verdict_text(DynamicsVerdict verdict) {
 SongDynamics intended_dynamics(const MidiChart& chart, const DrumTrackFilter& drums) {
     SongDynamics song;
     song.of_note.assign(chart.events.size(), Dynamics::normal);
-    std::array<std::vector<std::size_t>, LANE_ORDER.size()> lanes;
-    for (std::size_t i = 0; i < chart.events.size(); ++i) {
-        const NoteEvent& ev = chart.events[i];
+    auto lane_of_note = [&](const NoteEvent& ev) -> std::optional<std::size_t> {
         if (drums.takes_part(ev) && ev.lane >= 0 &&
-            static_cast<std::size_t>(ev.lane) < lanes.size()) {
-            lanes[static_cast<std::size_t>(ev.lane)].push_back(i);
+            static_cast<std::size_t>(ev.lane) < LANE_ORDER.size()) {
+            return static_cast<std::size_t>(ev.lane);
+        }
+        return std::nullopt;
+    };
+    // Each lane's velocities as counts, so that a song of millions of notes needs no list of
+    // them: the spread and the median read from the counts are those of the sorted velocities.
+    using Counts = std::array<std::size_t, 256>;
+    std::vector<Counts> counts(LANE_ORDER.size(), Counts{});
+    for (const NoteEvent& ev : chart.events) {
+        if (const auto lane = lane_of_note(ev)) {
+            ++counts[*lane][ev.velocity];
         }
     }
-    std::vector<int> velocities;
-    for (const std::vector<std::size_t>& notes : lanes) {
-        if (notes.empty()) {
-            continue;
-        }
-        velocities.clear();
-        for (std::size_t i : notes) {
-            velocities.push_back(chart.events[i].velocity);
-        }
-        std::sort(velocities.begin(), velocities.end());
-        if (velocities.back() - velocities.front() <= SongDynamics::ONE_LEVEL_SPREAD) {
-            continue;
-        }
-        const double reference = velocities[velocities.size() / 2];
-        for (std::size_t i : notes) {
-            const int v = chart.events[i].velocity;
-            if (v <= reference * SongDynamics::GHOST_RATIO &&
-                v <= reference - SongDynamics::GHOST_STEP) {
-                song.of_note[i] = Dynamics::ghost;
-                song.present = true;
-            } else if (v >= reference * SongDynamics::ACCENT_RATIO &&
-                       v >= reference + SongDynamics::ACCENT_STEP) {
-                song.of_note[i] = Dynamics::accent;
-                song.present = true;
+    struct Reference {
+        bool spread = false;
+        double velocity = 0.0;
+    };
+    std::array<Reference, LANE_ORDER.size()> references{};
+    for (std::size_t lane = 0; lane < LANE_ORDER.size(); ++lane) {
+        const Counts& c = counts[lane];
+        std::size_t total = 0;
+        int lowest = -1, highest = -1;
+        for (int v = 0; v < static_cast<int>(c.size()); ++v) {
+            if (c[static_cast<std::size_t>(v)] > 0) {
+                total += c[static_cast<std::size_t>(v)];
+                lowest = lowest < 0 ? v : lowest;
+                highest = v;
             }
+        }
+        if (total == 0 || highest - lowest <= SongDynamics::ONE_LEVEL_SPREAD) {
+            continue;
+        }
+        // The velocity at rank total / 2 of the sorted ones.
+        std::size_t below = 0;
+        int median = lowest;
+        for (int v = lowest; v <= highest; ++v) {
+            below += c[static_cast<std::size_t>(v)];
+            if (below > total / 2) {
+                median = v;
+                break;
+            }
+        }
+        references[lane] = {true, static_cast<double>(median)};
+    }
+    for (std::size_t i = 0; i < chart.events.size(); ++i) {
+        const NoteEvent& ev = chart.events[i];
+        const auto lane = lane_of_note(ev);
+        if (!lane || !references[*lane].spread) {
+            continue;
+        }
+        const double reference = references[*lane].velocity;
+        const int v = ev.velocity;
+        if (v <= reference * SongDynamics::GHOST_RATIO && v <= reference - SongDynamics::GHOST_STEP) {
+            song.of_note[i] = Dynamics::ghost;
+            song.present = true;
+        } else if (v >= reference * SongDynamics::ACCENT_RATIO &&
+                   v >= reference + SongDynamics::ACCENT_STEP) {
+            song.of_note[i] = Dynamics::accent;
+            song.present = true;
         }
     }
     return song;

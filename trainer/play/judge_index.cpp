@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
+#include <bit>
 
 #include "trainer/chart/drum_tracks.h"
 
@@ -28,42 +28,25 @@ LaneNoteIndex::LaneNoteIndex(const MidiChart& chart, const std::set<int>& drum_t
         }
     }
     for (std::size_t l = 0; l < lanes_.size(); ++l) {
-        lanes_[l].times.reserve(counts[l]);
         lanes_[l].events.reserve(counts[l]);
     }
     for (std::size_t i = 0; i < events.size(); ++i) {
         const NoteEvent& ev = events[i];
-        if (!indexed(ev)) {
-            continue;
+        if (indexed(ev)) {
+            lanes_[static_cast<std::size_t>(ev.lane)].events.push_back(static_cast<std::uint32_t>(i));
         }
-        Lane& lane = lanes_[static_cast<std::size_t>(ev.lane)];
-        lane.times.push_back(ev.t);
-        lane.events.push_back(static_cast<std::uint32_t>(i));
     }
     for (Lane& lane : lanes_) {
-        const auto n = static_cast<std::uint32_t>(lane.times.size());
         // Charts come in chart order, so this sort is only for hand-made event lists.
-        if (!std::is_sorted(lane.times.begin(), lane.times.end())) {
-            std::vector<std::uint32_t> order(n);
-            std::iota(order.begin(), order.end(), 0u);
-            std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return lane.times[a] < lane.times[b];
-            });
-            Lane sorted;
-            for (std::uint32_t k : order) {
-                sorted.times.push_back(lane.times[k]);
-                sorted.events.push_back(lane.events[k]);
-            }
-            lane.times = std::move(sorted.times);
-            lane.events = std::move(sorted.events);
+        auto earlier = [&](std::uint32_t a, std::uint32_t b) { return events[a].t < events[b].t; };
+        if (!std::is_sorted(lane.events.begin(), lane.events.end(), earlier)) {
+            std::stable_sort(lane.events.begin(), lane.events.end(), earlier);
         }
-        lane.next_.resize(n + 1);
-        lane.prev_.resize(n + 1);
-        std::iota(lane.next_.begin(), lane.next_.end(), 0u);
-        std::iota(lane.prev_.begin(), lane.prev_.end(), 0u);
+        const auto n = static_cast<std::uint32_t>(lane.events.size());
+        lane.open.open_all(n);
         for (std::uint32_t p = 0; p < n; ++p) {
             if (events[lane.events[p]].judged) {
-                remove(lane, p);
+                lane.open.close(p);
             }
         }
     }
@@ -75,39 +58,115 @@ bool LaneNoteIndex::built_for(const MidiChart& chart, const std::set<int>& drum_
            drum_tracks == drum_tracks_ && span == span_;
 }
 
-void LaneNoteIndex::remove(Lane& lane, std::uint32_t pos) {
-    lane.next_[pos] = pos + 1;
-    lane.prev_[pos + 1] = pos;
+namespace {
+
+constexpr std::uint32_t WORD_BITS = 64;
+
+std::size_t words_for(std::size_t bits) {
+    return (bits + WORD_BITS - 1) / WORD_BITS;
 }
 
-std::uint32_t LaneNoteIndex::find_next(Lane& lane, std::uint32_t pos) {
-    auto& next = lane.next_;
-    while (next[pos] != pos) {
-        next[pos] = next[next[pos]]; // path halving
-        pos = next[pos];
-    }
-    return pos;
+} // namespace
+
+void LaneNoteIndex::OpenSet::open_all(std::uint32_t n) {
+    size_ = n;
+    levels_.clear();
+    std::size_t bits = n;
+    do {
+        std::vector<std::uint64_t>& level = levels_.emplace_back(words_for(bits), ~std::uint64_t{0});
+        if (const std::size_t tail = bits % WORD_BITS; tail != 0) {
+            level.back() = (std::uint64_t{1} << tail) - 1;
+        }
+        bits = level.size();
+    } while (bits > 1);
 }
 
-std::uint32_t LaneNoteIndex::find_prev_shifted(Lane& lane, std::uint32_t shifted) {
-    auto& prev = lane.prev_;
-    while (prev[shifted] != shifted) {
-        prev[shifted] = prev[prev[shifted]];
-        shifted = prev[shifted];
+void LaneNoteIndex::OpenSet::close(std::uint32_t pos) {
+    std::size_t at = pos;
+    for (std::vector<std::uint64_t>& level : levels_) {
+        std::uint64_t& word = level[at / WORD_BITS];
+        word &= ~(std::uint64_t{1} << (at % WORD_BITS));
+        if (word != 0) {
+            return;
+        }
+        at /= WORD_BITS; // the word is empty: so is its bit in the level above
     }
-    return shifted;
+}
+
+std::uint32_t LaneNoteIndex::OpenSet::at_or_after(std::uint32_t pos) const {
+    // Up: the first level whose word holds a set bit at or after the position's own.
+    std::size_t at = pos;
+    std::size_t level = 0;
+    for (;; ++level) {
+        if (level == levels_.size()) {
+            return size_;
+        }
+        const std::vector<std::uint64_t>& words = levels_[level];
+        if (at / WORD_BITS >= words.size()) {
+            return size_;
+        }
+        const std::uint64_t bits = words[at / WORD_BITS] & (~std::uint64_t{0} << (at % WORD_BITS));
+        if (bits != 0) {
+            at = at / WORD_BITS * WORD_BITS + static_cast<std::size_t>(std::countr_zero(bits));
+            break;
+        }
+        at = at / WORD_BITS + 1; // the next word, one level up
+    }
+    // Down: the lowest set bit of each word on the way.
+    while (level-- > 0) {
+        at = at * WORD_BITS + static_cast<std::size_t>(std::countr_zero(levels_[level][at]));
+    }
+    return static_cast<std::uint32_t>(at);
+}
+
+std::optional<std::uint32_t> LaneNoteIndex::OpenSet::at_or_before(std::uint32_t pos) const {
+    if (size_ == 0) {
+        return std::nullopt;
+    }
+    std::size_t at = std::min(pos, size_ - 1);
+    std::size_t level = 0;
+    for (;; ++level) {
+        if (level == levels_.size()) {
+            return std::nullopt;
+        }
+        const unsigned shift = WORD_BITS - 1 - static_cast<unsigned>(at % WORD_BITS);
+        const std::uint64_t bits = levels_[level][at / WORD_BITS] & (~std::uint64_t{0} >> shift);
+        if (bits != 0) {
+            at = at / WORD_BITS * WORD_BITS + WORD_BITS - 1 -
+                 static_cast<std::size_t>(std::countl_zero(bits));
+            break;
+        }
+        if (at < WORD_BITS) {
+            return std::nullopt;
+        }
+        at = at / WORD_BITS - 1; // the word before, one level up
+    }
+    while (level-- > 0) {
+        at = at * WORD_BITS + WORD_BITS - 1 -
+             static_cast<std::size_t>(std::countl_zero(levels_[level][at]));
+    }
+    return static_cast<std::uint32_t>(at);
+}
+
+void LaneNoteIndex::check(const std::vector<NoteEvent>& events, int lane, std::uint32_t pos) const {
+    const Lane& l = lanes_[static_cast<std::size_t>(lane)];
+    const std::uint32_t ev = l.events[pos];
+    // A chart swapped in place (same buffer, same size) shows itself through a note that no
+    // longer stands on its lane, or no longer between its indexed neighbours in time.
+    auto in_order = [&](std::uint32_t a, std::uint32_t b) {
+        return time_at(events, l, a) <= time_at(events, l, b);
+    };
+    if (ev >= events.size() || events[ev].lane != lane || std::isnan(events[ev].t) ||
+        (pos > 0 && !in_order(pos - 1, pos)) ||
+        (pos + 1 < l.events.size() && !in_order(pos, pos + 1))) {
+        throw StaleIndex{};
+    }
 }
 
 bool LaneNoteIndex::usable(const std::vector<NoteEvent>& events, int lane, std::uint32_t pos) {
-    Lane& l = lanes_[static_cast<std::size_t>(lane)];
-    const std::uint32_t ev = l.events[pos];
-    // A chart swapped in place (same buffer, same size) shows itself through a note that no
-    // longer matches what was indexed.
-    if (ev >= events.size() || events[ev].lane != lane || !(events[ev].t == l.times[pos])) {
-        throw StaleIndex{};
-    }
-    if (events[ev].judged) {
-        remove(l, pos);
+    check(events, lane, pos);
+    if (events[lanes_[static_cast<std::size_t>(lane)].events[pos]].judged) {
+        lanes_[static_cast<std::size_t>(lane)].open.close(pos);
         return false;
     }
     return true;
@@ -115,10 +174,10 @@ bool LaneNoteIndex::usable(const std::vector<NoteEvent>& events, int lane, std::
 
 std::uint32_t LaneNoteIndex::open_at_or_after(const std::vector<NoteEvent>& events, int lane,
                                               std::uint32_t pos) {
-    Lane& l = lanes_[static_cast<std::size_t>(lane)];
-    const auto n = static_cast<std::uint32_t>(l.times.size());
+    const Lane& l = lanes_[static_cast<std::size_t>(lane)];
+    const auto n = static_cast<std::uint32_t>(l.events.size());
     for (;;) {
-        pos = find_next(l, pos);
+        pos = l.open.at_or_after(pos);
         if (pos == n || usable(events, lane, pos)) {
             return pos;
         }
@@ -127,16 +186,16 @@ std::uint32_t LaneNoteIndex::open_at_or_after(const std::vector<NoteEvent>& even
 
 std::optional<std::uint32_t> LaneNoteIndex::open_at_or_before(const std::vector<NoteEvent>& events,
                                                               int lane, std::uint32_t pos) {
-    Lane& l = lanes_[static_cast<std::size_t>(lane)];
+    const Lane& l = lanes_[static_cast<std::size_t>(lane)];
     for (;;) {
-        const std::uint32_t shifted = find_prev_shifted(l, pos + 1);
-        if (shifted == 0) {
+        const auto found = l.open.at_or_before(pos);
+        if (!found || usable(events, lane, *found)) {
+            return found;
+        }
+        if (*found == 0) {
             return std::nullopt;
         }
-        pos = shifted - 1;
-        if (usable(events, lane, pos)) {
-            return pos;
-        }
+        pos = *found - 1;
     }
 }
 
@@ -146,13 +205,14 @@ LaneNoteIndex::nearest_open(const std::vector<NoteEvent>& events, int lane, doub
         return std::nullopt;
     }
     Lane& l = lanes_[static_cast<std::size_t>(lane)];
-    const auto n = static_cast<std::uint32_t>(l.times.size());
+    const auto n = static_cast<std::uint32_t>(l.events.size());
+    auto before_cur = [&](std::uint32_t ev) { return events[ev].t < cur; };
     const auto at = static_cast<std::uint32_t>(
-        std::lower_bound(l.times.begin(), l.times.end(), cur) - l.times.begin());
+        std::partition_point(l.events.begin(), l.events.end(), before_cur) - l.events.begin());
 
     std::optional<Found> best;
     auto consider = [&](std::uint32_t pos) {
-        const double d = std::abs(cur - l.times[pos]);
+        const double d = std::abs(cur - time_at(events, l, pos));
         const std::size_t ev = l.events[pos];
         if (!best || d < best->d || (d == best->d && ev < best->event)) {
             best = Found{ev, d, lane, pos};
@@ -169,13 +229,14 @@ LaneNoteIndex::nearest_open(const std::vector<NoteEvent>& events, int lane, doub
     // position with that error and take the first open note from there.
     if (at > 0) {
         if (const auto left = open_at_or_before(events, lane, at - 1)) {
-            const double d = std::abs(cur - l.times[*left]);
-            auto further = [&](double t) { return std::abs(cur - t) > d; };
+            const double d = std::abs(cur - time_at(events, l, *left));
+            auto further = [&](std::uint32_t ev) { return std::abs(cur - events[ev].t) > d; };
             std::uint32_t first_equal = *left;
-            if (first_equal > 0 && !further(l.times[first_equal - 1])) {
+            if (first_equal > 0 && !further(l.events[first_equal - 1])) {
                 first_equal = static_cast<std::uint32_t>(
-                    std::partition_point(l.times.begin(), l.times.begin() + first_equal, further) -
-                    l.times.begin());
+                    std::partition_point(l.events.begin(), l.events.begin() + first_equal,
+                                         further) -
+                    l.events.begin());
             }
             consider(open_at_or_after(events, lane, first_equal));
         }

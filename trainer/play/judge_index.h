@@ -39,33 +39,46 @@ class LaneNoteIndex {
     std::optional<Found> nearest_open(const std::vector<NoteEvent>& events, int lane, double cur);
 
     // The found note is judged now: it leaves the index.
-    void take(const Found& found) {
-        remove(lanes_[static_cast<std::size_t>(found.lane)], found.pos);
-    }
+    void take(const Found& found) { lanes_[static_cast<std::size_t>(found.lane)].open.close(found.pos); }
 
     struct StaleIndex {};
 
   private:
-    struct Lane {
-        std::vector<double> times;         // ascending
-        std::vector<std::uint32_t> events; // event index per position
-        // Skip pointers with path compression: next_[p] leads to the first open position at or
-        // after p (size n + 1, n stands for "none"); prev_[p + 1] to the last open position at
-        // or before p (prev_[0] stands for "none"). Runs of judged notes are crossed in
-        // near-constant time, however many a replay has piled up.
-        std::vector<std::uint32_t> next_;
-        std::vector<std::uint32_t> prev_;
+    // The open positions of a lane, a bit each, with a summary bit for every word of bits below
+    // it up to one word: the first open position after a run of judged ones, however long a
+    // replay has made it, is found in a few word steps. An eighth of a byte a note.
+    class OpenSet {
+      public:
+        void open_all(std::uint32_t n);
+        void close(std::uint32_t pos);
+        // The first open position at or after pos; n where there is none.
+        std::uint32_t at_or_after(std::uint32_t pos) const;
+        // The last open position at or before pos; nothing where there is none.
+        std::optional<std::uint32_t> at_or_before(std::uint32_t pos) const;
+
+      private:
+        std::uint32_t size_ = 0;
+        std::vector<std::vector<std::uint64_t>> levels_; // [0]: a bit a position
     };
 
-    static void remove(Lane& lane, std::uint32_t pos);
-    static std::uint32_t find_next(Lane& lane, std::uint32_t pos);
-    static std::uint32_t find_prev_shifted(Lane& lane, std::uint32_t shifted);
+    // A lane's notes by time; their times are read from the chart, not copied.
+    struct Lane {
+        std::vector<std::uint32_t> events; // event index per position, ascending in time
+        OpenSet open;
+    };
+
+    static double time_at(const std::vector<NoteEvent>& events, const Lane& lane,
+                          std::uint32_t pos) {
+        return events[lane.events[pos]].t;
+    }
     // First truly open position at or after pos (n for none), last at or before pos.
     std::uint32_t open_at_or_after(const std::vector<NoteEvent>& events, int lane,
                                    std::uint32_t pos);
     std::optional<std::uint32_t> open_at_or_before(const std::vector<NoteEvent>& events, int lane,
                                                    std::uint32_t pos);
     bool usable(const std::vector<NoteEvent>& events, int lane, std::uint32_t pos);
+    // Throws StaleIndex where the chart no longer holds the indexed notes in their order.
+    void check(const std::vector<NoteEvent>& events, int lane, std::uint32_t pos) const;
 
     const NoteEvent* data_ = nullptr;
     std::size_t size_ = 0;

@@ -45,6 +45,22 @@ constexpr double ATTACK_LEAD_FASTER = 0.335;
 constexpr double MOST_MEASURED_RATIO = 2.0;
 constexpr double LEAST_MEASURED_RATIO = 0.5;
 
+// A lossy codec spreads the noise of an attack that comes out of digital silence over the
+// milliseconds before it (a block of the codec's transform), far below the attack. The
+// stretcher's transient detector counts the share of frequency bins that rise, whatever their
+// level, so out of digital silence the first faint sample of that noise already makes a
+// transient: the phases are reset there, and the attack itself, an analysis frame or two on,
+// is smeared over the following frames instead (at half speed its loudest frame came up to 7
+// ms late). So before the stretcher the noise that leads up to an attack out of digital
+// silence is taken out: where a channel has been silent (exact zeros) for SILENT_BEFORE and
+// then rises within LEAD_UP to a peak of at least LOUDEST_LEAD_PEAK, the frames before the
+// first one within LEAD_SHARE of that peak are made silent again. Sound that does not come out
+// of digital silence is never touched, nor is anything played at the chart's speed.
+constexpr double SILENT_BEFORE = 0.01;
+constexpr double LEAD_UP = 0.025;
+constexpr float LOUDEST_LEAD_PEAK = 0.01f; // -40 dBFS
+constexpr float LEAD_SHARE = 0.125f;       // -18 dB
+
 // The stretcher's frames that come before the stream's first.
 std::int64_t discard_for(double start_delay, double ratio) {
     if (ratio > MOST_MEASURED_RATIO || ratio < LEAST_MEASURED_RATIO) {
@@ -80,6 +96,10 @@ StreamPipeline::StreamPipeline(StemMix& mix, double device_rate)
     stretcher_ = std::make_unique<Stretcher>(static_cast<std::size_t>(device_rate), channels_,
                                              STRETCH_OPTIONS);
     stretcher_->setMaxProcessSize(MOST_FRAMES);
+    lead_up_ = static_cast<int>(std::lround(LEAD_UP * device_rate));
+    silent_before_ = std::lround(SILENT_BEFORE * device_rate);
+    ahead_.resize(static_cast<std::size_t>((MOST_FRAMES + lead_up_) * channels_));
+    silent_for_.resize(static_cast<std::size_t>(channels_));
 }
 
 StreamPipeline::~StreamPipeline() = default;
@@ -113,6 +133,9 @@ void StreamPipeline::begin(const StreamStart& start) {
             pad -= static_cast<std::int64_t>(n);
         }
         discard_ = discard_for(static_cast<double>(stretcher_->getStartDelay()), 1.0 / start.speed);
+        // The stream starts out of the silence put in ahead of it.
+        std::fill(silent_for_.begin(), silent_for_.end(), silent_before_);
+        ahead_frames_ = 0;
     }
 }
 
@@ -143,7 +166,7 @@ bool StreamPipeline::produce(float* out, int count) {
             }
             const int need =
                 std::clamp(static_cast<int>(stretcher_->getSamplesRequired()), 256, MOST_FRAMES);
-            pull_resampled(interleaved_.data(), need);
+            pull_for_stretch(interleaved_.data(), need);
             for (int i = 0; i < need; ++i) {
                 for (int c = 0; c < channels_; ++c) {
                     planar_[c][i] = interleaved_[static_cast<std::size_t>(i * channels_ + c)];
@@ -154,6 +177,46 @@ bool StreamPipeline::produce(float* out, int count) {
     }
     produced_ += count;
     return produced_ < end_frame_;
+}
+
+void StreamPipeline::pull_for_stretch(float* out, int count) {
+    // Frames are read LEAD_UP ahead of those handed out, so that an attack is seen coming.
+    const int want = count + lead_up_;
+    if (ahead_frames_ < want) {
+        pull_resampled(ahead_.data() + static_cast<std::ptrdiff_t>(ahead_frames_) * channels_,
+                       want - ahead_frames_);
+        ahead_frames_ = want;
+    }
+    for (int c = 0; c < channels_; ++c) {
+        auto at = [&](int i) -> float& {
+            return ahead_[static_cast<std::size_t>(i * channels_ + c)];
+        };
+        std::int64_t& silent_for = silent_for_[static_cast<std::size_t>(c)];
+        for (int i = 0; i < count; ++i) {
+            if (at(i) == 0.0f) {
+                ++silent_for;
+                continue;
+            }
+            if (silent_for >= silent_before_) {
+                float peak = 0.0f;
+                for (int k = i; k < i + lead_up_; ++k) {
+                    peak = std::max(peak, std::abs(at(k)));
+                }
+                if (peak >= LOUDEST_LEAD_PEAK) {
+                    int k = i;
+                    while (std::abs(at(k)) < LEAD_SHARE * peak) {
+                        at(k++) = 0.0f;
+                    }
+                }
+            }
+            silent_for = 0;
+        }
+    }
+    std::copy_n(ahead_.begin(), static_cast<std::ptrdiff_t>(count) * channels_, out);
+    std::copy(ahead_.begin() + static_cast<std::ptrdiff_t>(count) * channels_,
+              ahead_.begin() + static_cast<std::ptrdiff_t>(ahead_frames_) * channels_,
+              ahead_.begin());
+    ahead_frames_ -= count;
 }
 
 void StreamPipeline::pull_resampled(float* out, int count) {

@@ -44,6 +44,9 @@ class StreamPipeline {
     bool produce(float* out, int count);
 
   private:
+    // The next `count` frames at the device rate as the stretcher takes them, interleaved: the
+    // lead-up to an attack out of silence made silent.
+    void pull_for_stretch(float* out, int count);
     // The next `count` frames at the device rate, before stretching, interleaved.
     void pull_resampled(float* out, int count);
     // The next `count` frames at the files' rate, interleaved.
@@ -71,6 +74,11 @@ class StreamPipeline {
     std::vector<float> interleaved_;
     std::vector<std::vector<float>> planar_;
     std::vector<float*> planar_ptrs_;
+    std::vector<float> ahead_; // frames read ahead of those the stretcher has had
+    int ahead_frames_ = 0;
+    int lead_up_ = 0;
+    std::int64_t silent_before_ = 0;
+    std::vector<std::int64_t> silent_for_; // per channel: silent frames handed out up to now
 };
 
 } // namespace tarvelo
