@@ -25,6 +25,7 @@ using cli_test::slurp;
 using groovegen::test::names_in;
 using groovegen::test::TempDir;
 using practice_test::write_second_layout;
+using practice_test::write_third_layout;
 
 class HistoryCli : public ::testing::Test {
   protected:
@@ -181,6 +182,18 @@ TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Tarvelo-history.sqlite"}));
 }
 
+// The layout before the bars were kept is read as it is: its results, untouched.
+TEST_F(HistoryCli, TheLayoutWithoutBarsIsReadAndLeftAsItWas) {
+    write_third_layout(db_file(), {whole_play()});
+    const CliRun run = history(db_arg());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json results = nlohmann::json::parse(run.out);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["score"], 41234);
+    SQLite::Database raw(db_file(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 2);
+}
+
 // An older layout gets the sentence a first-layout file gets, never the error of a query the
 // file cannot answer; a file no Tarvelo wrote gets the reason it cannot be read.
 TEST_F(HistoryCli, OlderOrDamagedHistoriesGetASentenceAndAreLeftAlone) {
@@ -210,7 +223,7 @@ TEST_F(HistoryCli, OlderOrDamagedHistoriesGetASentenceAndAreLeftAlone) {
         {"negative version", with_version(-5),
          " cannot be read: its schema version -5 is none that Tarvelo writes.\n"},
         {"newer version", with_version(7),
-         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 2).\n"},
+         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 3).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

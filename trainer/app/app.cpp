@@ -33,6 +33,8 @@ App::App(AppEnv env)
     }
     // A save cut short by a crash leaves its temporary file; nothing else will remove it.
     remove_stray_temp_files(cfg_path());
+    std::error_code no_file;
+    const bool first_start = !std::filesystem::exists(cfg_path(), no_file);
     _cfg = _load_config();
     display_.lane_colors = LaneColors();
     overlay_lane_colors(_cfg, display_.lane_colors);
@@ -60,6 +62,7 @@ App::App(AppEnv env)
     fields_.mode_var.set(fields_.play_mode.get());
     fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs()))));
     fields_.show_dynamics.set(prefs().get_bool(SHOW_DYNAMICS_KEY, false));
+    offer_calibration_ = first_start && !prefs().get_bool(CALIBRATION_OFFERED_KEY, false);
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);
@@ -110,6 +113,7 @@ void App::schedule_tick() {
 void App::_tick() {
     try {
         check_own_audio();
+        tick_calibration();
         const PlaybackStep step = playback_.tick(clock().now(), kit_map());
         if (step.strokes_lost > 0) {
             env_.host.console(std::to_string(step.strokes_lost) +
@@ -118,7 +122,10 @@ void App::_tick() {
         if (step.pass_over) {
             end_pass();
         } else if (step.song_over) {
-            record_result();
+            if (const auto result = record_result()) {
+                summary_ = play_summary(*result);
+                env_.host.show_summary();
+            }
         }
         fields_.stats_var.set(counters().stats_line());
         display_._current_visual_time = step.position - display_.audio_latency;

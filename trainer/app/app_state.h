@@ -20,6 +20,8 @@ inline constexpr double DEFAULT_PREROLL_S = 2.0;
 
 // Where the "Show dynamics" switch is kept among the preferences.
 inline constexpr const char* SHOW_DYNAMICS_KEY = "show_dynamics";
+// Where the preferences remember that the first start offered the calibration.
+inline constexpr const char* CALIBRATION_OFFERED_KEY = "calibration_offered";
 
 // The values the window keeps in step with its widgets. The App's actions write them; the
 // widgets follow their changes.

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "trainer/coach/bar_figures.h"
+
 namespace tarvelo {
 
 // How hard the strokes came against how hard their notes were meant, where the song has
@@ -56,6 +58,9 @@ struct PlayResult {
     std::optional<DynamicsResult> dynamics;
     int pass = 0;                       // 0: a whole play-through; 1, 2, ...: a pass of the loop
     std::optional<LoopSection> section; // the loop section of a pass
+    // Bar by bar, the song's first bar at index 0; empty for a song without bars. A pass of
+    // the loop passes notes in its section's bars alone.
+    BarRecord bars;
 };
 
 // The moment as local time in ISO 8601 with the offset from UTC: "2026-12-15T11:22:33+01:00".

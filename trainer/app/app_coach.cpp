@@ -1,0 +1,66 @@
+#include "trainer/app/app.h"
+
+namespace tarvelo {
+
+std::vector<RankedSpot> App::find_weak_spots() {
+    if (env_.practice == nullptr || song().loaded_song.empty()) {
+        return {};
+    }
+    const std::vector<PlayResult> results =
+        env_.practice->recent_results(song().loaded_song, CLEAN_TEMPO_RESULTS);
+    return rank_weak_spots(results);
+}
+
+void App::practise(const RankedSpot& spot) {
+    if (!song().chart || !counts_in_bars(*song().chart)) {
+        return;
+    }
+    if (timing().start_ts) {
+        _stop();
+    }
+    stop_calibration();
+    change_loop(drill_loop(fields_.loop.get(), spot));
+    _start();
+}
+
+void App::start_calibration() {
+    if (timing().start_ts) {
+        _stop();
+    }
+    // Strokes struck before the clicks began are none of the calibration's.
+    while (rig_.evq.get_nowait()) {
+    }
+    calibration_.emplace(clock().now() + 1.0);
+    playback_.set_free_clicks(calibration_->clicks());
+}
+
+void App::stop_calibration() {
+    calibration_.reset();
+    playback_.set_free_clicks({});
+}
+
+void App::calibration_offered() {
+    offer_calibration_ = false;
+    prefs().set(CALIBRATION_OFFERED_KEY, true);
+}
+
+void App::tick_calibration() {
+    if (!calibration_ || calibration_->outcome()) {
+        return;
+    }
+    while (auto item = rig_.evq.get_nowait()) {
+        if (item->kind == "hit") {
+            calibration_->stroke(item->ts);
+        }
+    }
+    calibration_->at(clock().now());
+    if (const auto& outcome = calibration_->outcome()) {
+        playback_.set_free_clicks({});
+        if (outcome->correction_ms) {
+            set_stroke_correction(*outcome->correction_ms);
+        }
+        fields_.status_var.set(outcome->text);
+    }
+}
+
+} // namespace tarvelo
