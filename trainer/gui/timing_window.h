@@ -42,6 +42,8 @@ class TimingWindow final : public QDialog {
     QLabel* row_name(std::size_t row) const { return rows_.at(row).name; }
     ErrorHistogram* histogram() const { return histogram_; }
     DynamicsTable* dynamics() const { return dynamics_; }
+    // The groove feel of each lane with enough strokes: "Snare: lays back 12 ms, steady".
+    QLabel* feel_label() const { return feel_; }
 
     // The figure columns, in their order.
     static constexpr std::array<const char*, 9> COLUMNS = {
@@ -55,11 +57,13 @@ class TimingWindow final : public QDialog {
     };
     void show_row(Row& row, const LaneFigures& figures);
     void show_correction();
+    void show_feel(bool paired);
 
     App& app_;
     std::array<Row, LANE_ORDER.size() + 1> rows_;
     ErrorHistogram* histogram_ = nullptr;
     DynamicsTable* dynamics_ = nullptr;
+    QLabel* feel_ = nullptr;
     QLabel* correction_ = nullptr;
     QLabel* suggestion_ = nullptr;
     QPushButton* suggest_ = nullptr;

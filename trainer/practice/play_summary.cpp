@@ -13,6 +13,17 @@ namespace tarvelo {
 // at all, so a clean play-through names none.
 static constexpr double NAMED_BADNESS = 0.05;
 
+std::vector<std::string> result_feel(const PlayResult& result) {
+    std::vector<std::string> lines;
+    for (const auto& [label, timing] : result.lanes) {
+        const ErrorFigures figures{timing.count, timing.mean_ms, timing.spread_ms};
+        if (const auto text = labelled_feel_text(label, figures)) {
+            lines.push_back(*text);
+        }
+    }
+    return lines;
+}
+
 PlaySummary play_summary(const PlayResult& result) {
     PlaySummary s;
     s.song = result.song;
@@ -28,12 +39,7 @@ PlaySummary play_summary(const PlayResult& result) {
     } else {
         s.dynamics = "Dynamics: not judged";
     }
-    for (const auto& [label, timing] : result.lanes) {
-        if (const auto text = labelled_feel_text(
-                label, ErrorFigures{timing.count, timing.mean_ms, timing.spread_ms})) {
-            s.feel.push_back(*text);
-        }
-    }
+    s.feel = result_feel(result);
     const BarRecord* runs = &result.bars;
     const std::vector<std::optional<double>> badness = bar_badness({runs, 1});
     std::vector<WeakSpot> bars;

@@ -20,6 +20,9 @@ struct PlaySummary {
     std::vector<RankedSpot> weakest; // its weakest bars, worst first, each a bar of its own
 };
 
+// The groove feel of each lane of a result that had enough strokes to tell.
+std::vector<std::string> result_feel(const PlayResult& result);
+
 // The summary of a recorded play-through. Its weakest bars are those that went worse than
 // clean (misses, unplayed notes or timing off the beat), at most SUMMARY_BARS of them; a bar
 // counts as clean at the result's tempo where it was played cleanly.
