@@ -157,6 +157,52 @@ TEST(CoachApp, WeakSpotsAreRankedFromTheHistoryAndDrilledFromTheirCleanTempo) {
     EXPECT_DOUBLE_EQ(app.fields().loop.get().from, 2.0);
 }
 
+// The bars under the progress line: off by default, on they take the colours of the history.
+TEST(CoachApp, TheProgressLineShowsTheBarsColouredByHowTheyWent) {
+    Coach h;
+    App& app = h.start_with_song();
+    BarRecord bars(BARS, clean());
+    bars[1] = missed(1); // fair: a quarter of its notes
+    bars[6] = missed(4);
+    bars[7] = BarFigures{}; // never reached
+    h.store.results = {result_of_bars(100, bars)};
+    const auto canvas = [&]() -> RecordingCanvas& {
+        return static_cast<RecordingCanvas&>(h.host.canvas());
+    };
+    const auto marks = [&] {
+        std::vector<CanvasItem> out;
+        for (const CanvasItem& r : canvas().of_kind("rect")) {
+            if (r.y0 == 20.0 && r.y1 == 24.0) {
+                out.push_back(r);
+            }
+        }
+        return out;
+    };
+    app.repaint();
+    EXPECT_TRUE(marks().empty());
+    EXPECT_FALSE(app.fields().bars_on_progress.get());
+
+    app.switch_bars_on_progress_line(true);
+    const std::vector<CanvasItem> drawn = marks();
+    ASSERT_EQ(drawn.size(), 7u);
+    EXPECT_EQ(drawn[0].fill, "#22c55e");
+    EXPECT_EQ(drawn[1].fill, "#f59e0b");
+    EXPECT_EQ(drawn[6].fill, "#ef4444");
+    // Bars 1 and 2 side by side along the line, in the song's proportions.
+    const double bar_px = (canvas().width() - 40) * 2.0 / app.song().chart->length;
+    EXPECT_NEAR(drawn[1].x0 - drawn[0].x0, bar_px, 1e-6);
+
+    // A new result is taken in at once.
+    app.start();
+    h.play(app, 0, [](int) { return 0.0; });
+    app.stop();
+    h.tick();
+    ASSERT_EQ(marks().size(), 8u) << "the last bar reached now";
+    EXPECT_EQ(marks()[0].fill, "#22c55e") << "bar 1 never reached by the stopped play-through";
+    app.switch_bars_on_progress_line(false);
+    EXPECT_TRUE(marks().empty());
+}
+
 // Strokes at the clicks with these offsets, one struck in the lead-in first (left out).
 struct Calibrating : Coach {
     void strike_with_clicks(App& a, const std::vector<double>& offsets_ms) {

@@ -220,9 +220,10 @@ TEST(MainWindow, PracticeMenuOpensItsWindowsAndTheLoopPanelAppliesAtOnce) {
     for (QAction* a : mw.practice_menu()->actions()) {
         entries << a->text();
     }
-    EXPECT_EQ(entries,
-              (QStringList{QString::fromUtf8("Timing\u2026"), QString::fromUtf8("History\u2026"),
-                           QString::fromUtf8("Loop\u2026"), "Weak spots"}));
+    EXPECT_EQ(
+        entries,
+        (QStringList{QString::fromUtf8("Timing\u2026"), QString::fromUtf8("History\u2026"),
+                     QString::fromUtf8("Loop\u2026"), "Weak spots", "Bars on the progress line"}));
     for (QAction* a : mw.practice_menu()->actions()) {
         a->trigger();
     }

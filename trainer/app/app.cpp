@@ -62,6 +62,7 @@ App::App(AppEnv env)
     fields_.mode_var.set(fields_.play_mode.get());
     fields_.chart_difficulty.set(std::string(difficulty_name(chart_difficulty(prefs()))));
     fields_.show_dynamics.set(prefs().get_bool(SHOW_DYNAMICS_KEY, false));
+    fields_.bars_on_progress.set(prefs().get_bool(BARS_ON_PROGRESS_KEY, false));
     offer_calibration_ = first_start && !prefs().get_bool(CALIBRATION_OFFERED_KEY, false);
 
     env_.host.build_ui(*this);

@@ -160,6 +160,8 @@ class App {
     void start_calibration();
     void stop_calibration();
     const std::optional<CalibrationRun>& calibration() const { return calibration_; }
+    // "Bars on the progress line": the song's bars coloured by how they went; kept.
+    void switch_bars_on_progress_line(bool on);
     // A first start (no settings file yet) that has not offered the calibration before.
     bool offers_calibration() const { return offer_calibration_; }
     // The calibration was offered: not again at a later first start.
@@ -256,6 +258,8 @@ class App {
     Scene scene(int w, int h) const;
     // Records the play-through's result, once (Stop, or past the chart's end); gives it.
     std::optional<PlayResult> record_result();
+    // The bars' colours on the progress line read again from the song's results.
+    void refresh_bar_marks();
     // The frame tick's part for the calibration: its strokes and its outcome.
     void tick_calibration();
     // The section while the loop is on and the song has it.

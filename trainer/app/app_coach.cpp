@@ -23,6 +23,23 @@ void App::practise(const RankedSpot& spot) {
     _start();
 }
 
+void App::switch_bars_on_progress_line(bool on) {
+    fields_.bars_on_progress.set(on);
+    prefs().set(BARS_ON_PROGRESS_KEY, on);
+    refresh_bar_marks();
+    _redraw();
+}
+
+void App::refresh_bar_marks() {
+    display_.bar_badness.clear();
+    if (!fields_.bars_on_progress.get() || env_.practice == nullptr || song().loaded_song.empty()) {
+        return;
+    }
+    const std::vector<PlayResult> results =
+        env_.practice->recent_results(song().loaded_song, CLEAN_TEMPO_RESULTS);
+    display_.bar_badness = bar_badness(ranked_runs(results));
+}
+
 void App::start_calibration() {
     if (timing().start_ts) {
         _stop();

@@ -35,7 +35,8 @@ Scene App::scene(int w, int h) const {
                  display_.dragged_section ? display_.dragged_section : loop_section(),
                  fields_.show_dynamics.get(),
                  &judging().song_dynamics,
-                 &judging().verdicts};
+                 &judging().verdicts,
+                 fields_.bars_on_progress.get() ? &display_.bar_badness : nullptr};
 }
 
 void App::_redraw() {

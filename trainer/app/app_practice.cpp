@@ -49,6 +49,7 @@ std::optional<PlayResult> App::record_result() {
         result->section = LoopSection{loop.in_bars, loop.from, loop.to};
     }
     env_.practice->record(*result);
+    refresh_bar_marks();
     host().result_recorded();
     return result;
 }

@@ -22,6 +22,8 @@ inline constexpr double DEFAULT_PREROLL_S = 2.0;
 inline constexpr const char* SHOW_DYNAMICS_KEY = "show_dynamics";
 // Where the preferences remember that the first start offered the calibration.
 inline constexpr const char* CALIBRATION_OFFERED_KEY = "calibration_offered";
+// Where the "Bars on the progress line" switch is kept among the preferences.
+inline constexpr const char* BARS_ON_PROGRESS_KEY = "bars_on_progress_line";
 
 // The values the window keeps in step with its widgets. The App's actions write them; the
 // widgets follow their changes.
@@ -50,6 +52,7 @@ struct WindowFields {
     std::vector<std::string> song_keys;
     BoundString chart_difficulty{"Expert"}; // the difficulty charts are read at
     BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
+    BoundFlag bars_on_progress{false};      // the song's bars coloured under the progress line
 };
 
 // What the highway shows, and where.
@@ -60,6 +63,9 @@ struct DisplayState {
     LaneRegions lane_hit_regions;            // clickable lanes of the last full repaint
     double _current_visual_time = 0.0;       // the chart time the views draw at
     std::optional<TimeSpan> dragged_section; // shown while a section is dragged
+    // Per bar of the loaded song, how it went over its last play-throughs (while the bars are
+    // shown on the progress line).
+    std::vector<std::optional<double>> bar_badness;
 };
 
 } // namespace tarvelo

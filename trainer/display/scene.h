@@ -34,6 +34,9 @@ struct Scene {
     const SongDynamics* dynamics = nullptr; // per chart note: how hard it is meant
     // Per chart note, once judged: how its stroke's dynamics came out.
     const std::vector<std::optional<DynamicsVerdict>>* verdicts = nullptr;
+    // "Bars on the progress line": how each bar went over the song's last play-throughs (see
+    // bar_badness), drawn under the progress line; nullptr while the switch is off.
+    const std::vector<std::optional<double>>* bar_badness = nullptr;
 };
 
 } // namespace tarvelo

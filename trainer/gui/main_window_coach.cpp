@@ -20,6 +20,11 @@ void MainWindow::build_coach_menus() {
     config_menu_->insertAction(kit, calibrate);
     practice_menu_->addAction(QStringLiteral("Weak spots"), this,
                               [this] { open_weak_spots_window(); });
+    QAction* bars = practice_menu_->addAction(QStringLiteral("Bars on the progress line"));
+    bars->setCheckable(true);
+    bind_flag(ui_app_->fields().bars_on_progress, bars);
+    connect(bars, &QAction::toggled, this,
+            [this](bool on) { ui_app_->switch_bars_on_progress_line(on); });
 }
 
 void MainWindow::offer_calibration() {

@@ -16,7 +16,7 @@ std::string hundredths(double v) {
 
 } // namespace
 
-std::vector<RankedSpot> rank_weak_spots(std::span<const PlayResult> newest_first) {
+std::vector<BarRecord> ranked_runs(std::span<const PlayResult> newest_first) {
     std::vector<BarRecord> runs;
     for (const PlayResult& r : newest_first) {
         if (r.pass == 0 && static_cast<int>(runs.size()) < WEAK_SPOT_RUNS) {
@@ -30,8 +30,12 @@ std::vector<RankedSpot> rank_weak_spots(std::span<const PlayResult> newest_first
             }
         }
     }
+    return runs;
+}
+
+std::vector<RankedSpot> rank_weak_spots(std::span<const PlayResult> newest_first) {
     std::vector<RankedSpot> out;
-    for (const WeakSpot& spot : weak_spots(runs)) {
+    for (const WeakSpot& spot : weak_spots(ranked_runs(newest_first))) {
         RankedSpot ranked{spot, std::nullopt};
         const auto clean =
             std::find_if(newest_first.begin(), newest_first.end(),

@@ -26,6 +26,9 @@ struct RankedSpot {
     friend bool operator==(const RankedSpot&, const RankedSpot&) = default;
 };
 
+// The play-throughs the ranking looks at, from the song's results newest first.
+std::vector<BarRecord> ranked_runs(std::span<const PlayResult> newest_first);
+
 // The song's weak spots, worst first, from its results newest first.
 std::vector<RankedSpot> rank_weak_spots(std::span<const PlayResult> newest_first);
 
