@@ -182,6 +182,23 @@ TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Tarvelo-history.sqlite"}));
 }
 
+// A result's bars follow its figures, those that passed notes alone.
+TEST_F(HistoryCli, TheBarsOfAResultThatHasThem) {
+    {
+        HistoryDb db(db_file(), {});
+        PlayResult r = whole_play();
+        r.bars = {{4, 1, 0, 12.54, 3.25}, {}, {8, 0, 2, -4.0, 6.5}};
+        db.record(r);
+    }
+    const CliRun run = history(db_arg());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        nlohmann::json::parse(run.out)[0]["bars"],
+        nlohmann::json::parse(
+            R"([{"bar":1,"notes":4,"misses":1,"unplayed":0,"mean_ms":12.5,"spread_ms":3.3},)"
+            R"({"bar":3,"notes":8,"misses":0,"unplayed":2,"mean_ms":-4.0,"spread_ms":6.5}])"));
+}
+
 // The layout before the bars were kept is read as it is: its results, untouched.
 TEST_F(HistoryCli, TheLayoutWithoutBarsIsReadAndLeftAsItWas) {
     write_third_layout(db_file(), {whole_play()});
