@@ -298,6 +298,10 @@ int run(const std::filesystem::path& out) {
         window.summary_panel()->close();
     }
     app.stop();
+    app.switch_bars_on_progress_line(true);
+    timers.run();
+    save(&window, out, "bar_marks.png");
+    app.switch_bars_on_progress_line(false);
     window.open_calibration_window();
     window.calibration_window()->start_button()->click();
     const std::vector<double> clicks = app.calibration()->clicks();
