@@ -71,6 +71,22 @@ ordered_json result_json(const PlayResult& r) {
                               {"to", r.section->to}};
         }
     }
+    // The bars that passed notes, counted from 1 as the loop counts them.
+    ordered_json bars = ordered_json::array();
+    for (std::size_t i = 0; i < r.bars.size(); ++i) {
+        const BarFigures& b = r.bars[i];
+        if (b.notes > 0) {
+            bars.push_back({{"bar", i + 1},
+                            {"notes", b.notes},
+                            {"misses", b.misses},
+                            {"unplayed", b.unplayed},
+                            {"mean_ms", one_decimal_number(b.mean_ms)},
+                            {"spread_ms", one_decimal_number(b.spread_ms)}});
+        }
+    }
+    if (!bars.empty()) {
+        out["bars"] = std::move(bars);
+    }
     return out;
 }
 

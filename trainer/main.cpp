@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     window.set_own_audio({nullptr, &prefs, {}});
 #endif
     window.show();
+    window.offer_calibration_at_first_start(true);
     window.start();
     return qapp.exec();
 }

@@ -94,7 +94,7 @@ TEST(MainWindow, TitleSizesAndToolbarInOrder) {
               (QStringList{QString::fromUtf8("MIDI-Ports\u2026"), QString::fromUtf8("Tracks\u2026"),
                            "---", "Further settings", QString::fromUtf8("Lane-colors\u2026"),
                            "LED active", "Lane-mute affects LED", "Simulator", "---",
-                           QString::fromUtf8("Kit\u2026")}));
+                           QString::fromUtf8("Calibrate\u2026"), QString::fromUtf8("Kit\u2026")}));
     EXPECT_TRUE(mw.view_button("Horizontal")->isChecked());
     EXPECT_EQ(mw.stats_label()->text(), "Score: 0   Combo: 0   Max: 0   Hits: 0   Miss: 0");
 }

@@ -48,6 +48,8 @@ TEST(TimingWindow, ShowsEachLaneEarlyOrLateAndAppliesTheSuggestedCorrection) {
     EXPECT_EQ(window.figure(0, 0)->text(), "8") << "eight Perfects on the kick";
     EXPECT_EQ(window.figure(2, mean)->text(), "-") << "no strokes on Tom 1";
     EXPECT_EQ(window.figure(all, 8)->text(), "100.0 %");
+    EXPECT_EQ(window.feel_label()->text(),
+              "Feel \u2014 Kick: on the beat; Snare: lays back 40 ms, steady");
     EXPECT_EQ(window.histogram()->bins()[(30 + 150) / 10] +
                   window.histogram()->bins()[(40 + 150) / 10],
               16);

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,8 +48,8 @@ TEST_F(History, NewFileHasTheCurrentSchemaInWalMode) {
     EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), history::SCHEMA_VERSION);
     EXPECT_EQ(raw.execAndGet("PRAGMA journal_mode").getString(), "wal");
     EXPECT_EQ(table_names(raw),
-              (std::vector<std::string>{"gap_drift", "gap_timing", "lane_timing", "preferences",
-                                        "results", "song_settings"}));
+              (std::vector<std::string>{"bar_figures", "gap_drift", "gap_timing", "lane_timing",
+                                        "preferences", "results", "song_settings"}));
     EXPECT_TRUE(console.lines.empty());
 }
 
@@ -127,6 +128,20 @@ TEST_F(History, GapClickFiguresComeBackWithTheirResult) {
     EXPECT_EQ(all[1].gap->timing.heard.strokes, 4);
     EXPECT_TRUE(all[1].gap->stretches.empty());
     EXPECT_TRUE(console.lines.empty());
+}
+
+// The weak spots read a song's last results with their bars, and no more of them.
+TEST_F(History, RecentResultsOfASongComeNewestFirstWithTheirBars) {
+    HistoryDb db = open();
+    for (int n = 1; n <= 4; ++n) {
+        db.record(sample_result(n, n == 3 ? "fill.mid" : "groove.mid"));
+    }
+    const std::vector<PlayResult> got = db.recent_results("groove.mid", 2);
+    ASSERT_EQ(got.size(), 2u);
+    expect_same_result(got[0], sample_result(4));
+    expect_same_result(got[1], sample_result(2));
+    EXPECT_TRUE(db.recent_results("groove.mid", 0).empty());
+    EXPECT_TRUE(db.recent_results("none.mid", 5).empty());
 }
 
 TEST_F(History, ResultWithoutTimeIsStampedWhenRecorded) {
@@ -274,19 +289,24 @@ TEST_F(History, FirstLayoutIsMigratedOnOpenKeepingItsRows) {
 TEST_F(History, OlderVersionsAreUpgradedKeepingTheirRows) {
     PlayResult older = sample_result(1);
     older.dynamics.reset();
+    older.bars.clear();
     for (auto& lane : older.lanes) {
         lane.second.dynamics.reset();
     }
-    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
-        {"second layout", [&] { write_second_layout(file(), {older}); }},
+    PlayResult without_bars = sample_result(1);
+    without_bars.bars.clear();
+    const std::vector<std::tuple<const char*, std::function<void()>, const PlayResult*>> cases = {
+        {"third layout", [&] { write_third_layout(file(), {without_bars}); }, &without_bars},
+        {"second layout", [&] { write_second_layout(file(), {older}); }, &older},
         {"current tables at version 0",
          [&] {
              write_second_layout(file(), {older});
              SQLite::Database raw(file(), SQLite::OPEN_READWRITE);
              raw.exec("PRAGMA user_version = 0");
-         }},
+         },
+         &older},
     };
-    for (const auto& [name, make] : cases) {
+    for (const auto& [name, make, kept] : cases) {
         SCOPED_TRACE(name);
         make();
         {
@@ -294,7 +314,7 @@ TEST_F(History, OlderVersionsAreUpgradedKeepingTheirRows) {
             EXPECT_TRUE(console.lines.empty()) << console.lines.at(0);
             const std::vector<PlayResult> got = db.results();
             ASSERT_EQ(got.size(), 1u);
-            expect_same_result(got[0], older);
+            expect_same_result(got[0], *kept);
             const PlayResult with_dynamics = sample_result(2);
             db.record(with_dynamics);
             expect_same_result(db.results().at(0), with_dynamics);

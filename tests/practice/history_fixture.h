@@ -37,6 +37,8 @@ inline PlayResult sample_result(int n, const std::string& song = "groove.mid") {
                {"Snare", {30, 40.0 + n, 8.5, DynamicsResult{20, 75.0, 6.5 + n, 3, 2}}},
                {"Hi-Hat", {55, -12.75, 4.0, {}}}};
     r.dynamics = DynamicsResult{60 + n, 81.25, 9.75, 5 + n, 6};
+    // A bar that passed no note between two that did.
+    r.bars = {{4 + n, 1, 0, 12.5, 3.25}, {}, {8, 0, 2, -4.0 - n, 6.5}};
     return r;
 }
 
@@ -74,6 +76,7 @@ inline void expect_same_result(const PlayResult& got, const PlayResult& want) {
     }
     EXPECT_EQ(got.dynamics, want.dynamics);
     EXPECT_EQ(got.pass, want.pass);
+    EXPECT_EQ(got.bars, want.bars);
     ASSERT_EQ(got.section.has_value(), want.section.has_value());
     if (want.section) {
         EXPECT_EQ(got.section->in_bars, want.section->in_bars);
@@ -86,15 +89,25 @@ inline void write_text_file(const std::filesystem::path& path, const std::string
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A history of the second layout (schema 1: no dynamics columns yet) holding the results.
-inline void write_second_layout(const std::filesystem::path& path,
-                                const std::vector<PlayResult>& results) {
+// A history of the third layout (schema 2: no bar figures yet) holding the results.
+inline void write_third_layout(const std::filesystem::path& path,
+                               const std::vector<PlayResult>& results) {
     {
         HistoryDb db(path, {});
         for (const PlayResult& r : results) {
             db.record(r);
         }
     }
+    SQLite::Database raw(path, SQLite::OPEN_READWRITE);
+    raw.exec("DROP TABLE bar_figures");
+    raw.exec("PRAGMA user_version = 2");
+    raw.exec("PRAGMA journal_mode = DELETE");
+}
+
+// A history of the second layout (schema 1: no dynamics columns yet) holding the results.
+inline void write_second_layout(const std::filesystem::path& path,
+                                const std::vector<PlayResult>& results) {
+    write_third_layout(path, results);
     SQLite::Database raw(path, SQLite::OPEN_READWRITE);
     for (const char* table : {"results", "lane_timing"}) {
         for (const char* column :

@@ -74,12 +74,12 @@ const std::vector<Damage>& damages() {
              fs::resize_file(p, fs::file_size(p) / 2);
          },
          "malformed"},
-        {"newer schema", at_version(4), "written by a newer Tarvelo (schema 4, this one knows 3)"},
+        {"newer schema", at_version(5), "written by a newer Tarvelo (schema 5, this one knows 4)"},
         // Found by fuzzing: a negative version indexed before the table of upgrade steps.
         {"negative schema version", at_version(-83886081),
          "its schema version -83886081 is none that Tarvelo writes"},
         {"the largest schema version", at_version(2147483647),
-         "written by a newer Tarvelo (schema 2147483647, this one knows 3)"},
+         "written by a newer Tarvelo (schema 2147483647, this one knows 4)"},
         // SQLite opens such a file read-only, as if the folder were.
         {"a header's write version above 2", with_write_version_3,
          "its header names file format 3/2, which SQLite cannot write"},
@@ -216,8 +216,8 @@ TEST_F(Recovery, ReaderRefusesWhatItCannotUseAndLeavesItAlone) {
     const std::vector<Case> cases = {
         {"garbage", [](const fs::path& p) { write_text_file(p, garbage()); },
          "cannot be read: file is not a database."},
-        {"newer schema", at_version(4),
-         "cannot be read: it was written by a newer Tarvelo (schema 4, this one knows 3)."},
+        {"newer schema", at_version(5),
+         "cannot be read: it was written by a newer Tarvelo (schema 5, this one knows 4)."},
         {"negative schema version", at_version(-1),
          "cannot be read: its schema version -1 is none that Tarvelo writes."},
         {"a header's write version above 2", with_write_version_3,

@@ -158,6 +158,8 @@ class RecordingHost final : public AppHost {
     std::vector<Box> boxes;
     std::vector<std::string> dialogs;
     void result_recorded() override { ++results_recorded; }
+    void show_summary() override { ++summaries_shown; }
+    int summaries_shown = 0;
     std::vector<std::string> console_lines;
     int results_recorded = 0;
     std::optional<std::string> icon_error; // set_window_icon throws this text
@@ -172,6 +174,16 @@ class MemoryStore final : public PracticeStore {
         results.push_back(result);
         results.back().id = static_cast<std::int64_t>(results.size());
         return results.back().id;
+    }
+    std::vector<PlayResult> recent_results(const std::string& song, int count) override {
+        std::vector<PlayResult> out;
+        for (auto it = results.rbegin();
+             it != results.rend() && static_cast<int>(out.size()) < count; ++it) {
+            if (it->song == song) {
+                out.push_back(*it);
+            }
+        }
+        return out;
     }
     std::optional<std::string> preference(const std::string& key) override {
         const auto it = preferences.find(key);

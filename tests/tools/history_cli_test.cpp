@@ -25,6 +25,7 @@ using cli_test::slurp;
 using groovegen::test::names_in;
 using groovegen::test::TempDir;
 using practice_test::write_second_layout;
+using practice_test::write_third_layout;
 
 class HistoryCli : public ::testing::Test {
   protected:
@@ -181,6 +182,35 @@ TEST_F(HistoryCli, DamagedHistoryIsReportedAndLeftAlone) {
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"Tarvelo-history.sqlite"}));
 }
 
+// A result's bars follow its figures, those that passed notes alone.
+TEST_F(HistoryCli, TheBarsOfAResultThatHasThem) {
+    {
+        HistoryDb db(db_file(), {});
+        PlayResult r = whole_play();
+        r.bars = {{4, 1, 0, 12.54, 3.25}, {}, {8, 0, 2, -4.0, 6.5}};
+        db.record(r);
+    }
+    const CliRun run = history(db_arg());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(
+        nlohmann::json::parse(run.out)[0]["bars"],
+        nlohmann::json::parse(
+            R"([{"bar":1,"notes":4,"misses":1,"unplayed":0,"mean_ms":12.5,"spread_ms":3.3},)"
+            R"({"bar":3,"notes":8,"misses":0,"unplayed":2,"mean_ms":-4.0,"spread_ms":6.5}])"));
+}
+
+// The layout before the bars were kept is read as it is: its results, untouched.
+TEST_F(HistoryCli, TheLayoutWithoutBarsIsReadAndLeftAsItWas) {
+    write_third_layout(db_file(), {whole_play()});
+    const CliRun run = history(db_arg());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json results = nlohmann::json::parse(run.out);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["score"], 41234);
+    SQLite::Database raw(db_file(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(raw.execAndGet("PRAGMA user_version").getInt(), 2);
+}
+
 // An older layout gets the sentence a first-layout file gets, never the error of a query the
 // file cannot answer; a file no Tarvelo wrote gets the reason it cannot be read.
 TEST_F(HistoryCli, OlderOrDamagedHistoriesGetASentenceAndAreLeftAlone) {
@@ -210,7 +240,7 @@ TEST_F(HistoryCli, OlderOrDamagedHistoriesGetASentenceAndAreLeftAlone) {
         {"negative version", with_version(-5),
          " cannot be read: its schema version -5 is none that Tarvelo writes.\n"},
         {"newer version", with_version(7),
-         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 3).\n"},
+         " cannot be read: it was written by a newer Tarvelo (schema 7, this one knows 4).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,6 +29,7 @@
 #include "trainer/audio/synth/synth_ports.h"
 #include "trainer/audio/synth/synth_prefs.h"
 #include "trainer/audio/trainer_audio.h"
+#include "trainer/gui/coach_windows.h"
 #include "trainer/gui/history_window.h"
 #include "trainer/gui/kit_window.h"
 #include "trainer/gui/loop_panel.h"
@@ -317,6 +318,42 @@ int run(const std::filesystem::path& out) {
     save(window.loop_panel(), out, "loop.png");
     save(&window, out, "loop_highway.png");
     app.stop();
+    window.loop_panel()->close();
+
+    // The coach: the song's weak spots over the play-throughs above, the results of a
+    // play-through that passed the chart's end, and the calibration under way.
+    window.open_weak_spots_window();
+    save(window.weak_spots_window(), out, "weak_spots.png");
+    window.weak_spots_window()->close();
+    loop.on = false;
+    app.change_loop(loop);
+    app.load_song();
+    app.type_into(Field::tempo, "100");
+    app.type_into(Field::preroll, "0.0");
+    clock.t += 60.0;
+    app.start();
+    const double last_note = app.song().chart->events.back().t;
+    play(app, clock, timers, rng, {0.0, 0.012, 0.006, 9}, 0.0, last_note, last_note + 2.5);
+    if (window.summary_panel() != nullptr) {
+        save(window.summary_panel(), out, "results.png");
+        window.summary_panel()->close();
+    }
+    app.stop();
+    app.switch_bars_on_progress_line(true);
+    timers.run();
+    save(&window, out, "bar_marks.png");
+    app.switch_bars_on_progress_line(false);
+    window.open_calibration_window();
+    window.calibration_window()->start_button()->click();
+    const std::vector<double> clicks = app.calibration()->clicks();
+    for (int i = 0; i < 5; ++i) {
+        app.evq().put(HitEvent{"hit", 38, clicks[CALIBRATION_LEAD_IN + i] + 0.021});
+    }
+    clock.t = clicks[CALIBRATION_LEAD_IN + 5] + 0.03;
+    timers.run();
+    window.calibration_window()->refresh();
+    save(window.calibration_window(), out, "calibration.png");
+    window.calibration_window()->close();
 
     TrackMixerDialog tracks(&window, app);
     tracks.show();

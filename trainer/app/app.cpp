@@ -34,6 +34,8 @@ App::App(AppEnv env)
     }
     // A save cut short by a crash leaves its temporary file; nothing else will remove it.
     remove_stray_temp_files(cfg_path());
+    std::error_code no_file;
+    const bool first_start = !std::filesystem::exists(cfg_path(), no_file);
     _cfg = _load_config();
     display_.lane_colors = LaneColors();
     overlay_lane_colors(_cfg, display_.lane_colors);
@@ -64,6 +66,8 @@ App::App(AppEnv env)
     load_coach();
     fields_.notation_view.set(notation_view() != nullptr &&
                               prefs().get_bool(NOTATION_VIEW_KEY, false));
+    fields_.bars_on_progress.set(prefs().get_bool(BARS_ON_PROGRESS_KEY, false));
+    offer_calibration_ = first_start && !prefs().get_bool(CALIBRATION_OFFERED_KEY, false);
 
     env_.host.build_ui(*this);
     const std::string last_mid = config_last_mid(_cfg);
@@ -114,6 +118,7 @@ void App::schedule_tick() {
 void App::_tick() {
     try {
         check_own_audio();
+        tick_calibration();
         const PlaybackStep step = playback_.tick(clock().now(), kit_map());
         if (step.strokes_lost > 0) {
             env_.host.console(std::to_string(step.strokes_lost) +
@@ -122,7 +127,10 @@ void App::_tick() {
         if (step.pass_over) {
             end_pass();
         } else if (step.song_over) {
-            record_result();
+            if (const auto result = record_result()) {
+                summary_ = play_summary(*result);
+                env_.host.show_summary();
+            }
         }
         fields_.stats_var.set(counters().stats_line());
         display_._current_visual_time = step.position - display_.audio_latency;

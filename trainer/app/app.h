@@ -18,6 +18,7 @@
 #include "trainer/base/own_audio.h"
 #include "trainer/chart/chart.h"
 #include "trainer/display/notation_sheets.h"
+#include "trainer/coach/calibration.h"
 #include "trainer/display/scene.h"
 #include "trainer/kit/kit_book.h"
 #include "trainer/midi_io/output_scheduler.h"
@@ -26,8 +27,10 @@
 #include "trainer/midi_io/rig.h"
 #include "trainer/play/transport.h"
 #include "trainer/playback/playback.h"
+#include "trainer/practice/drill.h"
 #include "trainer/practice/judging.h"
 #include "trainer/practice/loop.h"
+#include "trainer/practice/play_summary.h"
 #include "trainer/practice/practice_store.h"
 #include "trainer/practice/timing_figures.h"
 #include "trainer/settings/json_store.h"
@@ -156,6 +159,24 @@ class App {
     void change_gap_click(const GapSettings& settings);
     // "Demo": the loaded song's drum part played from the top as it is meant; Stop ends it.
     void play_demo();
+    // ---- the coach ----------------------------------------------------------------------------
+    // "Weak spots": the loaded song's weak bar spans over its last play-throughs, worst first.
+    std::vector<RankedSpot> find_weak_spots();
+    // "Practise": the spot's bars looped with the speed trainer from its clean tempo, started.
+    void practise(const RankedSpot& spot);
+    // The summary of the last play-through that passed the chart's end, until the next start.
+    const std::optional<PlaySummary>& summary() const { return summary_; }
+    // "Calibrate…": clicks at a steady tempo from a second on; the strokes go to the calibration
+    // (nothing is judged) until its outcome, whose median becomes the stroke correction.
+    void start_calibration();
+    void stop_calibration();
+    const std::optional<CalibrationRun>& calibration() const { return calibration_; }
+    // "Bars on the progress line": the song's bars coloured by how they went; kept.
+    void switch_bars_on_progress_line(bool on);
+    // A first start (no settings file yet) that has not offered the calibration before.
+    bool offers_calibration() const { return offer_calibration_; }
+    // The calibration was offered: not again at a later first start.
+    void calibration_offered();
 
     // ---- what the windows show --------------------------------------------------------------
     const WindowFields& fields() const { return fields_; }
@@ -246,8 +267,12 @@ class App {
     // The pre-roll field's seconds, or where it holds no number the pre-roll last stored.
     double preroll_or_saved() const;
     Scene scene(int w, int h) const;
-    // Records the play-through's result, once (Stop, or past the chart's end).
-    void record_result();
+    // Records the play-through's result, once (Stop, or past the chart's end); gives it.
+    std::optional<PlayResult> record_result();
+    // The bars' colours on the progress line read again from the song's results.
+    void refresh_bar_marks();
+    // The frame tick's part for the calibration: its strokes and its outcome.
+    void tick_calibration();
     // The section while the loop is on and the song has it.
     std::optional<TimeSpan> loop_section() const;
     // A pass is over: its result, its status line, the speed trainer's tempo, the next pass.
@@ -289,6 +314,11 @@ class App {
     // The kit file and the drummer's kits in it, one of them in use.
     std::optional<JsonStore> kit_store_;
     KitBook kit_book_;
+
+    // The coach.
+    std::optional<PlaySummary> summary_;
+    std::optional<CalibrationRun> calibration_;
+    bool offer_calibration_ = false;
 };
 
 } // namespace tarvelo

@@ -47,7 +47,8 @@ Scene App::scene(int w, int h) const {
                  &judging().song_dynamics,
                  &judging().verdicts,
                  loaded.chart && notation_shown() ? notation_sheets_.get(*loaded.chart, w, h)
-                                                  : nullptr};
+                                                  : nullptr,
+                 fields_.bars_on_progress.get() ? &display_.bar_badness : nullptr};
 }
 
 void App::_redraw() {

@@ -95,6 +95,10 @@ void App::_start() {
         // The speed trainer begins every run at its start tempo; the field shows it.
         fields_.tempo_var.set(fields_.loop.get().start_tempo);
     }
+    summary_.reset();
+    if (calibration_) {
+        stop_calibration();
+    }
     _apply_tempo();
     _apply_offset();
     _apply_audio_lag();

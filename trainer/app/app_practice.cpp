@@ -38,10 +38,10 @@ int App::stroke_correction_ms() const {
     return playback_.stroke_correction_ms();
 }
 
-void App::record_result() {
+std::optional<PlayResult> App::record_result() {
     auto result = playback_.take_result();
     if (!result || env_.practice == nullptr) {
-        return;
+        return result;
     }
     if (loop_run().active) {
         const LoopSettings& loop = fields_.loop.get();
@@ -49,7 +49,9 @@ void App::record_result() {
         result->section = LoopSection{loop.in_bars, loop.from, loop.to};
     }
     env_.practice->record(*result);
+    refresh_bar_marks();
     host().result_recorded();
+    return result;
 }
 
 } // namespace tarvelo

@@ -104,6 +104,7 @@ void App::load_entry(const std::string& name) {
     _save_config();
     _reset_play();
     fields_.chart_difficulty.set(std::string(difficulty_name(loaded.difficulty.value_or(chosen))));
+    refresh_bar_marks();
     host().song_loaded(name);
     const MidiChart& chart = *song().chart;
     std::string status = "Active file: " + name +

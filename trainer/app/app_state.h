@@ -23,6 +23,10 @@ inline constexpr double DEFAULT_PREROLL_S = 2.0;
 inline constexpr const char* SHOW_DYNAMICS_KEY = "show_dynamics";
 // Where the "Notation" switch is kept among the preferences.
 inline constexpr const char* NOTATION_VIEW_KEY = "notation_view";
+// Where the preferences remember that the first start offered the calibration.
+inline constexpr const char* CALIBRATION_OFFERED_KEY = "calibration_offered";
+// Where the "Bars on the progress line" switch is kept among the preferences.
+inline constexpr const char* BARS_ON_PROGRESS_KEY = "bars_on_progress_line";
 
 // The values the window keeps in step with its widgets. The App's actions write them; the
 // widgets follow their changes.
@@ -53,6 +57,7 @@ struct WindowFields {
     BoundFlag show_dynamics{false};         // ghost notes, accents and verdicts on the highway
     Bound<CoachSettings> coach;             // the metronome and the gap click
     BoundFlag notation_view{false};         // sheet music in place of the highway
+    BoundFlag bars_on_progress{false};      // the song's bars coloured under the progress line
 };
 
 // What the highway shows, and where.
@@ -63,6 +68,9 @@ struct DisplayState {
     LaneRegions lane_hit_regions;            // clickable lanes of the last full repaint
     double _current_visual_time = 0.0;       // the chart time the views draw at
     std::optional<TimeSpan> dragged_section; // shown while a section is dragged
+    // Per bar of the loaded song, how it went over its last play-throughs (while the bars are
+    // shown on the progress line).
+    std::vector<std::optional<double>> bar_badness;
 };
 
 } // namespace tarvelo

@@ -47,6 +47,8 @@ class AppHost {
     virtual void result_recorded() {}
     // A song was loaded (windows following the loaded song show it).
     virtual void song_loaded(const std::string& /*name*/) {}
+    // A play-through passed the chart's end: its summary is there to show (App::summary()).
+    virtual void show_summary() {}
 };
 
 } // namespace tarvelo

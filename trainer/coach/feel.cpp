@@ -58,11 +58,18 @@ std::optional<std::string> feel_text(const ErrorFigures& f) {
 }
 
 std::optional<std::string> lane_feel_text(int lane, const ErrorFigures& f) {
-    std::optional<std::string> text = feel_text(f);
-    if (!text || lane < 0 || static_cast<std::size_t>(lane) >= LANE_ORDER.size()) {
+    if (lane < 0 || static_cast<std::size_t>(lane) >= LANE_ORDER.size()) {
         return std::nullopt;
     }
-    return note_label(LANE_ORDER[static_cast<std::size_t>(lane)]) + ": " + *text;
+    return labelled_feel_text(note_label(LANE_ORDER[static_cast<std::size_t>(lane)]), f);
+}
+
+std::optional<std::string> labelled_feel_text(const std::string& label, const ErrorFigures& f) {
+    std::optional<std::string> text = feel_text(f);
+    if (!text) {
+        return std::nullopt;
+    }
+    return label + ": " + *text;
 }
 
 } // namespace tarvelo

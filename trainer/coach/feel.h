@@ -40,5 +40,7 @@ std::optional<std::string> feel_text(const ErrorFigures& f);
 // The same after the lane's label: "Snare: lays back 12 ms, steady". `lane` is the index in
 // LANE_ORDER.
 std::optional<std::string> lane_feel_text(int lane, const ErrorFigures& f);
+// The same after a label of the caller's (the lane label a recorded result keeps).
+std::optional<std::string> labelled_feel_text(const std::string& label, const ErrorFigures& f);
 
 } // namespace tarvelo

@@ -125,6 +125,7 @@ LaneRegions draw_horizontal(Canvas& canvas, const Scene& scene) {
     }
 
     views::draw_progress_bar(canvas, chart, cur, w);
+    views::draw_bar_marks(canvas, scene, w);
     return regions;
 }
 

@@ -138,6 +138,7 @@ LaneRegions draw_perspective(Canvas& canvas, const Scene& scene) {
     }
 
     views::draw_progress_bar(canvas, chart, cur, w);
+    views::draw_bar_marks(canvas, scene, w);
     return regions;
 }
 

@@ -40,6 +40,9 @@ struct Scene {
     const std::vector<std::optional<DynamicsVerdict>>* verdicts = nullptr;
     // The song laid out as sheet music for this canvas, where the notation view is shown.
     const notation::Sheet* sheet = nullptr;
+    // "Bars on the progress line": how each bar went over the song's last play-throughs (see
+    // bar_badness), drawn under the progress line; nullptr while the switch is off.
+    const std::vector<std::optional<double>>* bar_badness = nullptr;
 };
 
 } // namespace tarvelo

@@ -1,15 +1,20 @@
 #include "trainer/display/views.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "trainer/chart/lane_pairs.h"
+#include "trainer/coach/weak_spots.h"
 
 namespace tarvelo::views {
 
 namespace {
 
 constexpr double PULSE_WINDOW = 0.25;
+constexpr const char* BAR_CLEAN = "#22c55e";
+constexpr const char* BAR_FAIR_COLOR = "#f59e0b";
+constexpr const char* BAR_WEAK = "#ef4444";
 
 const std::array<std::pair<std::string, std::string>, 4>& result_colors() {
     static const std::array<std::pair<std::string, std::string>, 4> table = {{
@@ -124,6 +129,28 @@ void draw_dynamics_marks(Canvas& canvas, const Scene& scene, std::size_t index, 
         canvas.text(x, y - r - 8.0, "\xE2\x96\xB2", VERDICT_MARK, TextAnchor::center);
     } else if (verdict == DynamicsVerdict::too_soft) {
         canvas.text(x, y + r + 8.0, "\xE2\x96\xBC", VERDICT_MARK, TextAnchor::center);
+    }
+}
+
+void draw_bar_marks(Canvas& canvas, const Scene& scene, int w) {
+    if (scene.bar_badness == nullptr || scene.chart == nullptr || !(scene.chart->length > 0.0)) {
+        return;
+    }
+    const std::vector<double>& bars = scene.chart->bars;
+    const double scale = (w - 40) / scene.chart->length;
+    for (std::size_t i = 0; i < bars.size() && i < scene.bar_badness->size(); ++i) {
+        const std::optional<double>& badness = (*scene.bar_badness)[i];
+        if (!badness) {
+            continue;
+        }
+        const double end = i + 1 < bars.size() ? bars[i + 1] : scene.chart->length;
+        const char* color = *badness >= WEAK_BADNESS ? BAR_WEAK
+                            : *badness >= BAR_FAIR   ? BAR_FAIR_COLOR
+                                                     : BAR_CLEAN;
+        // A pixel between bars keeps neighbours of one colour apart.
+        canvas.rect(20.0 + bars[i] * scale, 20.0,
+                    std::max(20.0 + bars[i] * scale + 1.0, 20.0 + end * scale - 1.0), 24.0, color,
+                    "", 0.0);
     }
 }
 

@@ -62,6 +62,11 @@ void draw_dynamics_marks(Canvas& canvas, const Scene& scene, std::size_t index, 
 // How far the visual time has come through the song, as a thin bar at the top.
 void draw_progress_bar(Canvas& canvas, const MidiChart& chart, double cur, int w);
 
+// The song's bars under the progress line, each coloured by how it went: green, amber from a
+// badness of BAR_FAIR, red from WEAK_BADNESS; a bar without figures is left out.
+inline constexpr double BAR_FAIR = 0.15;
+void draw_bar_marks(Canvas& canvas, const Scene& scene, int w);
+
 // A lane's label at its place: the lane's icon where it has one, else its text in the lane's
 // colour (grey for a muted lane). Where the chart pairs the lane with a tom, the text is the
 // pair's ("HH/T1"), and beside an icon the tom's icon (or the pair's text) stands at

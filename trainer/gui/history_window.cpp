@@ -12,6 +12,7 @@
 #include "trainer/gui/history_chart.h"
 #include "trainer/gui/history_table_model.h"
 #include "trainer/practice/history_db.h"
+#include "trainer/practice/play_summary.h"
 
 namespace tarvelo {
 
@@ -49,7 +50,7 @@ QString summary_text(const std::string& song, const std::vector<PlayResult>& new
 HistoryWindow::HistoryWindow(HistoryDb& db, const std::string& song, QWidget* parent)
     : QDialog(parent), db_(db), wanted_(song), song_box_(new QComboBox(this)),
       summary_(new QLabel(this)), chart_(new HistoryChartView(this)), point_(new QLabel(this)),
-      model_(new HistoryTableModel(this)), table_(new QTableView(this)) {
+      feel_(new QLabel(this)), model_(new HistoryTableModel(this)), table_(new QTableView(this)) {
     setWindowTitle("History");
     resize(960, 700);
 
@@ -75,6 +76,7 @@ HistoryWindow::HistoryWindow(HistoryDb& db, const std::string& song, QWidget* pa
     layout->addLayout(top);
     layout->addWidget(chart_, 3);
     layout->addWidget(point_);
+    layout->addWidget(feel_);
     layout->addWidget(label_for(table_, "Results, newest first", this));
     layout->addWidget(table_, 2);
 
@@ -112,6 +114,20 @@ void HistoryWindow::fill_song_box(const std::string& song) {
     load(song_box_->currentText().toStdString());
 }
 
+void HistoryWindow::show_feel(const std::string& song) {
+    const std::vector<PlayResult> latest =
+        song.empty() ? std::vector<PlayResult>{} : db_.recent_results(song, 1);
+    const std::vector<std::string> lines =
+        latest.empty() ? std::vector<std::string>{} : result_feel(latest[0]);
+    QStringList texts;
+    for (const std::string& line : lines) {
+        texts << QString::fromStdString(line);
+    }
+    feel_->setText(texts.isEmpty() ? QString()
+                                   : QStringLiteral("Feel in the latest result: ") +
+                                         texts.join(QStringLiteral("; ")));
+}
+
 void HistoryWindow::load(const std::string& song) {
     std::vector<PlayResult> results;
     if (!song.empty()) {
@@ -120,6 +136,7 @@ void HistoryWindow::load(const std::string& song) {
     summary_->setText(summary_text(song, results));
     chart_->show_results(results);
     point_->setText(chart_->point_text(chart_->count()));
+    show_feel(song);
     model_->set_results(std::move(results));
     table_->resizeColumnsToContents();
 }

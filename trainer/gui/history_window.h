@@ -32,10 +32,13 @@ class HistoryWindow final : public QDialog {
     QTableView* table() const { return table_; }
     QLabel* summary_label() const { return summary_; }
     QLabel* point_label() const { return point_; }
+    // The groove feel per lane of the song's latest result.
+    QLabel* feel_label() const { return feel_; }
 
   private:
     void fill_song_box(const std::string& song);
     void load(const std::string& song);
+    void show_feel(const std::string& song);
 
     HistoryDb& db_;
     std::string wanted_; // the song asked for, listed even without results
@@ -43,6 +46,7 @@ class HistoryWindow final : public QDialog {
     QLabel* summary_;
     HistoryChartView* chart_;
     QLabel* point_;
+    QLabel* feel_;
     HistoryTableModel* model_;
     QTableView* table_;
 };

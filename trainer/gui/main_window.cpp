@@ -87,6 +87,7 @@ void MainWindow::start() {
     env.prefs = own_.prefs;
     env.output_thread_start = own_.output_thread_start;
     app_ = std::make_unique<App>(std::move(env));
+    offer_calibration();
 }
 
 void MainWindow::set_window_icon(const std::filesystem::path& icon) {
@@ -298,6 +299,7 @@ void MainWindow::build_menu() {
                               [this] { open_history_window(); });
     practice_menu_->addAction(QStringLiteral("Loop\u2026"), this, [this] { open_loop_panel(); });
     build_coach_menu(practice_menu_, *ui_app_);
+    build_coach_menus();
 
     build_chart_menus(menuBar(), *ui_app_);
 }

@@ -18,12 +18,15 @@ class QMenu;
 
 namespace tarvelo {
 
+class CalibrationWindow;
 class CanvasWidget;
 class HistoryDb;
 class HistoryWindow;
 class KitWindow;
 class LoopPanel;
+class SummaryPanel;
 class TimingWindow;
+class WeakSpotsWindow;
 class TextSpinBox;
 class TrainerAudio;
 
@@ -93,6 +96,16 @@ class MainWindow final : public QMainWindow, public AppHost {
     TimingWindow* timing_window() const { return timing_window_; }
     HistoryWindow* history_window() const { return history_window_; }
     QMenu* practice_menu() const { return practice_menu_; }
+    // The coach's windows: "Weak spots" (Practice menu), "Calibrate…" (Config menu) and the
+    // results at the chart's end (nullptr until first opened).
+    void open_weak_spots_window();
+    void open_calibration_window();
+    void show_summary() override;
+    WeakSpotsWindow* weak_spots_window() const { return weak_spots_window_; }
+    CalibrationWindow* calibration_window() const { return calibration_window_; }
+    SummaryPanel* summary_panel() const { return summary_panel_; }
+    // The program offers the calibration at a first start; windows made by tests do not.
+    void offer_calibration_at_first_start(bool on) { offer_calibration_ = on; }
     // The Kit window, opened by "Kit…" in the Config menu (nullptr until first opened).
     void open_kit_window();
     KitWindow* kit_window() const { return kit_window_; }
@@ -121,6 +134,10 @@ class MainWindow final : public QMainWindow, public AppHost {
   private:
     QWidget* build_toolbar();
     void build_menu();
+    // The coach's entries in the Config and Practice menus.
+    void build_coach_menus();
+    // After the App's start-up: the calibration offered where this is a first start.
+    void offer_calibration();
     // "Hear the kit", "Synthesizer…", "Audio…", where the trainer has its own audio.
     void build_own_audio_menu(const App& app);
     // The own audio as the App sees it; none where it was not handed over or not built.
@@ -155,6 +172,10 @@ class MainWindow final : public QMainWindow, public AppHost {
     bool history_behind_ = false; // results recorded while the History window was closed
     LoopPanel* loop_panel_ = nullptr;
     KitWindow* kit_window_ = nullptr;
+    WeakSpotsWindow* weak_spots_window_ = nullptr;
+    CalibrationWindow* calibration_window_ = nullptr;
+    SummaryPanel* summary_panel_ = nullptr;
+    bool offer_calibration_ = false;
     QLabel* status_label_ = nullptr;
     QLabel* stats_label_ = nullptr;
     CanvasWidget* canvas_ = nullptr;

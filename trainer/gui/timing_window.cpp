@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "trainer/app/app.h"
+#include "trainer/coach/feel.h"
 #include "trainer/display/views.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/dynamics_table.h"
@@ -81,6 +82,7 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     }
 
     histogram_ = new ErrorHistogram(this);
+    feel_ = figure_label(this, TEXT, Qt::AlignLeft);
 
     correction_ = figure_label(this, TEXT, Qt::AlignLeft);
     suggestion_ = figure_label(this, TEXT, Qt::AlignLeft);
@@ -123,6 +125,7 @@ TimingWindow::TimingWindow(App& app, QWidget* parent) : QDialog(parent), app_(ap
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->addLayout(grid);
+    column->addWidget(feel_);
     column->addSpacing(10);
     dynamics_ = new DynamicsTable(app, TEXT, DIM, this);
     column->addWidget(dynamics_);
@@ -146,6 +149,7 @@ void TimingWindow::refresh() {
         show_row(rows_[r],
                  r == LANE_ORDER.size() ? figures.total() : figures.lane(static_cast<int>(r)));
     }
+    show_feel(paired);
     histogram_->show_bins(figures.histogram());
     dynamics_->refresh();
     show_gap_timing();
@@ -182,6 +186,20 @@ void TimingWindow::show_row(Row& row, const LaneFigures& f) {
                           row.name->palette().color(QPalette::WindowText));
     row.bar->setAccessibleName(row.name->text() + QStringLiteral(": ") +
                                (any ? signed_ms(f.mean_ms()) : QStringLiteral("no strokes")));
+}
+
+void TimingWindow::show_feel(bool paired) {
+    QStringList lines;
+    for (std::size_t r = 0; r < LANE_ORDER.size(); ++r) {
+        const LaneFigures& f = app_.figures().lane(static_cast<int>(r));
+        const ErrorFigures figures{f.graded(), f.mean_ms(), f.spread_ms()};
+        if (const auto text = labelled_feel_text(lane_row_name(r, paired).toStdString(), figures)) {
+            lines << QString::fromStdString(*text);
+        }
+    }
+    feel_->setText(lines.isEmpty()
+                       ? QStringLiteral("Feel: too few strokes on every lane to tell")
+                       : QStringLiteral("Feel \u2014 ") + lines.join(QStringLiteral("; ")));
 }
 
 void TimingWindow::show_correction() {

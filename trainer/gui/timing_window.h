@@ -44,6 +44,8 @@ class TimingWindow final : public QDialog {
     DynamicsTable* dynamics() const { return dynamics_; }
     // The gap click's timing in heard and silent bars; hidden while the gap click is off.
     QLabel* gap_timing() const { return gap_; }
+    // The groove feel of each lane with enough strokes: "Snare: lays back 12 ms, steady".
+    QLabel* feel_label() const { return feel_; }
 
     // The figure columns, in their order.
     static constexpr std::array<const char*, 9> COLUMNS = {
@@ -58,12 +60,14 @@ class TimingWindow final : public QDialog {
     void show_row(Row& row, const LaneFigures& figures);
     void show_correction();
     void show_gap_timing();
+    void show_feel(bool paired);
 
     App& app_;
     std::array<Row, LANE_ORDER.size() + 1> rows_;
     ErrorHistogram* histogram_ = nullptr;
     DynamicsTable* dynamics_ = nullptr;
     QLabel* gap_ = nullptr;
+    QLabel* feel_ = nullptr;
     QLabel* correction_ = nullptr;
     QLabel* suggestion_ = nullptr;
     QPushButton* suggest_ = nullptr;

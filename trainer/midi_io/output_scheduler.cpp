@@ -75,7 +75,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
     // The count-in's clicks, the General MIDI side stick.
     const std::vector<double>& clicks = plan_.clicks;
     for (; click_ < clicks.size() && clicks[click_] <= now; ++click_) {
-        if (!plan_.timing.start_ts) {
+        if (!plan_.timing.start_ts && !plan_.clicks_alone) {
             continue;
         }
         const double due = clicks[click_];
@@ -89,7 +89,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
         }
     }
     std::optional<double> next_click;
-    if (click_ < clicks.size() && plan_.timing.start_ts) {
+    if (click_ < clicks.size() && (plan_.timing.start_ts || plan_.clicks_alone)) {
         next_click = clicks[click_];
     }
     if (!plan_.sends()) {

@@ -30,6 +30,8 @@ struct OutputPlan {
     // Clock readings of the count-in's metronome clicks, ascending; they sound on the outputs
     // whose role takes them.
     std::vector<double> clicks;
+    // The clicks sound without a play-through too (the calibration's).
+    bool clicks_alone = false;
 
     // Song events go out: a song, a play-through and at least one usable output.
     bool sends() const { return events != nullptr && timing.start_ts && !destinations.empty(); }

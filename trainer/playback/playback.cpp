@@ -293,8 +293,16 @@ OutputPlan Playback::output_plan() const {
     if (loop_run_.active) {
         plan.until = loop_run_.span.to;
         plan.clicks = loop_run_.clicks;
+    } else if (!free_clicks_.empty() && !transport_.timing.start_ts) {
+        plan.clicks = free_clicks_;
+        plan.clicks_alone = true;
     }
     return plan;
+}
+
+void Playback::set_free_clicks(std::vector<double> clicks) {
+    free_clicks_ = std::move(clicks);
+    sync_outputs();
 }
 
 // ---- the heard timing ------------------------------------------------------------------------

@@ -86,6 +86,10 @@ class Playback {
     // Back to the top before any play-through: stopped, loop off, the chart judged afresh.
     void reset();
 
+    // Clicks at these clock readings while no play-through runs (the calibration's); none:
+    // silence.
+    void set_free_clicks(std::vector<double> clicks);
+
     // ---- one frame ---------------------------------------------------------------------------
     // Judges every stroke in the hit queue at its own time stamp (read through the kit's pads),
     // hands the output thread the state of now, and sweeps the notes gone by unstruck.
@@ -139,6 +143,7 @@ class Playback {
     Transport transport_; // start_ts, speed, offset; the debounce and the countdown
     Judging judging_;     // grades strokes: score and counters, timing figures
     LoopRun loop_run_;    // the loop while it runs
+    std::vector<double> free_clicks_;
     PlayMode play_mode_ = PlayMode::drums_only;
     bool lane_mute_affects_led_ = false;
     CoachSettings coach_;

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include "common/file_io.h"
+#include "trainer/chart/chart.h"
 #include "trainer/practice/history_file.h"
 #include "trainer/practice/history_gap.h"
 #include "trainer/practice/history_rows.h"
@@ -87,6 +88,36 @@ std::optional<std::string> lookup(SQLite::Database& db, const char* sql,
     return q.getColumn(0).getString();
 }
 
+constexpr const char* RESULTS_OF_SONG =
+    " WHERE result_id IN (SELECT id FROM results WHERE song = ?)";
+
+// The bars of the results read, each into its result by the index of result ids.
+void read_bars(SQLite::Database& db, const std::optional<std::string>& song,
+               const std::unordered_map<std::int64_t, std::size_t>& index,
+               std::vector<PlayResult>& out) {
+    SQLite::Statement q(db, std::string("SELECT ") + history::BAR_COLUMNS + " FROM bar_figures" +
+                                (song ? RESULTS_OF_SONG : "") + " ORDER BY result_id, bar");
+    if (song) {
+        q.bind(1, *song);
+    }
+    while (q.executeStep()) {
+        const auto it = index.find(q.getColumn(0).getInt64());
+        const std::int64_t bar = q.getColumn(1).getInt64();
+        // A bar number no song of the trainer's can have is no reason to build a huge record.
+        if (it == index.end() || bar < 0 ||
+            bar >= static_cast<std::int64_t>(MidiChart::MAX_GRID_POINTS)) {
+            continue;
+        }
+        BarRecord& bars = out[it->second].bars;
+        if (bars.size() <= static_cast<std::size_t>(bar)) {
+            bars.resize(static_cast<std::size_t>(bar) + 1);
+        }
+        bars[static_cast<std::size_t>(bar)] =
+            BarFigures{q.getColumn(2).getInt(), q.getColumn(3).getInt(), q.getColumn(4).getInt(),
+                       q.getColumn(5).getDouble(), q.getColumn(6).getDouble()};
+    }
+}
+
 void write(SQLite::Database& db, const char* sql, std::initializer_list<std::string> params) {
     SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
     SQLite::Statement q(db, sql);
@@ -99,6 +130,11 @@ void write(SQLite::Database& db, const char* sql, std::initializer_list<std::str
 }
 
 } // namespace
+
+// The layouts before results kept their bars (2 and 3) and their gap click's figures (2): a
+// reader shows their results without them.
+constexpr int GAPLESS_VERSION = 2;
+constexpr int BARLESS_VERSION = 3;
 
 fs::path history_path(const AppDirs& dirs) {
     return dirs.config_dir / "Tarvelo-history.sqlite";
@@ -121,6 +157,9 @@ HistoryDb::HistoryDb(ReadOnly, fs::path path) : path_(std::move(path)), read_onl
         // A new file SQLite made before any table is version 0 too: it holds no results.
         if (version == 0 && !db_->tableExists("results")) {
             empty_ = true;
+        } else if (version == GAPLESS_VERSION || version == BARLESS_VERSION) {
+            has_gaps_ = version > GAPLESS_VERSION;
+            has_bars_ = false;
         } else if (version < history::SCHEMA_VERSION) {
             throw HistoryError(name + " has the layout of an older Tarvelo; the trainer " +
                                "brings it up to date when it next starts.");
@@ -246,18 +285,48 @@ std::int64_t HistoryDb::record(const PlayResult& result) {
         if (result.gap) {
             history::write_gap(db, id, *result.gap);
         }
+        // Bars that passed no note are left out: a pass of the loop touches a few.
+        SQLite::Statement bar(db, history::INSERT_BAR);
+        for (std::size_t i = 0; i < result.bars.size(); ++i) {
+            const BarFigures& b = result.bars[i];
+            if (b.notes <= 0) {
+                continue;
+            }
+            bar.bind(1, id);
+            bar.bind(2, static_cast<std::int64_t>(i));
+            bar.bind(3, b.notes);
+            bar.bind(4, b.misses);
+            bar.bind(5, b.unplayed);
+            bar.bind(6, b.mean_ms);
+            bar.bind(7, b.spread_ms);
+            bar.exec();
+            bar.reset();
+        }
         tx.commit();
         return id;
     });
 }
 
 std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& song, Lanes lanes) {
+    return read_results(song, lanes, std::nullopt);
+}
+
+std::vector<PlayResult> HistoryDb::recent_results(const std::string& song, int count) {
+    if (count <= 0) {
+        return {};
+    }
+    return read_results(song, Lanes::read, count);
+}
+
+std::vector<PlayResult> HistoryDb::read_results(const std::optional<std::string>& song, Lanes lanes,
+                                                std::optional<int> limit) {
     return guarded<std::vector<PlayResult>>("reading the results", {}, [&](SQLite::Database& db) {
-        // One read transaction: both queries see the same results.
+        // One read transaction: every query sees the same results.
         SQLite::Transaction snapshot(db);
         const std::string filter = song ? " WHERE song = ?" : "";
+        const std::string newest = limit ? " LIMIT " + std::to_string(*limit) : "";
         SQLite::Statement q(db, std::string("SELECT ") + history::RESULT_COLUMNS + " FROM results" +
-                                    filter + " ORDER BY unix_time DESC, id DESC");
+                                    filter + " ORDER BY unix_time DESC, id DESC" + newest);
         if (song) {
             q.bind(1, *song);
         }
@@ -272,8 +341,7 @@ std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& son
         if (lanes == Lanes::skip) {
             return out;
         }
-        const std::string lane_filter =
-            song ? " WHERE result_id IN (SELECT id FROM results WHERE song = ?)" : "";
+        const std::string lane_filter = song ? RESULTS_OF_SONG : "";
         SQLite::Statement lane_rows(db, std::string("SELECT ") + history::LANE_COLUMNS +
                                             " FROM lane_timing" + lane_filter +
                                             " ORDER BY result_id, position");
@@ -290,7 +358,12 @@ std::vector<PlayResult> HistoryDb::results(const std::optional<std::string>& son
                                history::read_dynamics(lane_rows, 5)});
             }
         }
-        history::read_gaps(db, song, index, out);
+        if (has_gaps_) {
+            history::read_gaps(db, song, index, out);
+        }
+        if (has_bars_) {
+            read_bars(db, song, index, out);
+        }
         return out;
     });
 }

@@ -66,6 +66,8 @@ class HistoryDb final : public PracticeStore {
     // with Lanes::skip their `lanes` stay empty (a plot of many results needs none).
     std::vector<PlayResult> results(const std::optional<std::string>& song = {},
                                     Lanes lanes = Lanes::read);
+    // The song's last `count` results, newest first, with their lanes and bars.
+    std::vector<PlayResult> recent_results(const std::string& song, int count) override;
     // The songs that have results, sorted by their bytes (as the song list sorts).
     std::vector<std::string> songs();
 
@@ -82,6 +84,8 @@ class HistoryDb final : public PracticeStore {
     struct ReadOnly {};
     HistoryDb(ReadOnly, std::filesystem::path path);
 
+    std::vector<PlayResult> read_results(const std::optional<std::string>& song, Lanes lanes,
+                                         std::optional<int> limit);
     void open_or_start_anew();
     void start_anew(const std::string& reason);
     void disable(const std::string& reason);
@@ -92,6 +96,8 @@ class HistoryDb final : public PracticeStore {
     Console console_;
     bool read_only_ = false;
     bool empty_ = false; // read-only over a file without tables: every query is empty
+    bool has_bars_ = true; // false: read-only over a layout that kept no bars
+    bool has_gaps_ = true; // false: read-only over a layout that kept no gap click figures
     std::unique_ptr<SQLite::Database> db_;
 };
 

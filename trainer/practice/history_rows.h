@@ -16,6 +16,9 @@ inline constexpr const char* INSERT_RESULT =
 inline constexpr const char* INSERT_LANE =
     "INSERT INTO lane_timing (result_id, position, lane, count, mean_ms, spread_ms, dyn_judged, "
     "dyn_accuracy, evenness, too_soft, too_loud) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr const char* INSERT_BAR =
+    "INSERT INTO bar_figures (result_id, bar, notes, misses, unplayed, mean_ms, spread_ms) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?)";
 
 // Binds a result to INSERT_RESULT, stamped with the current time where its unix_time is 0.
 void bind_result(SQLite::Statement& insert, const PlayResult& r);

@@ -67,6 +67,16 @@ CREATE TABLE IF NOT EXISTS lane_timing (
     too_loud INTEGER,
     PRIMARY KEY (result_id, position)
 ) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS bar_figures (
+    result_id INTEGER NOT NULL REFERENCES results (id) ON DELETE CASCADE,
+    bar INTEGER NOT NULL,
+    notes INTEGER NOT NULL,
+    misses INTEGER NOT NULL,
+    unplayed INTEGER NOT NULL,
+    mean_ms REAL NOT NULL,
+    spread_ms REAL NOT NULL,
+    PRIMARY KEY (result_id, bar)
+) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS preferences (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL
@@ -141,9 +151,15 @@ void upgrade_from_2(SQLite::Database& db) {
     db.exec(CREATE_GAP_TABLES);
 }
 
+// The fourth layout keeps each result's figures bar by bar; the results of older files have
+// none, which reads as a result without bars.
+void upgrade_from_3(SQLite::Database& db) {
+    db.exec(CREATE_TABLES);
+}
+
 using Step = void (*)(SQLite::Database&);
 // STEPS[v] takes a file from version v to v + 1.
-constexpr Step STEPS[] = {upgrade_from_0, upgrade_from_1, upgrade_from_2};
+constexpr Step STEPS[] = {upgrade_from_0, upgrade_from_1, upgrade_from_2, upgrade_from_3};
 static_assert(std::size(STEPS) == SCHEMA_VERSION);
 
 // SQLite answers some malformed schemas with "out of memory". Where a small database of its
@@ -238,6 +254,7 @@ void check_layout(SQLite::Database& db) {
     const std::string queries[] = {
         std::string("SELECT ") + RESULT_COLUMNS + " FROM results",
         std::string("SELECT position, ") + LANE_COLUMNS + " FROM lane_timing",
+        std::string("SELECT ") + BAR_COLUMNS + " FROM bar_figures",
         "SELECT key, value FROM preferences",
         "SELECT song, key, value FROM song_settings",
         GAP_TIMING_QUERY,

@@ -10,7 +10,7 @@ class Exception;
 namespace tarvelo::history {
 
 // The layout this program writes; PRAGMA user_version holds it in the file.
-inline constexpr int SCHEMA_VERSION = 3;
+inline constexpr int SCHEMA_VERSION = 4;
 
 // The columns the history reads, in the order its queries list them.
 inline constexpr const char* RESULT_COLUMNS =
@@ -20,6 +20,8 @@ inline constexpr const char* RESULT_COLUMNS =
 inline constexpr const char* LANE_COLUMNS = "result_id, lane, count, mean_ms, spread_ms, "
                                             "dyn_judged, dyn_accuracy, evenness, too_soft, "
                                             "too_loud";
+inline constexpr const char* BAR_COLUMNS = "result_id, bar, notes, misses, unplayed, mean_ms, "
+                                           "spread_ms";
 
 // A file whose content cannot be used: damaged pages, a layout that is not ours, a schema
 // newer than this program knows.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "trainer/coach/gap_timing.h"
+#include "trainer/coach/bar_figures.h"
 
 namespace tarvelo {
 
@@ -66,6 +67,9 @@ struct PlayResult {
     int pass = 0;                       // 0: a whole play-through; 1, 2, ...: a pass of the loop
     std::optional<LoopSection> section; // the loop section of a pass
     std::optional<GapResult> gap;       // absent: the gap click was off
+    // Bar by bar, the song's first bar at index 0; empty for a song without bars. A pass of
+    // the loop passes notes in its section's bars alone.
+    BarRecord bars;
 };
 
 // The moment as local time in ISO 8601 with the offset from UTC: "2026-12-15T11:22:33+01:00".

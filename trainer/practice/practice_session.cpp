@@ -8,6 +8,7 @@ void PracticeSession::begin(const MidiChart& chart, std::optional<TimeSpan> sect
     active_ = true;
     figures_ = TimingFigures{};
     dynamics_ = DynamicsFigures{};
+    bars_.begin(chart);
     section_ = section;
     swept_ = 0;
     if (section_) {
@@ -29,11 +30,15 @@ void PracticeSession::judged(const Judgement& judgement,
     }
     // A stroke stamped in time but judged a tick later may grade a note the sweep had just
     // given up on.
-    if (judgement.kind == Judgement::Kind::graded && judgement.event < unplayed_.size() &&
-        unplayed_[judgement.event] != 0) {
+    if (judgement.kind != Judgement::Kind::graded) {
+        return;
+    }
+    if (judgement.event < unplayed_.size() && unplayed_[judgement.event] != 0) {
         unplayed_[judgement.event] = 0;
         figures_.uncount_unplayed(judgement.lane);
+        bars_.uncount_unplayed(judgement.event);
     }
+    bars_.graded(judgement.event, judgement.error * 1000.0, judgement.grade == Grade::miss);
 }
 
 void PracticeSession::sweep(const MidiChart& chart, const JudgeScope& scope, double cur) {
@@ -54,6 +59,7 @@ void PracticeSession::sweep(const MidiChart& chart, const JudgeScope& scope, dou
         }
         unplayed_[swept_] = 1;
         figures_.count_unplayed(ev.lane);
+        bars_.unplayed(swept_);
     }
 }
 
@@ -69,7 +75,9 @@ std::optional<PlayResult> PracticeSession::take_result(const ResultContext& cont
     if (figures_.total().graded() == 0) {
         return std::nullopt;
     }
-    return result_of(figures_, dynamics_, context);
+    PlayResult result = result_of(figures_, dynamics_, context);
+    result.bars = bars_.record();
+    return result;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "trainer/chart/chart.h"
 #include "trainer/play/scoreboard.h"
+#include "trainer/practice/bar_tally.h"
 #include "trainer/practice/dynamics_figures.h"
 #include "trainer/practice/play_result.h"
 #include "trainer/practice/timing_figures.h"
@@ -56,11 +57,14 @@ class PracticeSession {
 
     const TimingFigures& figures() const { return figures_; }
     const DynamicsFigures& dynamics() const { return dynamics_; }
+    // The play-through's figures bar by bar so far.
+    BarRecord bars() const { return bars_.record(); }
 
   private:
     bool active_ = false;
     TimingFigures figures_;
     DynamicsFigures dynamics_;
+    BarTally bars_;
     std::optional<TimeSpan> section_; // the looped section of a pass
     std::size_t swept_ = 0;           // notes before this index have been looked at
     std::vector<char> unplayed_;      // per note: counted as unplayed in this play-through

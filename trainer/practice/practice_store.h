@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "trainer/practice/play_result.h"
 
@@ -17,6 +18,12 @@ class PracticeStore {
 
     // Stores a result; the new row id, or 0 where nothing was stored.
     virtual std::int64_t record(const PlayResult& result) = 0;
+
+    // The song's last `count` results, newest first, with their bars; none where the store
+    // keeps no results to read.
+    virtual std::vector<PlayResult> recent_results(const std::string& /*song*/, int /*count*/) {
+        return {};
+    }
 
     virtual std::optional<std::string> preference(const std::string& key) = 0;
     virtual void set_preference(const std::string& key, const std::string& value) = 0;
