@@ -57,6 +57,21 @@ bool is_plain_name(std::string_view key) {
            !path_from_utf8(key).has_root_name();
 }
 
+// A song of a nested pack is known by its names below the song folder, '/' between them (the
+// same on every system, so that "last_mid" travels); each of them must be a plain name.
+bool is_song_key(std::string_view key) {
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = key.find('/', from);
+        if (!is_plain_name(key.substr(from, slash - from))) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        from = slash + 1;
+    }
+}
+
 std::vector<std::uint8_t> read_chart_bytes(const std::filesystem::path& path) {
     try {
         return read_file_bytes(path, MAX_CHART_BYTES);
@@ -188,7 +203,7 @@ LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty diffic
 
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
                      Difficulty difficulty) {
-    if (!is_plain_name(key)) {
+    if (!is_song_key(key)) {
         throw ChartFileError("not a song of the song folder: " + std::string(key));
     }
     const std::filesystem::path path = song_folder / path_from_utf8(key);
