@@ -47,6 +47,12 @@ class AppHost {
     virtual void result_recorded() {}
     // A song was loaded (windows following the loaded song show it).
     virtual void song_loaded(const std::string& /*name*/) {}
+
+    // Whether a song index brings the song list (App::set_indexed_songs), so that refreshing
+    // the list reads only the song folder's names; and the index's background pass, asked for
+    // at every refresh.
+    virtual bool songs_from_index() const { return false; }
+    virtual void rescan_songs() {}
 };
 
 } // namespace tarvelo

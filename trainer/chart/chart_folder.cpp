@@ -51,27 +51,6 @@ std::string display_of(const SongIni& ini, const std::string& folder_name) {
     return ini.artist.empty() ? ini.name : ini.artist + " \xE2\x80\x94 " + ini.name;
 }
 
-bool is_plain_name(std::string_view key) {
-    return !key.empty() && key != "." && key != ".." &&
-           key.find_first_of("/\\") == std::string_view::npos &&
-           !path_from_utf8(key).has_root_name();
-}
-
-// A song of a nested pack is known by its names below the song folder, '/' between them (the
-// same on every system, so that "last_mid" travels); each of them must be a plain name.
-bool is_song_key(std::string_view key) {
-    for (std::size_t from = 0;;) {
-        const std::size_t slash = key.find('/', from);
-        if (!is_plain_name(key.substr(from, slash - from))) {
-            return false;
-        }
-        if (slash == std::string_view::npos) {
-            return true;
-        }
-        from = slash + 1;
-    }
-}
-
 std::vector<std::uint8_t> read_chart_bytes(const std::filesystem::path& path) {
     try {
         return read_file_bytes(path, MAX_CHART_BYTES);
