@@ -333,6 +333,7 @@ TextChart ChartReader::finish() {
     }
     TextChart out;
     out.song = song_;
+    out.has_notes = has_notes_;
     DrumPart& part = out.part;
     part.division.ticks_per_quarter = *resolution_;
     part.track_name = std::string(DRUM_SECTIONS[level]);
