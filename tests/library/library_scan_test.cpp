@@ -62,6 +62,10 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
                testing::chart_text("", "0 = B 90000\n",
                                    "[HardDrums]\n{\n0 = N 0 0\n96 = N 2 0\n}\n"
                                    "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
+    write_text(songs() / "Pack" / "No hard" / "notes.chart",
+               testing::chart_text("0 = N 0 0\n", "0 = B 120000\n",
+                                   "[MediumDrums]\n{\n0 = N 0 0\n}\n"
+                                   "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
 
     // A link to a folder elsewhere is walked; one into the song folder is not walked twice.
     write_midi_song(dir.path() / "elsewhere" / "far.mid");
@@ -69,10 +73,10 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     fs::create_directory_symlink(songs() / "Pack", songs() / "Alias");
 
     const ScanReport report = refresh();
-    EXPECT_EQ(report.songs, 7u);
-    EXPECT_EQ(report.read, 6u);
+    EXPECT_EQ(report.songs, 8u);
+    EXPECT_EQ(report.read, 7u);
     const auto r = rows();
-    ASSERT_EQ(r.size(), 7u);
+    ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(r.at("Linked/far.mid").notes, 4);
     EXPECT_EQ(r.at("Alias").kind, KIND_FOLDER);
     EXPECT_NE(r.at("Alias").reason.find("walked where it lies"), std::string::npos);
@@ -123,6 +127,7 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     EXPECT_EQ(hard.difficulties, "Hard,Easy");
     EXPECT_EQ(hard.notes, 2);
     EXPECT_NEAR(hard.tempo_first, 90.0, 0.001); // through microseconds per quarter note
+    EXPECT_EQ(r.at("Pack/No hard").difficulties, "Expert,Medium,Easy");
 }
 
 TEST_F(LibraryScan, RescanReadsOnlyWhatChangedCameOrWent) {
