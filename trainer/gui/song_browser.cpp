@@ -161,12 +161,12 @@ SongBrowser::SongBrowser(QWidget* parent)
     view_->setTabKeyNavigation(false); // Tab leaves the table, as everywhere else
     const int w = view_->fontMetrics().averageCharWidth();
     for (const auto& [column, chars] :
-         {std::pair{SongColumn::title, 28}, {SongColumn::artist, 20}, {SongColumn::album, 16},
-          {SongColumn::genre, 10}, {SongColumn::year, 6}, {SongColumn::charter, 12},
-          {SongColumn::length, 7}, {SongColumn::tempo, 12}, {SongColumn::notes, 7},
-          {SongColumn::difficulties, 20}, {SongColumn::chart_type, 11}, {SongColumn::dynamics, 9},
-          {SongColumn::audio, 7}, {SongColumn::best, 8}, {SongColumn::last_played, 16},
-          {SongColumn::played, 7}, {SongColumn::added, 16}, {SongColumn::folder, 20}}) {
+         {std::pair{SongColumn::title, 24}, {SongColumn::artist, 18}, {SongColumn::album, 14},
+          {SongColumn::genre, 8}, {SongColumn::year, 5}, {SongColumn::charter, 13},
+          {SongColumn::length, 6}, {SongColumn::tempo, 10}, {SongColumn::notes, 6},
+          {SongColumn::difficulties, 16}, {SongColumn::chart_type, 13}, {SongColumn::best, 9},
+          {SongColumn::played, 7}, {SongColumn::last_played, 18}, {SongColumn::dynamics, 10},
+          {SongColumn::audio, 6}, {SongColumn::added, 18}, {SongColumn::folder, 20}}) {
         view_->setColumnWidth(static_cast<int>(column), chars * w + 12);
     }
     layout->addWidget(view_, 1);

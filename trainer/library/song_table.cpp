@@ -133,10 +133,9 @@ std::map<std::string, PlayStats> play_stats(const std::vector<PlayResult>& resul
 
 const char* column_title(SongColumn column) {
     static constexpr const char* TITLES[SONG_COLUMN_COUNT] = {
-        "Title",  "Artist",   "Album",        "Genre", "Year",     "Charter",
-        "Length", "Tempo",    "Notes",        "Difficulties", "Type", "Dynamics",
-        "Audio",  "Best",     "Last played",  "Played", "Added",  "Folder",
-        "Problem",
+        "Title",    "Artist", "Album",  "Genre",       "Year",     "Charter", "Length",
+        "Tempo",    "Notes",  "Difficulties", "Type",   "Best",     "Played",  "Last played",
+        "Dynamics", "Audio",  "Added",  "Folder",      "Problem",
     };
     return TITLES[static_cast<int>(column)];
 }
