@@ -66,9 +66,10 @@ std::optional<std::int64_t> whole(std::string_view text) {
     return value;
 }
 
-// The values after "=", split at white space.
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
+// The values after "=", split at white space, into out (kept from line to line: a chart of
+// many notes would otherwise allocate a list for every line).
+void split_words(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
@@ -82,7 +83,6 @@ std::vector<std::string_view> words(std::string_view text) {
             out.push_back(text.substr(start, i - start));
         }
     }
-    return out;
 }
 
 struct DrumNote {
@@ -182,7 +182,8 @@ class ChartReader {
         }
         const std::int64_t tick = position(line_no, key);
         end_tick_ = std::max(end_tick_, tick);
-        const std::vector<std::string_view> values = words(value);
+        split_words(value, words_);
+        const std::vector<std::string_view>& values = words_;
         if (values.empty()) {
             fail(line_no, "no event after " + shown(key) + " =");
         }
@@ -297,6 +298,7 @@ class ChartReader {
     std::int64_t end_tick_ = 0;
     std::vector<DrumNote> notes_; // of the chosen difficulty
     std::array<bool, 4> has_notes_{};
+    std::vector<std::string_view> words_; // the values of the line being read
     bool fifth_lane_ = false;
     bool cymbal_markers_ = false;
     FlipSections flips_;
