@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/library/library_fixture.h"
@@ -166,6 +168,34 @@ TEST_F(LibraryScan, RescanReadsOnlyWhatChangedCameOrWent) {
     const auto r = rows();
     EXPECT_EQ(r.count("b.mid"), 0u);
     EXPECT_EQ(r.at("Pack/new.mid").notes, 2);
+}
+
+// A refresh asked to stop (the window closes during a long first scan) keeps what it read and
+// takes nothing as removed; the next refresh reads the rest.
+TEST_F(LibraryScan, AStoppedRefreshKeepsWhatItReadAndTheNextOneReadsTheRest) {
+    constexpr std::size_t SONGS = 200;
+    for (std::size_t i = 0; i < SONGS; ++i) {
+        write_chart_song(songs() / ("Song " + std::to_string(i)));
+    }
+    ASSERT_EQ(refresh().read, SONGS);
+    for (std::size_t i = 0; i < SONGS; ++i) {
+        write_text(songs() / ("Song " + std::to_string(i)) / "song.ini", "[song]\nname = New\n");
+    }
+    write_midi_song(songs() / "new.mid");
+    LibraryScanner stopping(2);
+    std::thread run([&] { stopping.refresh(db, songs()); });
+    stopping.stop();
+    run.join();
+    EXPECT_EQ(rows().size(), SONGS + (rows().count("new.mid") != 0 ? 1 : 0));
+    EXPECT_EQ(stopping.refresh(db, songs()).read, 0u) << "a stopped scanner stays stopped";
+
+    const ScanReport rest = refresh();
+    EXPECT_EQ(rest.removed, 0u);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), SONGS + 1);
+    for (const auto& [key, song] : r) {
+        EXPECT_TRUE(song.kind == KIND_MIDI_FILE || song.title == "New") << key;
+    }
 }
 
 TEST_F(LibraryScan, SortsByAnyColumnAndRefusesOtherNames) {

@@ -17,6 +17,7 @@ SongLibrary::SongLibrary(std::filesystem::path index, std::filesystem::path song
 }
 
 SongLibrary::~SongLibrary() {
+    scanner_.stop(); // a window that closes does not wait for a long first scan
     if (worker_.joinable()) {
         worker_.join();
     }

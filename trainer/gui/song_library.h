@@ -25,7 +25,7 @@ class SongLibrary final : public QObject {
 
     SongLibrary(std::filesystem::path index, std::filesystem::path song_folder, Console console,
                 QObject* parent = nullptr);
-    // Waits for a scan that runs (the index is written in one transaction, never cut off).
+    // Stops a scan that runs and waits for it to write what it read (in one transaction).
     ~SongLibrary() override;
 
     // Starts a pass in the background; asked for while one runs, another follows it.

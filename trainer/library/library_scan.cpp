@@ -22,6 +22,9 @@ std::int64_t unix_now() {
         .count();
 }
 
+// Unwinds the walk of a refresh asked to stop.
+struct Stopped {};
+
 } // namespace
 
 LibraryScanner::LibraryScanner(unsigned threads)
@@ -43,7 +46,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         std::unique_lock lock(m);
         for (;;) {
             wake.wait(lock, [&] { return !queue.empty() || walked; });
-            if (queue.empty()) {
+            if (queue.empty() || stop_) {
                 return;
             }
             const FoundSong song = std::move(queue.front());
@@ -71,6 +74,9 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         }
         try {
             found = walk_song_folder(song_folder, [&](const FoundSong& f) {
+                if (stop_) {
+                    throw Stopped();
+                }
                 if (f.kind == KIND_FOLDER) {
                     return;
                 }
@@ -84,6 +90,8 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
                     wake.notify_one();
                 }
             });
+        } catch (const Stopped&) {
+            end_walk();
         } catch (...) {
             {
                 const std::lock_guard lock(m);
@@ -93,6 +101,20 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
             throw;
         }
         end_walk();
+    }
+    if (stop_) {
+        // What was read is kept; nothing is taken as removed from a walk that did not end.
+        const std::int64_t now = unix_now();
+        for (SongRecord& r : read) {
+            const auto it = stored.find(r.key);
+            r.date_added = it != stored.end() ? it->second.date_added : now;
+        }
+        std::size_t added = 0;
+        for (SongRecord& r : read) {
+            added += stored.count(r.key) == 0 ? 1 : 0;
+        }
+        db.apply(read, {}, {});
+        return {stored.size() + added, read.size(), 0};
     }
 
     std::vector<SongRecord> rows;
