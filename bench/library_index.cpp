@@ -3,7 +3,8 @@
 //
 // - ReadEveryFile: the baseline, every song.ini and chart file read once into memory, on as
 //   many threads as the scanner uses;
-// - ColdIndex: the index built from nothing (walk, read, parse, write);
+// - ColdIndex: the index built from nothing (walk, read, parse, write); both on all cores and
+//   on one thread, side by side (on a busy machine the one-thread pair tells the work);
 // - WarmStart: an up-to-date index opened, refreshed (nothing changed) and all its rows read;
 // - SearchKeystroke: one search over every row; TableKeystroke: the same as the browser's table
 //   does it, one typed letter after another;
@@ -12,12 +13,13 @@
 // All run with the files in the page cache (the library is made first): the cold figure is the
 // work the index adds, not the disk's speed. TARVELO_LIBRARY_DIR names a folder to make the
 // library in (default: below the temporary folder); it is made once and kept for later runs.
-#include <atomic>
 #include <malloc.h>
-#include <memory>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
