@@ -32,13 +32,22 @@ constexpr int FIRST_CYMBAL = 66; // yellow; up to 68, green
 
 enum class Section { other, song, sync, events, drums };
 
+// Blanks, tabs, carriage returns, form and line tabulations; tested by hand, not looked up in
+// a set of characters, since every line of a long chart is trimmed three times.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
 std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view WHITE_SPACE = " \t\r\f\v";
-    const auto first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) {
-        return {};
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && is_blank(text[first])) {
+        ++first;
     }
-    return text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1);
+    while (end > first && is_blank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(first, end - first);
 }
 
 std::string_view unquoted(std::string_view text) {
