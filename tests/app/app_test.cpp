@@ -96,15 +96,21 @@ TEST(SongList, FromTheIndexTheFolderIsListedAndTheIndexBringsTheRest) {
     EXPECT_EQ(h.host.rescans, 2);
 }
 
-TEST(SongList, FromTheIndexAnEmptyFolderSaysWhereToPutSongsOnceTheIndexIsThere) {
+// An empty folder says so at the refresh, as ever, and what the index brings later does not
+// say it again over the later start-up steps; songs it brings take the hint back.
+TEST(SongList, FromTheIndexAnEmptyFolderSaysWhereToPutSongsAtTheRefresh) {
     Harness h;
     h.host.from_index = true;
     App& app = h.start();
     const std::string put =
         "Put .mid in " + path_to_utf8(h.dir.dirs().mid_dir) + " and click \xF0\x9F\x94\x84.";
-    EXPECT_NE(app.fields().status_var.get(), put);
+    EXPECT_EQ(app.fields().status_var.get(), put);
     app.set_indexed_songs({});
     EXPECT_EQ(app.fields().status_var.get(), put);
+    app.set_indexed_songs({{"Pack/Tune", "Tune", true, false}});
+    EXPECT_EQ(app.fields().mid_choices.get(), std::vector<std::string>{"Tune"});
+    EXPECT_EQ(app.fields().mid_var.get(), "Pack/Tune");
+    EXPECT_EQ(app.fields().status_var.get(), "");
 }
 
 // A hand-edited "last_mid" that leads out of the song folder counts as none: Load never reads

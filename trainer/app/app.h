@@ -182,9 +182,9 @@ class App {
     // ---- handlers -----------------------------------------------------------------------------
     void _refresh_mid_list();
     // Makes the choices the song list's; the settings' "last_mid" is chosen again only where
-    // a refresh asked for it. complete: no more songs are on their way (an empty list then
-    // tells where to put songs).
-    void show_song_choices(const SongChoices& choices, bool complete);
+    // a refresh asked for it. complete: no more songs are on their way; at_refresh: called by
+    // the refresh itself (an empty list then tells where to put songs), not by the index later.
+    void show_song_choices(const SongChoices& choices, bool complete, bool at_refresh);
     void _load_selected_mid();
     // Loads the song list's entry `key`; a failure shows the "load MIDI" box and changes nothing.
     void load_entry(const std::string& key);

@@ -72,30 +72,34 @@ void App::_refresh_mid_list() {
     }
     reselect_ = true;
     if (!indexed) {
-        show_song_choices(song_choices(folder, entries), true);
+        show_song_choices(song_choices(folder, entries), true, true);
         return;
     }
     show_song_choices(indexed_choices(midi_names_, indexed_songs_.value_or(std::vector<IndexedSong>{})),
-                      indexed_songs_.has_value());
+                      indexed_songs_.has_value(), true);
     env_.host.rescan_songs();
 }
 
 void App::set_indexed_songs(std::vector<IndexedSong> songs) {
     indexed_songs_ = std::move(songs);
-    show_song_choices(indexed_choices(midi_names_, *indexed_songs_), true);
+    show_song_choices(indexed_choices(midi_names_, *indexed_songs_), true, false);
 }
 
-void App::show_song_choices(const SongChoices& choices, bool complete) {
+void App::show_song_choices(const SongChoices& choices, bool complete, bool at_refresh) {
     fields_.song_keys = choices.keys;
     fields_.mid_choices.set(choices.texts);
     const std::vector<std::string>& names = choices.keys;
+    const std::string put =
+        "Put .mid in " + path_to_utf8(env_.dirs.mid_dir) + " and click \xF0\x9F\x94\x84.";
     if (names.empty()) {
-        if (complete) {
-            reselect_ = false;
-            fields_.status_var.set("Put .mid in " + path_to_utf8(env_.dirs.mid_dir) +
-                                   " and click \xF0\x9F\x94\x84.");
+        // Said at the refresh itself, so that later start-up steps may still say their own.
+        if (at_refresh) {
+            fields_.status_var.set(put);
         }
-        return;
+        return; // the choice waits for songs to come
+    }
+    if (!at_refresh && fields_.status_var.get() == put) {
+        fields_.status_var.set(""); // the index brought songs after the folder looked empty
     }
     if (!reselect_) {
         return; // the index brought news after the refresh was done with: the choice stays
