@@ -59,11 +59,66 @@ TEST(SongList, LastMidSelectionRules) {
     EXPECT_EQ(app.fields().mid_var.get(), "b.mid");
 }
 
+// With a song index the refresh reads only the folder's names and asks for a background pass;
+// what the index brings fills the list in, and the settings' song is chosen once it is there.
+TEST(SongList, FromTheIndexTheFolderIsListedAndTheIndexBringsTheRest) {
+    Harness h;
+    h.host.from_index = true;
+    const auto mid = h.dir.dirs().mid_dir;
+    std::filesystem::create_directories(mid);
+    touch(mid / "b.mid");
+    touch(mid / "A.mid");
+    h.put_settings(R"({"last_mid": "Pack/Tune"})");
+    App& app = h.start();
+    EXPECT_EQ(app.fields().mid_choices.get(), (std::vector<std::string>{"A.mid", "b.mid"}));
+    EXPECT_EQ(app.fields().mid_var.get(), "Pack/Tune");
+    EXPECT_EQ(h.host.rescans, 1);
+
+    const std::vector<IndexedSong> index = {
+        {"b.mid", "b.mid", false, true},
+        {"Pack/Tune", "Ann \xE2\x80\x94 Tune", true, false},
+        {"Pack/groove.mid", "Pack/groove.mid", false, false},
+        {"Other", "Ann \xE2\x80\x94 Tune", true, false},
+        {"Solo", "Solo", true, true},
+    };
+    app.set_indexed_songs(index);
+    EXPECT_EQ(app.fields().mid_choices.get(),
+              (std::vector<std::string>{"A.mid", "b.mid \xE2\x99\xAA", "Pack/groove.mid",
+                                        "Ann \xE2\x80\x94 Tune [Other]",
+                                        "Ann \xE2\x80\x94 Tune [Pack/Tune]", "Solo \xE2\x99\xAA"}));
+    EXPECT_EQ(app.fields().mid_var.get(), "Pack/Tune");
+    // The background pass ends after the user chose: the choice stays.
+    app.choose_song("A.mid");
+    app.set_indexed_songs(index);
+    EXPECT_EQ(app.fields().mid_var.get(), "A.mid");
+    app.refresh_songs();
+    EXPECT_EQ(app.fields().mid_var.get(), "Pack/Tune");
+    EXPECT_EQ(h.host.rescans, 2);
+}
+
+// An empty folder says so at the refresh, as ever, and what the index brings later does not
+// say it again over the later start-up steps; songs it brings take the hint back.
+TEST(SongList, FromTheIndexAnEmptyFolderSaysWhereToPutSongsAtTheRefresh) {
+    Harness h;
+    h.host.from_index = true;
+    App& app = h.start();
+    const std::string put =
+        "Put .mid in " + path_to_utf8(h.dir.dirs().mid_dir) + " and click \xF0\x9F\x94\x84.";
+    EXPECT_EQ(app.fields().status_var.get(), put);
+    app.set_indexed_songs({});
+    EXPECT_EQ(app.fields().status_var.get(), put);
+    app.set_indexed_songs({{"Pack/Tune", "Tune", true, false}});
+    EXPECT_EQ(app.fields().mid_choices.get(), std::vector<std::string>{"Tune"});
+    EXPECT_EQ(app.fields().mid_var.get(), "Pack/Tune");
+    EXPECT_EQ(app.fields().status_var.get(), "");
+}
+
 // A hand-edited "last_mid" that leads out of the song folder counts as none: Load never reads
 // a file elsewhere.
 TEST(SongList, LastMidOutsideTheSongFolderCountsAsNone) {
     for (const char* name :
-         {"../Tarvelo.json", "/etc/passwd", "sub/a.mid", "..", ".", "..\\Tarvelo.json"}) {
+         {"../Tarvelo.json", "/etc/passwd", "sub/../sub/a.mid", "sub//a.mid", "/sub/a.mid", "..",
+          ".", "..\\Tarvelo.json"}) {
         SCOPED_TRACE(name);
         Harness h;
         std::filesystem::create_directories(h.dir.dirs().mid_dir / "sub");
@@ -124,6 +179,20 @@ TEST(SongLoad, StatusLineDrumTrackAndLastMid) {
               "Active file: groove.mid \xE2\x80\x94 Events: 412, L\xC3\xA4nge: 83.0s");
     EXPECT_EQ(app.song().drum_tracks, (std::set<int>{1}));
     EXPECT_NE(h.read_settings().find("\"last_mid\": \"groove.mid\""), std::string::npos);
+}
+
+// A song of a nested folder is known by its names below the song folder, in "last_mid" too.
+TEST(SongLoad, ANestedSongLoadsAndIsChosenAgainByItsKey) {
+    Harness h;
+    std::filesystem::create_directories(h.dir.dirs().mid_dir / "Pack");
+    h.put_song("Pack/groove.mid", build_song({SongTrack{}, drum_track(4)}));
+    h.put_settings(R"({"last_mid": "Pack/groove.mid"})");
+    App& app = h.start();
+    EXPECT_EQ(app.fields().mid_var.get(), "Pack/groove.mid");
+    app.load_song();
+    ASSERT_TRUE(app.song().chart.has_value());
+    EXPECT_EQ(app.fields().status_var.get().rfind("Active file: Pack/groove.mid \xE2\x80\x94", 0), 0u);
+    EXPECT_NE(h.read_settings().find("\"last_mid\": \"Pack/groove.mid\""), std::string::npos);
 }
 
 TEST(SongLoad, ChannelNineWinsOverSheerNumbersAndReloadResetsChoices) {

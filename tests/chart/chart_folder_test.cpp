@@ -164,8 +164,18 @@ TEST_F(ChartFolderTest, TheAudioDelayIsSongInisElseTheChartsOffset) {
               std::vector<std::string>{"PART DRUMS"});
 }
 
+TEST_F(ChartFolderTest, SongsOfNestedPacksLoadByTheirNamesBelowTheSongFolder) {
+    write("Pack/Setlist/Song/notes.mid", expert_kick());
+    write("Pack/groove.mid", expert_kick());
+    EXPECT_EQ(load_song(songs, "Pack/Setlist/Song", Difficulty::expert).folder,
+              songs / "Pack/Setlist/Song");
+    EXPECT_EQ(load_song(songs, "Pack/Setlist/Song", Difficulty::expert).chart.events.size(), 2u);
+    EXPECT_TRUE(load_song(songs, "Pack/groove.mid", Difficulty::expert).folder.empty());
+}
+
 TEST_F(ChartFolderTest, BadKeysAndBadFoldersAreRefusedWithAClearText) {
-    for (const char* key : {"..", ".", "", "a/b", "a\\b", "../mid"}) {
+    for (const char* key : {"..", ".", "", "a\\b", "../mid", "a/../b", "a/./b", "/a", "a/", "a//b",
+                            "/"}) {
         try {
             load_song(songs, key, Difficulty::expert);
             ADD_FAILURE() << key;

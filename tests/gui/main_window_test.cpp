@@ -84,7 +84,8 @@ TEST(MainWindow, TitleSizesAndToolbarInOrder) {
         }
     }
     EXPECT_EQ(texts,
-              (QStringList{"Song:", "<songs>", QString::fromUtf8("\xF0\x9F\x94\x84"), "Load",
+              (QStringList{"Song:", "<songs>", QString::fromUtf8("\xF0\x9F\x94\x84"),
+                           QString::fromUtf8("Songs\u2026"), "Load",
                            "Tempo %", "<tempo>", "Start", "Sound", "Horizontal", "Perspective"}));
     QStringList entries;
     for (QAction* a : mw.config_menu()->actions()) {
@@ -312,7 +313,8 @@ TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
     write_file_bytes(songs / "a.mid", build_song({SongTrack{}, drum_track(8)}));
     w.start();
     QComboBox* box = w.window->song_box();
-    ASSERT_EQ(box->count(), 2);
+    // The chart folder comes from the song index, read on a thread of its own.
+    QTRY_COMPARE(box->count(), 2);
     EXPECT_EQ(box->itemText(0), "a.mid");
     EXPECT_EQ(box->itemText(1), QString::fromUtf8("Tune \xE2\x99\xAA"));
     App& app = w.window->app();
@@ -361,7 +363,7 @@ TEST(MainWindow, ChartSongsDifficultyAndShowDynamicsMenus) {
     std::filesystem::remove(songs / "tune" / "song.ogg");
     write_file_bytes(songs / "a.ogg", std::string("x"));
     QTest::mouseClick(w.window->refresh_button(), Qt::LeftButton);
-    EXPECT_EQ(box->itemText(0), QString::fromUtf8("a.mid \xE2\x99\xAA"));
+    QTRY_COMPARE(box->itemText(0), QString::fromUtf8("a.mid \xE2\x99\xAA"));
     EXPECT_EQ(app.fields().mid_var.get(), "tune");
     EXPECT_EQ(box->currentText(), "Tune");
 }

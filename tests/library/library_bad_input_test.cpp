@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -192,6 +196,50 @@ TEST(LibraryBadInput, ADamagedIndexIsMovedAsideSaidAndBuiltAnew) {
         EXPECT_EQ(db.rows()[0].key, "a.mid");
     }
 }
+
+#if !defined(_WIN32)
+// A scan killed at any moment, in the walk, the reading or the writing of the index, leaves an
+// index that opens; the next refresh finds every song.
+TEST(LibraryBadInput, AScanKilledAtAnyMomentLeavesAnIndexThatOpens) {
+    TempDir dir;
+    const fs::path songs = dir.path() / "songs";
+    constexpr int SONGS = 300;
+    for (int i = 0; i < SONGS; ++i) {
+        write_chart_song(songs / ("Pack " + std::to_string(i / 50)) / ("Song " + std::to_string(i)),
+                         "[song]\nname = Song " + std::to_string(i) + "\n");
+    }
+    const fs::path path = dir.path() / "Tarvelo-library.sqlite";
+    for (const int after_ms : {0, 3, 10, 25, 60, 120}) {
+        SCOPED_TRACE(after_ms);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Builds the index and then writes every row again and again until killed.
+            try {
+                LibraryDb db(path, {});
+                LibraryScanner(2).refresh(db, songs);
+                for (;;) {
+                    db.apply(db.rows(), {}, {});
+                }
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended on its own";
+
+        std::vector<std::string> console;
+        LibraryDb db(path, [&](const std::string& line) { console.push_back(line); });
+        // A file the kill left damaged would be kept aside and said; none is left so.
+        EXPECT_TRUE(console.empty()) << console.front();
+        LibraryScanner(2).refresh(db, songs);
+        EXPECT_EQ(db.rows().size(), static_cast<std::size_t>(SONGS));
+    }
+}
+#endif
 
 } // namespace
 } // namespace tarvelo::library

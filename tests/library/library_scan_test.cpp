@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "tests/library/library_fixture.h"
@@ -62,6 +64,10 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
                testing::chart_text("", "0 = B 90000\n",
                                    "[HardDrums]\n{\n0 = N 0 0\n96 = N 2 0\n}\n"
                                    "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
+    write_text(songs() / "Pack" / "No hard" / "notes.chart",
+               testing::chart_text("0 = N 0 0\n", "0 = B 120000\n",
+                                   "[MediumDrums]\n{\n0 = N 0 0\n}\n"
+                                   "[EasyDrums]\n{\n0 = N 0 0\n}\n"));
 
     // A link to a folder elsewhere is walked; one into the song folder is not walked twice.
     write_midi_song(dir.path() / "elsewhere" / "far.mid");
@@ -69,10 +75,10 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     fs::create_directory_symlink(songs() / "Pack", songs() / "Alias");
 
     const ScanReport report = refresh();
-    EXPECT_EQ(report.songs, 7u);
-    EXPECT_EQ(report.read, 6u);
+    EXPECT_EQ(report.songs, 8u);
+    EXPECT_EQ(report.read, 7u);
     const auto r = rows();
-    ASSERT_EQ(r.size(), 7u);
+    ASSERT_EQ(r.size(), 8u);
     EXPECT_EQ(r.at("Linked/far.mid").notes, 4);
     EXPECT_EQ(r.at("Alias").kind, KIND_FOLDER);
     EXPECT_NE(r.at("Alias").reason.find("walked where it lies"), std::string::npos);
@@ -123,6 +129,7 @@ TEST_F(LibraryScan, FindsSongsOfNestedPacksAndReadsTheirFields) {
     EXPECT_EQ(hard.difficulties, "Hard,Easy");
     EXPECT_EQ(hard.notes, 2);
     EXPECT_NEAR(hard.tempo_first, 90.0, 0.001); // through microseconds per quarter note
+    EXPECT_EQ(r.at("Pack/No hard").difficulties, "Expert,Medium,Easy");
 }
 
 TEST_F(LibraryScan, RescanReadsOnlyWhatChangedCameOrWent) {
@@ -161,6 +168,34 @@ TEST_F(LibraryScan, RescanReadsOnlyWhatChangedCameOrWent) {
     const auto r = rows();
     EXPECT_EQ(r.count("b.mid"), 0u);
     EXPECT_EQ(r.at("Pack/new.mid").notes, 2);
+}
+
+// A refresh asked to stop (the window closes during a long first scan) keeps what it read and
+// takes nothing as removed; the next refresh reads the rest.
+TEST_F(LibraryScan, AStoppedRefreshKeepsWhatItReadAndTheNextOneReadsTheRest) {
+    constexpr std::size_t SONGS = 200;
+    for (std::size_t i = 0; i < SONGS; ++i) {
+        write_chart_song(songs() / ("Song " + std::to_string(i)));
+    }
+    ASSERT_EQ(refresh().read, SONGS);
+    for (std::size_t i = 0; i < SONGS; ++i) {
+        write_text(songs() / ("Song " + std::to_string(i)) / "song.ini", "[song]\nname = New\n");
+    }
+    write_midi_song(songs() / "new.mid");
+    LibraryScanner stopping(2);
+    std::thread run([&] { stopping.refresh(db, songs()); });
+    stopping.stop();
+    run.join();
+    EXPECT_EQ(rows().size(), SONGS + (rows().count("new.mid") != 0 ? 1 : 0));
+    EXPECT_EQ(stopping.refresh(db, songs()).read, 0u) << "a stopped scanner stays stopped";
+
+    const ScanReport rest = refresh();
+    EXPECT_EQ(rest.removed, 0u);
+    const auto r = rows();
+    ASSERT_EQ(r.size(), SONGS + 1);
+    for (const auto& [key, song] : r) {
+        EXPECT_TRUE(song.kind == KIND_MIDI_FILE || song.title == "New") << key;
+    }
 }
 
 TEST_F(LibraryScan, SortsByAnyColumnAndRefusesOtherNames) {

@@ -153,8 +153,12 @@ class RecordingHost final : public AppHost {
     void run_advanced_dialog() override { dialogs.push_back("advanced"); }
     void run_lane_colors_dialog() override { dialogs.push_back("lane_colors"); }
     void console(const std::string& line) override { console_lines.push_back(line); }
+    bool songs_from_index() const override { return from_index; }
+    void rescan_songs() override { ++rescans; }
 
     RecordingCanvas canvas_;
+    bool from_index = false; // the song list comes from an index the test hands over
+    int rescans = 0;
     std::vector<Box> boxes;
     std::vector<std::string> dialogs;
     void result_recorded() override { ++results_recorded; }

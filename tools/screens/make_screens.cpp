@@ -9,6 +9,9 @@
 //   tarvelo-screens OUTPUT_FOLDER
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -39,6 +42,7 @@
 #endif
 #include "trainer/gui/own_audio_dialogs.h"
 #include "trainer/gui/settings_dialogs.h"
+#include "trainer/gui/song_browser.h"
 #include "trainer/gui/timing_window.h"
 #include "trainer/midi_io/rtmidi_ports.h"
 #include "trainer/practice/history_db.h"
@@ -525,6 +529,38 @@ int run(const std::filesystem::path& out) {
 #ifdef TARVELO_HAVE_MUSICXML
     score_song_picture(window, clock, timers, dirs.mid_dir / path_from_utf8(song), out);
 #endif
+
+    // The song browser over a few song packs, the groove with the best accuracy of its
+    // play-throughs; a search for a word of an artist.
+    const std::pair<const char*, const char*> packs[] = {
+        {"Pack One/Setlist A/Ride On", "name = Ride On\nartist = Gl\xC3\xA1ss Harbour\nalbum = Tides\n"
+                                       "genre = Rock\nyear = 2019\ncharter = Mira\n"},
+        {"Pack One/Setlist A/Backbeat", "name = Backbeat\nartist = The Ostinatos\nalbum = Grooves\n"
+                                        "genre = Funk\nyear = 2021\ncharter = Jon\n"},
+        {"Pack One/Setlist B/Night Drive", "name = Night Drive\nartist = Gl\xC3\xA1ss Harbour\n"
+                                           "album = Tides\ngenre = Rock\nyear = 2019\n"
+                                           "charter = Mira\npro_drums = True\n"},
+        {"Pack Two/Slow Burn", "name = Slow Burn\nartist = Kettle & Snare\nalbum = Embers\n"
+                               "genre = Blues\nyear = 2008\ncharter = Ade\n"},
+    };
+    for (const auto& [folder, ini] : packs) {
+        write_chart_folder(dirs.mid_dir / path_from_utf8(folder));
+        std::ofstream(dirs.mid_dir / path_from_utf8(folder) / "song.ini")
+            << "[song]\n" << ini;
+    }
+    app.refresh_songs();
+    window.open_song_browser();
+    SongBrowser* browser = window.song_browser();
+    browser->resize(1640, 300);
+    QElapsedTimer waited;
+    waited.start();
+    while (browser->model()->table().total() < 7 && waited.elapsed() < 20'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    save(browser, out, "songs.png");
+    browser->search_field()->setText(QStringLiteral("glass"));
+    save(browser, out, "songs_search.png");
+    browser->close();
     std::filesystem::remove_all(home);
     return 0;
 }

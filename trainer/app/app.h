@@ -12,6 +12,7 @@
 
 #include "common/app_dirs.h"
 #include "trainer/app/app_state.h"
+#include "trainer/app/song_list.h"
 #include "trainer/app/host.h"
 #include "trainer/base/clock.h"
 #include "trainer/base/hit_queue.h"
@@ -85,6 +86,8 @@ class App {
     void choose_song(const std::string& name); // a name picked in the song list
     void refresh_songs();                      // the refresh button
     void load_song();                          // "Load"
+    // What the song index holds now (where the host has one): the song list shows it.
+    void set_indexed_songs(std::vector<IndexedSong> songs);
     // The "Difficulty" menu: charts are read at it from now on, and a loaded chart again.
     void choose_difficulty(const std::string& name);
 
@@ -211,6 +214,10 @@ class App {
   private:
     // ---- handlers -----------------------------------------------------------------------------
     void _refresh_mid_list();
+    // Makes the choices the song list's; the settings' "last_mid" is chosen again only where
+    // a refresh asked for it. complete: no more songs are on their way; at_refresh: called by
+    // the refresh itself (an empty list then tells where to put songs), not by the index later.
+    void show_song_choices(const SongChoices& choices, bool complete, bool at_refresh);
     void _load_selected_mid();
     // Loads the song list's entry `key`; a failure shows the "load MIDI" box and changes nothing.
     void load_entry(const std::string& key);
@@ -301,6 +308,11 @@ class App {
     // ---- state --------------------------------------------------------------------------------
     AppEnv env_;                         // first: the units below are built on its clock
     WindowFields fields_;                // the values the widgets show
+    // The song list from the index: the song folder's MIDI names at the last refresh, what
+    // the index last brought (none yet), and whether a refresh waits for it to choose again.
+    std::vector<std::string> midi_names_;
+    std::optional<std::vector<IndexedSong>> indexed_songs_;
+    bool reselect_ = false;
     Rig rig_;                            // stroke sources in, output slots out
     nlohmann::ordered_json _cfg;         // the settings as last loaded or changed
     std::optional<JsonStore> own_prefs_; // the preferences where the run brings no store

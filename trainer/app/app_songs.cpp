@@ -8,6 +8,7 @@
 #include "trainer/app/song_list.h"
 #include "trainer/chart/chart_folder.h"
 #include "trainer/chart/drum_tracks.h"
+#include "trainer/chart/song_folder.h"
 #include "trainer/app/starter_songs.h"
 #include "trainer/settings/chart_difficulty.h"
 #include "trainer/settings/config.h"
@@ -54,7 +55,14 @@ std::optional<std::string> App::write_starter_set() {
 void App::_refresh_mid_list() {
     const std::filesystem::path& folder = env_.dirs.mid_dir;
     std::error_code ec;
-    const std::vector<SongEntry> entries = list_song_entries(folder, ec);
+    const bool indexed = env_.host.songs_from_index();
+    std::vector<SongEntry> entries;
+    if (indexed) {
+        // Only the folder's names are read here; the songs come from the index's own thread.
+        midi_names_ = list_songs(folder, ec);
+    } else {
+        entries = list_song_entries(folder, ec);
+    }
     if (ec) {
         // The folder is missing and cannot be made, or cannot be read: say so where the user
         // looks, and keep whatever list there was.
@@ -62,15 +70,41 @@ void App::_refresh_mid_list() {
                                ec.message());
         return;
     }
-    const SongChoices choices = song_choices(folder, entries);
+    reselect_ = true;
+    if (!indexed) {
+        show_song_choices(song_choices(folder, entries), true, true);
+        return;
+    }
+    show_song_choices(indexed_choices(midi_names_, indexed_songs_.value_or(std::vector<IndexedSong>{})),
+                      indexed_songs_.has_value(), true);
+    env_.host.rescan_songs();
+}
+
+void App::set_indexed_songs(std::vector<IndexedSong> songs) {
+    indexed_songs_ = std::move(songs);
+    show_song_choices(indexed_choices(midi_names_, *indexed_songs_), true, false);
+}
+
+void App::show_song_choices(const SongChoices& choices, bool complete, bool at_refresh) {
     fields_.song_keys = choices.keys;
     fields_.mid_choices.set(choices.texts);
     const std::vector<std::string>& names = choices.keys;
+    const std::string put =
+        "Put .mid in " + path_to_utf8(env_.dirs.mid_dir) + " and click \xF0\x9F\x94\x84.";
     if (names.empty()) {
-        fields_.status_var.set("Put .mid in " + path_to_utf8(folder) +
-                               " and click \xF0\x9F\x94\x84.");
-        return;
+        // Said at the refresh itself, so that later start-up steps may still say their own.
+        if (at_refresh) {
+            fields_.status_var.set(put);
+        }
+        return; // the choice waits for songs to come
     }
+    if (!at_refresh && fields_.status_var.get() == put) {
+        fields_.status_var.set(""); // the index brought songs after the folder looked empty
+    }
+    if (!reselect_) {
+        return; // the index brought news after the refresh was done with: the choice stays
+    }
+    reselect_ = !complete;
     const std::string last_mid = config_last_mid(_cfg);
     if (std::find(names.begin(), names.end(), last_mid) != names.end()) {
         fields_.mid_var.set(last_mid);

@@ -49,6 +49,12 @@ class AppHost {
     virtual void song_loaded(const std::string& /*name*/) {}
     // A play-through passed the chart's end: its summary is there to show (App::summary()).
     virtual void show_summary() {}
+
+    // Whether a song index brings the song list (App::set_indexed_songs), so that refreshing
+    // the list reads only the song folder's names; and the index's background pass, asked for
+    // at every refresh.
+    virtual bool songs_from_index() const { return false; }
+    virtual void rescan_songs() {}
 };
 
 } // namespace tarvelo

@@ -1,6 +1,8 @@
 #include "trainer/app/song_list.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <system_error>
 
 #include "common/file_io.h"
@@ -33,6 +35,50 @@ SongChoices song_choices(const std::filesystem::path& song_folder,
                                               : !find_song_audio(path, beside).empty();
         choices.keys.push_back(entry.key);
         choices.texts.push_back(audio ? entry.display + " " + AUDIO_MARK : entry.display);
+    }
+    return choices;
+}
+
+SongChoices indexed_choices(const std::vector<std::string>& midi_names,
+                            const std::vector<IndexedSong>& indexed) {
+    std::map<std::string, const IndexedSong*> by_key;
+    std::vector<const IndexedSong*> nested;
+    std::vector<const IndexedSong*> charts;
+    for (const IndexedSong& s : indexed) {
+        by_key.emplace(s.key, &s);
+        if (std::binary_search(midi_names.begin(), midi_names.end(), s.key)) {
+            continue; // a folder named like a MIDI file is listed among them, as it always was
+        }
+        if (s.chart_folder) {
+            charts.push_back(&s);
+        } else if (s.key.find('/') != std::string::npos) {
+            nested.push_back(&s);
+        }
+    }
+    SongChoices choices;
+    auto add = [&](const std::string& key, std::string text, bool audio) {
+        choices.keys.push_back(key);
+        choices.texts.push_back(audio ? std::move(text) + " " + AUDIO_MARK : std::move(text));
+    };
+    for (const std::string& name : midi_names) {
+        const auto it = by_key.find(name);
+        add(name, name, it != by_key.end() && it->second->audio);
+    }
+    std::sort(nested.begin(), nested.end(),
+              [](const IndexedSong* a, const IndexedSong* b) { return a->key < b->key; });
+    for (const IndexedSong* s : nested) {
+        add(s->key, s->key, s->audio);
+    }
+    std::sort(charts.begin(), charts.end(), [](const IndexedSong* a, const IndexedSong* b) {
+        return std::tie(a->display, a->key) < std::tie(b->display, b->key);
+    });
+    std::map<std::string, int> shown;
+    for (const IndexedSong* s : charts) {
+        ++shown[s->display];
+    }
+    for (const IndexedSong* s : charts) {
+        add(s->key, shown[s->display] > 1 ? s->display + " [" + s->key + "]" : s->display,
+            s->audio);
     }
     return choices;
 }

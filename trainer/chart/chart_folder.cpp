@@ -54,12 +54,6 @@ std::string display_of(const SongIni& ini, const std::string& folder_name) {
     return ini.artist.empty() ? ini.name : ini.artist + " \xE2\x80\x94 " + ini.name;
 }
 
-bool is_plain_name(std::string_view key) {
-    return !key.empty() && key != "." && key != ".." &&
-           key.find_first_of("/\\") == std::string_view::npos &&
-           !path_from_utf8(key).has_root_name();
-}
-
 std::vector<std::uint8_t> read_chart_bytes(const std::filesystem::path& path) {
     try {
         return read_file_bytes(path, MAX_CHART_BYTES);
@@ -192,7 +186,7 @@ LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty diffic
 
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
                      Difficulty difficulty) {
-    if (!is_plain_name(key)) {
+    if (!is_song_key(key)) {
         throw ChartFileError("not a song of the song folder: " + std::string(key));
     }
     const std::filesystem::path path = song_folder / path_from_utf8(key);

@@ -70,9 +70,10 @@ LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty diffic
 // Loads the song list entry with this key from the song folder: a folder as a chart folder at
 // the difficulty or, where it lacks that one, at the nearest it has; a MusicXML score (where
 // scores are songs) as its percussion part's chart; anything else with
-// MidiChart::load_from_file, exactly as a MIDI song always loaded. A key that is no plain name
-// inside the song folder ("..", "a/b") is refused. Throws an exception whose what() is the text
-// meant for the user.
+// MidiChart::load_from_file, exactly as a MIDI song always loaded. A key is the song's names
+// below the song folder with '/' between them ("x.mid", "Pack/Setlist/Song"); a key with any
+// other name ("..", "a/../b", "a\\b", "/a", "a//b") is refused. Throws an exception whose what()
+// is the text meant for the user.
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
                      Difficulty difficulty);
 

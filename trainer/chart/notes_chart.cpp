@@ -32,13 +32,22 @@ constexpr int FIRST_CYMBAL = 66; // yellow; up to 68, green
 
 enum class Section { other, song, sync, events, drums };
 
+// Blanks, tabs, carriage returns, form and line tabulations; tested by hand, not looked up in
+// a set of characters, since every line of a long chart is trimmed three times.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+}
+
 std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view WHITE_SPACE = " \t\r\f\v";
-    const auto first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos) {
-        return {};
+    std::size_t first = 0;
+    std::size_t end = text.size();
+    while (first < end && is_blank(text[first])) {
+        ++first;
     }
-    return text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1);
+    while (end > first && is_blank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(first, end - first);
 }
 
 std::string_view unquoted(std::string_view text) {
@@ -66,9 +75,10 @@ std::optional<std::int64_t> whole(std::string_view text) {
     return value;
 }
 
-// The values after "=", split at white space.
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
+// The values after "=", split at white space, into out (kept from line to line: a chart of
+// many notes would otherwise allocate a list for every line).
+void split_words(std::string_view text, std::vector<std::string_view>& out) {
+    out.clear();
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
@@ -82,7 +92,6 @@ std::vector<std::string_view> words(std::string_view text) {
             out.push_back(text.substr(start, i - start));
         }
     }
-    return out;
 }
 
 struct DrumNote {
@@ -182,7 +191,8 @@ class ChartReader {
         }
         const std::int64_t tick = position(line_no, key);
         end_tick_ = std::max(end_tick_, tick);
-        const std::vector<std::string_view> values = words(value);
+        split_words(value, words_);
+        const std::vector<std::string_view>& values = words_;
         if (values.empty()) {
             fail(line_no, "no event after " + shown(key) + " =");
         }
@@ -297,6 +307,7 @@ class ChartReader {
     std::int64_t end_tick_ = 0;
     std::vector<DrumNote> notes_; // of the chosen difficulty
     std::array<bool, 4> has_notes_{};
+    std::vector<std::string_view> words_; // the values of the line being read
     bool fifth_lane_ = false;
     bool cymbal_markers_ = false;
     FlipSections flips_;
@@ -333,6 +344,7 @@ TextChart ChartReader::finish() {
     }
     TextChart out;
     out.song = song_;
+    out.has_notes = has_notes_;
     DrumPart& part = out.part;
     part.division.ticks_per_quarter = *resolution_;
     part.track_name = std::string(DRUM_SECTIONS[level]);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,8 @@ struct ChartSongInfo {
 struct TextChart {
     DrumPart part;
     ChartSongInfo song;
+    // Which difficulties have notes (in the order of Difficulty), found in the same reading.
+    std::array<bool, 4> has_notes{};
 };
 
 // Reads the text form of a rhythm-game chart (notes.chart): sections "[Name]" with their lines

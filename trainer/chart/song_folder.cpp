@@ -7,6 +7,16 @@
 
 namespace tarvelo {
 
+namespace {
+
+bool is_plain_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string_view::npos &&
+           !path_from_utf8(name).has_root_name();
+}
+
+} // namespace
+
 bool is_song_name(std::string_view name) {
     const std::string lower = ascii_lower(name);
     return lower.ends_with(".mid") || lower.ends_with(".midi");
@@ -15,6 +25,19 @@ bool is_song_name(std::string_view name) {
 bool is_score_name(std::string_view name) {
     const std::string lower = ascii_lower(name);
     return lower.ends_with(".musicxml") || lower.ends_with(".xml") || lower.ends_with(".mxl");
+}
+
+bool is_song_key(std::string_view key) {
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = key.find('/', from);
+        if (!is_plain_name(key.substr(from, slash - from))) {
+            return false;
+        }
+        if (slash == std::string_view::npos) {
+            return true;
+        }
+        from = slash + 1;
+    }
 }
 
 std::vector<std::string> list_songs(const std::filesystem::path& folder, std::error_code& ec) {

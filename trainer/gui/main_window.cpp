@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,6 +37,8 @@
 #include "trainer/gui/loop_panel.h"
 #include "trainer/gui/ports_dialog.h"
 #include "trainer/gui/settings_dialogs.h"
+#include "trainer/gui/song_browser.h"
+#include "trainer/gui/song_library.h"
 #include "trainer/gui/text_spin_box.h"
 #include "trainer/gui/timing_window.h"
 #include "trainer/practice/history_db.h"
@@ -74,6 +77,10 @@ MainWindow::~MainWindow() {
     delete history_window_;
     delete loop_panel_;
     delete kit_window_;
+    delete song_browser_;
+    // A scan that runs ends before the App it hands songs to goes.
+    delete song_library_;
+    song_library_ = nullptr;
     // The widgets go first, while the values they are bound to still exist; then the App, which
     // joins the simulator worker and closes MIDI In.
     delete takeCentralWidget();
@@ -86,6 +93,7 @@ void MainWindow::start() {
     env.audio = own_audio();
     env.prefs = own_.prefs;
     env.output_thread_start = own_.output_thread_start;
+    start_song_library();
     app_ = std::make_unique<App>(std::move(env));
     offer_calibration();
 }
@@ -197,6 +205,12 @@ QWidget* MainWindow::build_toolbar() {
     refresh_btn_->setFixedWidth(char_width(refresh_btn_, 3) + 16);
     connect(refresh_btn_, &QPushButton::clicked, this, [this] { ui_app_->refresh_songs(); });
     add(refresh_btn_, 0, 0);
+
+    songs_btn_ = new QPushButton(QStringLiteral("Songs\u2026"), bar);
+    connect(songs_btn_, &QPushButton::clicked, this, [this] { open_song_browser(); });
+    add(songs_btn_, 4, 0);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] { open_song_browser(); });
 
     load_btn_ = new QPushButton(QStringLiteral("Load"), bar);
     connect(load_btn_, &QPushButton::clicked, this, [this] { ui_app_->load_song(); });
@@ -422,6 +436,10 @@ void MainWindow::open_loop_panel() {
 
 // A closed History window reads the history again when it opens, not after every pass.
 void MainWindow::result_recorded() {
+    stats_behind_ = true;
+    if (song_browser_ != nullptr && song_browser_->isVisible()) {
+        read_play_stats();
+    }
     if (history_window_ == nullptr) {
         return;
     }

@@ -25,6 +25,8 @@ class HistoryWindow;
 class KitWindow;
 class LoopPanel;
 class SummaryPanel;
+class SongBrowser;
+class SongLibrary;
 class TimingWindow;
 class WeakSpotsWindow;
 class TextSpinBox;
@@ -84,6 +86,13 @@ class MainWindow final : public QMainWindow, public AppHost {
     void console(const std::string& line) override;
     void result_recorded() override;
     void song_loaded(const std::string& name) override;
+    bool songs_from_index() const override;
+    void rescan_songs() override;
+
+    // "Songs…" beside the song box, or Ctrl+F: the song browser (nullptr until first opened).
+    void open_song_browser();
+    SongBrowser* song_browser() const { return song_browser_; }
+    QPushButton* songs_button() const { return songs_btn_; }
 
     // The practice windows, opened from the "Practice" menu (nullptr until first opened).
     void open_timing_window();
@@ -146,6 +155,9 @@ class MainWindow final : public QMainWindow, public AppHost {
     void bind_flag(const BoundFlag& flag, QAction* action);
     void bind_label(const BoundString& text, QLabel* label);
     void show_box(const std::string& kind, const std::string& title, const std::string& text);
+    void start_song_library();
+    // The browser's figures from the practice history, read again where results came since.
+    void read_play_stats();
 
     AppDirs dirs_;
     Clock& clock_;
@@ -160,6 +172,10 @@ class MainWindow final : public QMainWindow, public AppHost {
     QComboBox* mid_box_ = nullptr;
     QPushButton* refresh_btn_ = nullptr;
     QPushButton* load_btn_ = nullptr;
+    QPushButton* songs_btn_ = nullptr;
+    SongLibrary* song_library_ = nullptr;
+    SongBrowser* song_browser_ = nullptr;
+    bool stats_behind_ = false; // results recorded since the browser read the history
     TextSpinBox* tempo_box_ = nullptr;
     QPushButton* play_btn_ = nullptr;
     QCheckBox* sound_box_ = nullptr;

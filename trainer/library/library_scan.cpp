@@ -1,6 +1,9 @@
 #include "trainer/library/library_scan.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -19,16 +22,101 @@ std::int64_t unix_now() {
         .count();
 }
 
+// Unwinds the walk of a refresh asked to stop.
+struct Stopped {};
+
 } // namespace
 
 LibraryScanner::LibraryScanner(unsigned threads)
     : threads_(threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency())) {}
 
 ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& song_folder) {
-    const std::vector<FoundSong> found = walk_song_folder(song_folder);
-    std::map<std::string, StoredStamp> stored = db.stamps();
+    const std::map<std::string, StoredStamp> stored = db.stamps();
+    done_ = 0;
+    total_ = 0;
 
-    std::vector<const FoundSong*> to_read;
+    // The walk hands each song to be read to a fixed pool of workers as soon as it finds it:
+    // reading goes on while the folders are listed.
+    std::mutex m;
+    std::condition_variable wake;
+    std::deque<FoundSong> queue;
+    bool walked = false;
+    std::vector<SongRecord> read;
+    auto work = [&] {
+        std::unique_lock lock(m);
+        for (;;) {
+            wake.wait(lock, [&] { return !queue.empty() || walked; });
+            if (queue.empty() || stop_) {
+                return;
+            }
+            const FoundSong song = std::move(queue.front());
+            queue.pop_front();
+            lock.unlock();
+            SongRecord r = read_song(song);
+            ++reads_;
+            ++done_;
+            lock.lock();
+            read.push_back(std::move(r));
+        }
+    };
+    auto end_walk = [&] {
+        {
+            const std::lock_guard lock(m);
+            walked = true;
+        }
+        wake.notify_all();
+    };
+    std::vector<FoundSong> found;
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 0; t < threads_; ++t) {
+            pool.emplace_back(work);
+        }
+        try {
+            found = walk_song_folder(song_folder, [&](const FoundSong& f) {
+                if (stop_) {
+                    throw Stopped();
+                }
+                if (f.kind == KIND_FOLDER) {
+                    return;
+                }
+                const auto it = stored.find(f.key);
+                if (it == stored.end() || it->second.stamp != f.stamp) {
+                    {
+                        const std::lock_guard lock(m);
+                        queue.push_back(f);
+                    }
+                    ++total_;
+                    wake.notify_one();
+                }
+            });
+        } catch (const Stopped&) {
+            end_walk();
+        } catch (...) {
+            {
+                const std::lock_guard lock(m);
+                queue.clear();
+            }
+            end_walk();
+            throw;
+        }
+        end_walk();
+    }
+    if (stop_) {
+        // What was read is kept; nothing is taken as removed from a walk that did not end.
+        const std::int64_t now = unix_now();
+        for (SongRecord& r : read) {
+            const auto it = stored.find(r.key);
+            r.date_added = it != stored.end() ? it->second.date_added : now;
+        }
+        std::size_t added = 0;
+        for (SongRecord& r : read) {
+            added += stored.count(r.key) == 0 ? 1 : 0;
+        }
+        db.apply(read, {}, {});
+        return {stored.size() + added, read.size(), 0};
+    }
+
     std::vector<SongRecord> rows;
     std::vector<AudioMarks> marks;
     std::set<std::string> seen;
@@ -37,32 +125,12 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         const auto it = stored.find(f.key);
         if (f.kind == KIND_FOLDER) {
             rows.push_back(read_song(f)); // nothing to read: only its reason
-        } else if (it == stored.end() || it->second.stamp != f.stamp) {
-            to_read.push_back(&f);
-        } else if (it->second.audio != f.audio || it->second.stems != f.stems) {
+        } else if (it != stored.end() && it->second.stamp == f.stamp &&
+                   (it->second.audio != f.audio || it->second.stems != f.stems)) {
             marks.push_back({f.key, f.audio, f.stems});
         }
     }
-
-    // A fixed pool of workers takes the songs one at a time off a shared counter; each result has its slot.
-    std::vector<SongRecord> read(to_read.size());
-    done_ = 0;
-    total_ = to_read.size();
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < to_read.size(); i = next++) {
-            read[i] = read_song(*to_read[i]);
-            ++reads_;
-            ++done_;
-        }
-    };
-    {
-        const std::size_t n = std::min<std::size_t>(threads_, to_read.size());
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 0; t < n; ++t) {
-            pool.emplace_back(work);
-        }
-    }
+    const std::size_t read_count = read.size();
 
     const std::int64_t now = unix_now();
     for (SongRecord& r : read) {
@@ -83,7 +151,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         }
     }
     db.apply(rows, marks, removed);
-    return {found.size(), to_read.size(), removed.size()};
+    return {found.size(), read_count, removed.size()};
 }
 
 } // namespace tarvelo::library

@@ -28,6 +28,10 @@ class LibraryScanner {
     // LibraryError where the index cannot be written.
     ScanReport refresh(LibraryDb& db, const std::filesystem::path& song_folder);
 
+    // Asks a refresh that runs (on another thread) to end soon: the songs read so far are
+    // written, the rest is left to the next refresh. Every later refresh ends at once too.
+    void stop() { stop_ = true; }
+
     unsigned threads() const { return threads_; }
     // Songs read since the scanner was made, over all refreshes.
     std::size_t reads() const { return reads_.load(); }
@@ -40,6 +44,7 @@ class LibraryScanner {
     std::atomic<std::size_t> reads_{0};
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
+    std::atomic<bool> stop_{false};
 };
 
 } // namespace tarvelo::library

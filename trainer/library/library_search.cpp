@@ -69,21 +69,26 @@ std::string fold_for_search(std::string_view text) {
     return out;
 }
 
-bool matches_search(const SongRecord& song, std::string_view query) {
-    const std::string fields = fold_for_search(song.title) + '\n' + fold_for_search(song.artist) +
-                               '\n' + fold_for_search(song.album) + '\n' +
-                               fold_for_search(song.genre) + '\n' + fold_for_search(song.charter);
-    const std::string q = fold_for_search(query);
+std::string search_text(const SongRecord& song) {
+    return fold_for_search(song.title) + '\n' + fold_for_search(song.artist) + '\n' +
+           fold_for_search(song.album) + '\n' + fold_for_search(song.genre) + '\n' +
+           fold_for_search(song.charter);
+}
+
+bool has_every_word(std::string_view text, std::string_view folded_query) {
     std::size_t from = 0;
-    while (from < q.size()) {
-        const std::size_t space = std::min(q.find(' ', from), q.size());
-        if (space > from && fields.find(std::string_view(q).substr(from, space - from)) ==
-                                std::string::npos) {
+    while (from < folded_query.size()) {
+        const std::size_t space = std::min(folded_query.find(' ', from), folded_query.size());
+        if (space > from && text.find(folded_query.substr(from, space - from)) == std::string::npos) {
             return false;
         }
         from = space + 1;
     }
     return true;
+}
+
+bool matches_search(const SongRecord& song, std::string_view query) {
+    return has_every_word(search_text(song), fold_for_search(query));
 }
 
 std::vector<SongRecord> search_songs(std::vector<SongRecord> songs, std::string_view query) {

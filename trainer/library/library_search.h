@@ -14,6 +14,13 @@ namespace tarvelo::library {
 // stays as it is.
 std::string fold_for_search(std::string_view text);
 
+// The song's title, artist, album, genre and charter, folded, one line each: what a query is
+// looked for in (kept once per song where many queries follow).
+std::string search_text(const SongRecord& song);
+
+// Whether every word of a folded query (split at spaces) is found in the text.
+bool has_every_word(std::string_view text, std::string_view folded_query);
+
 // Whether every word of the query (split at spaces, folded) is found in the song's title,
 // artist, album, genre or charter, folded the same way. An empty query matches every song.
 bool matches_search(const SongRecord& song, std::string_view query);

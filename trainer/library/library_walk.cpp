@@ -145,7 +145,8 @@ class AudioNames {
 
 class Walker {
   public:
-    explicit Walker(fs::path root) : root_(std::move(root)) {}
+    Walker(fs::path root, const std::function<void(const FoundSong&)>& on_found)
+        : root_(std::move(root)), on_found_(on_found) {}
 
     std::vector<FoundSong> run() {
         std::error_code ec;
@@ -169,7 +170,7 @@ class Walker {
     void bad_folder(const fs::path& path, std::string reason) {
         FoundSong bad = make_found(key_of(path), KIND_FOLDER, path, {});
         bad.reason = std::move(reason);
-        found_.push_back(std::move(bad));
+        add(std::move(bad));
     }
 
     // Whether the path lies at or below the folder (both real paths).
@@ -235,8 +236,10 @@ class Walker {
                 }
             }
             const fs::path& chart = listing.notes_mid ? *listing.notes_mid : *listing.notes_chart;
-            found_.push_back(with_audio(make_found(key_of(folder), KIND_CHART_FOLDER, folder, stamp),
-                                        chart, listing.names));
+            FoundSong song = make_found(key_of(folder), KIND_CHART_FOLDER, folder, stamp);
+            song.chart = chart;
+            song.song_ini = listing.song_ini;
+            add(with_audio(std::move(song), chart, listing.names));
             return;
         }
         const AudioNames audio(listing.names);
@@ -244,10 +247,9 @@ class Walker {
             const std::string name = path_to_utf8(file.filename());
             const bool score = MUSICXML_SONGS && is_score_name(name);
             if (score || is_song_name(name)) {
-                found_.push_back(with_audio(
-                    make_found(key_of(file), score ? KIND_SCORE : KIND_MIDI_FILE, file,
-                               stamp_of(file)),
-                    file, audio.for_song(file)));
+                add(with_audio(make_found(key_of(file), score ? KIND_SCORE : KIND_MIDI_FILE, file,
+                                          stamp_of(file)),
+                               file, audio.for_song(file)));
             }
         }
         std::sort(listing.folders.begin(), listing.folders.end());
@@ -256,7 +258,15 @@ class Walker {
         }
     }
 
+    void add(FoundSong song) {
+        found_.push_back(std::move(song));
+        if (on_found_) {
+            on_found_(found_.back());
+        }
+    }
+
     fs::path root_;
+    const std::function<void(const FoundSong&)>& on_found_;
     fs::path real_root_;
     std::set<fs::path> links_; // the real folders that links led to
     std::vector<FoundSong> found_;
@@ -264,8 +274,9 @@ class Walker {
 
 } // namespace
 
-std::vector<FoundSong> walk_song_folder(const fs::path& folder) {
-    return Walker(folder).run();
+std::vector<FoundSong> walk_song_folder(const fs::path& folder,
+                                        const std::function<void(const FoundSong&)>& on_found) {
+    return Walker(folder, on_found).run();
 }
 
 } // namespace tarvelo::library

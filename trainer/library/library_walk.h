@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,10 @@ struct FoundSong {
     bool audio = false;
     bool stems = false;
     std::string reason;
+    // A chart folder's chart file (notes.mid where there is one) and song.ini, as the walk's
+    // listing found them: the reading need not list the folder again.
+    std::filesystem::path chart;
+    std::optional<std::filesystem::path> song_ini;
 };
 
 // Walks the song folder: a folder holding a notes.mid or notes.chart is a chart folder (and is
@@ -32,6 +38,10 @@ struct FoundSong {
 // are each a KIND_FOLDER entry with its reason (as is a link into the song folder itself,
 // which is walked where it lies). Only names and file times are read, never a
 // song's content. A song folder that cannot be listed throws std::filesystem::filesystem_error.
-std::vector<FoundSong> walk_song_folder(const std::filesystem::path& folder);
+// on_found, where given, is called with each entry as soon as it is found (on the calling
+// thread, in the order of the result), so that reading can start while the walk goes on.
+std::vector<FoundSong> walk_song_folder(
+    const std::filesystem::path& folder,
+    const std::function<void(const FoundSong&)>& on_found = {});
 
 } // namespace tarvelo::library

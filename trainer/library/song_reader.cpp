@@ -70,8 +70,15 @@ double bpm_of(const midi::Message& m) {
 void take_notes(SongRecord& r, const MidiChart& chart) {
     r.length = chart.length;
     r.notes = static_cast<int>(chart.events.size());
+    // Counted per lane first: a label looked up per note would cost a string and a map search.
+    std::array<int, std::size(LANE_ORDER)> per_lane{};
     for (const NoteEvent& e : chart.events) {
-        ++r.lane_notes[std::string(note_label(LANE_ORDER[static_cast<std::size_t>(e.lane)]))];
+        ++per_lane[static_cast<std::size_t>(e.lane)];
+    }
+    for (std::size_t lane = 0; lane < per_lane.size(); ++lane) {
+        if (per_lane[lane] > 0) {
+            r.lane_notes[std::string(note_label(LANE_ORDER[lane]))] += per_lane[lane];
+        }
     }
 }
 
@@ -105,7 +112,9 @@ void take_chart_names(SongRecord& r, const ChartSongInfo& song) {
 }
 
 void read_chart_folder(SongRecord& r, const FoundSong& found) {
-    const std::optional<ChartFolder> folder = find_chart_folder(found.path);
+    const std::optional<ChartFolder> folder =
+        found.chart.empty() ? find_chart_folder(found.path)
+                            : std::optional<ChartFolder>(ChartFolder{found.chart, found.song_ini});
     if (!folder) {
         throw ChartFileError("no notes.mid or notes.chart in the folder any more");
     }
@@ -128,12 +137,17 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
         text ? read_file_bytes(folder->chart, midi::MAX_SMF_BYTES)
              : midi::read_smf_bytes(folder->chart);
     // Every difficulty is read, hardest first, and the hardest with notes kept; a difficulty the
-    // chart lacks says at once which ones it has, and only those are read then.
+    // chart lacks says at once which ones it has, and only those are read then. A notes.chart
+    // tells them all in its first reading.
     std::array<bool, 4> has{};
     std::optional<std::array<bool, 4>> known;
     std::optional<DrumPart> part;
     for (std::size_t i = 0; i < std::size(DIFFICULTIES); ++i) {
         if (known && !(*known)[i]) {
+            continue;
+        }
+        if (known && part) {
+            has[i] = true; // the reading of the hardest said so: no need to read it again
             continue;
         }
         try {
@@ -142,6 +156,7 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
             if (text) {
                 TextChart chart = read_notes_chart(bytes, options);
                 take_chart_names(r, chart.song);
+                known = chart.has_notes;
                 read = std::move(chart.part);
             } else {
                 read = drum_part_from_notes_mid(bytes, options);

@@ -10,6 +10,7 @@
 #include "common/file_io.h"
 #include "common/text.h"
 #include "common/utf8_escape.h"
+#include "trainer/chart/song_folder.h"
 
 namespace tarvelo {
 
@@ -142,11 +143,8 @@ Json load_config_file(const std::filesystem::path& path) {
 
 std::string config_last_mid(const Json& cfg) {
     const std::string name = unescape_invalid_utf8(config_string(cfg, "last_mid", ""));
-    // Only a plain file name can name a song directly inside the song folder.
-    const bool plain = name != "." && name != ".." &&
-                       name.find_first_of("/\\") == std::string::npos &&
-                       !path_from_utf8(name).has_root_name();
-    return plain ? name : std::string();
+    // Only names below the song folder can name a song; nothing leads out of it.
+    return is_song_key(name) ? name : std::string();
 }
 
 std::string dump_config(const Json& cfg) {
