@@ -117,7 +117,6 @@ void Playback::start(double preroll, const std::optional<TimeSpan>& section, int
     // Each play-through is judged on its own, as each pass of a loop is: a drummer who plays
     // the song again is graded again. The counters run on, as they do over passes.
     judging_.reopen(*song_.chart);
-    bar_tally_.reset(song_.chart->bars.size());
     demo_ = false;
     if (section) {
         loop_run_ = LoopRun{};
@@ -157,7 +156,6 @@ void Playback::start_pass() {
     MidiChart& chart = *song_.chart;
     ++loop_run_.pass;
     judging_.reopen(chart, loop_run_.span);
-    bar_tally_.reset(chart.bars.size());
     {
         auto held = rig_.output_scheduler.hold();
         transport_.start(loop_run_.preroll, loop_run_.span.from);
@@ -222,11 +220,7 @@ PlaybackStep Playback::tick(double now, const KitMap& kit) {
     while (auto item = rig_.evq.get_nowait()) {
         // The demo plays the part itself: strokes meanwhile are nobody's to judge.
         if (item->kind == "hit" && !demo_) {
-            const Judgement j =
-                judging_._on_hit(chart, heard, scope, item->note, item->ts, item->velocity, &kit);
-            if (j.kind == Judgement::Kind::graded) {
-                bar_tally_.add(bar_at(chart->bars, chart->events[j.event].t), j.error * 1000.0);
-            }
+            judging_._on_hit(chart, heard, scope, item->note, item->ts, item->velocity, &kit);
         }
     }
     PlaybackStep step;
@@ -336,16 +330,19 @@ std::optional<PlayResult> Playback::take_result() {
         song_.loaded_song, song_.chart->length, static_cast<int>(std::lround(timing.speed * 100.0)),
         whole_ms(timing.offset), stroke_correction_ms()});
     if (result) {
-        result->gap = gap_result();
+        result->gap = gap_result(result->bars);
     }
     return result;
 }
 
 std::optional<GapResult> Playback::gap_result() const {
+    return gap_result(judging_.session.bars());
+}
+
+std::optional<GapResult> Playback::gap_result(const BarRecord& bars) const {
     if (!coach_.gap.on || !song_.chart) {
         return std::nullopt;
     }
-    const BarRecord bars = bar_tally_.record();
     return GapResult{gap_timing(bars, gap_plan_), silent_drift(bars, gap_plan_)};
 }
 

@@ -20,7 +20,6 @@
 #include "trainer/midi_io/play_mode.h"
 #include "trainer/midi_io/rig.h"
 #include "trainer/play/transport.h"
-#include "trainer/playback/bar_tally.h"
 #include "trainer/playback/song_state.h"
 #include "trainer/practice/judging.h"
 #include "trainer/practice/loop.h"
@@ -109,6 +108,8 @@ class Playback {
     // With the gap click on: the timing so far in the heard bars and the silent ones, and the
     // drift through each silent stretch.
     std::optional<GapResult> gap_result() const;
+    // The same of a play-through's figures bar by bar.
+    std::optional<GapResult> gap_result(const BarRecord& bars) const;
 
     // ---- what the window shows ---------------------------------------------------------------
     const SongState& song() const { return song_; }
@@ -153,7 +154,6 @@ class Playback {
     std::vector<TimedMessage> events_with_clicks_;
     std::vector<TimeSpan> hushed_;
     bool demo_ = false;
-    BarTally bar_tally_; // the graded strokes' errors by bar, for the gap click's figures
 };
 
 } // namespace tarvelo
