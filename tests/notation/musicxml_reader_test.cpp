@@ -383,11 +383,17 @@ TEST(MusicXmlRoundTrip, NotesComeBackAtTheirQuantisedTimes) {
             EXPECT_EQ(got[i].first, want[i].first) << i;
             EXPECT_NEAR(got[i].second, want[i].second, 2e-6) << i;
         }
+        // No drum note is lost: each comes back on its lane near its own time (a drum struck
+        // twice onto one grid point is written once).
         const std::vector<int> drums = choose_drum_tracks(original);
-        EXPECT_EQ(back.events.size(),
-                  static_cast<std::size_t>(std::count_if(
-                      original.events.begin(), original.events.end(),
-                      [&](const NoteEvent& e) { return e.track == drums.front(); })));
+        for (const NoteEvent& e : original.events) {
+            if (e.track != drums.front()) {
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(back.events.begin(), back.events.end(), [&](const NoteEvent& b) {
+                return b.lane == e.lane && std::abs(b.t - e.t) < 0.06;
+            })) << "lane " << int(e.lane) << " at " << e.t;
+        }
     }
 }
 
