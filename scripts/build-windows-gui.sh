@@ -37,7 +37,7 @@ ended() {
 
 # Clicks at a point of the trainer's window, given from its top-left corner. Wine's windows
 # have no frame on a bare X display: the points are those of the window's own drawing, with
-# Wine's Tahoma (the toolbar's Load at 393,94 and Start at 616,94, the Config menu at 23,9).
+# Wine's Tahoma (the toolbar's Load at 473,94 and Start at 695,94, the Config menu at 23,9).
 click_at() {
   xdotool mousemove --window "$1" "$2" "$3" click 1
   sleep 1
@@ -47,7 +47,7 @@ click_at() {
 # lists its starter songs; Load, the simulator from the Config menu, Start, a few bars, Stop.
 trainer_on_display() {
   wine "$APP/trainer.exe" >"$BUILD/trainer.log" 2>&1 &
-  local program=$! window box
+  local program=$! window box calibrate
   window=$(timeout 120 xdotool search --sync --name "^$TRAINER_TITLE\$" | head -1) || {
     echo "The trainer's window did not appear within 120 s." >&2
     import -window root "$SHOTS/trainer-failed.png"
@@ -63,14 +63,23 @@ trainer_on_display() {
   xdotool windowfocus --sync "$box"
   xdotool key Return
   sleep 1
-  click_at "$window" 393 94 # Load
+  # A first start offers the calibration in a window of its own; the drummer closes it.
+  calibrate=$(timeout 60 xdotool search --sync --name "^Calibrate\$" | head -1) || {
+    echo "The trainer did not offer the calibration at its first start within 60 s." >&2
+    import -window root "$SHOTS/trainer-failed.png"
+    return 1
+  }
+  xdotool windowfocus --sync "$calibrate"
+  xdotool key Escape
+  sleep 1
+  click_at "$window" 473 94 # Load
   click_at "$window" 23 9   # Config; the seventh entry is Simulator
   xdotool key --delay 150 Down Down Down Down Down Down Down Return
   sleep 1
-  click_at "$window" 616 94 # Start: two seconds of count-down, then the song
+  click_at "$window" 695 94 # Start: two seconds of count-down, then the song
   sleep 12
   import -window "$window" "$SHOTS/trainer.png"
-  click_at "$window" 616 94 # Stop, which records the play
+  click_at "$window" 695 94 # Stop, which records the play
   sleep 2
   xdotool windowfocus --sync "$window"
   xdotool key alt+F4
