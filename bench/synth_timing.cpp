@@ -488,7 +488,7 @@ int click_attack(const std::filesystem::path& soundfont, double rate, int veloci
     AudioMixer mixer;
     mixer.add(&synth);
     OfflineAudioOutput out(mixer, rate, 64, 0.0);
-    synth.play_now(midi::Message::note_on(CLICK_CHANNEL, CLICK_NOTE, velocity));
+    synth.click(static_cast<std::uint8_t>(velocity), 0.0);
     out.render_until(0.5);
     mixer.remove(&synth);
     const auto found = heard_from(out.left(), 0, out.left().size());
@@ -575,10 +575,11 @@ int measure_metronome() {
                 expected_clicks, deviation.size(), format.period_frames, latency * 1000.0);
     print_figures("click onset from its place on the beat grid (eighths, Tempo % 70)", deviation);
     print_figures("the beats alone", beats_only);
-    std::printf("mean signed deviation %.3f ms (late +); the synthesizer starts a note on the "
-                "edge of its %d-frame block nearest to its time, up to %.3f ms off\n",
+    std::printf("mean signed deviation %.3f ms (late +); each click's sound is mixed in at its "
+                "own frame (a note of the song starts on the edge of the synthesizer's "
+                "%d-frame block nearest to its time)\n",
                 deviation.empty() ? 0.0 : mean_signed / static_cast<double>(deviation.size()),
-                Synth::BLOCK_FRAMES, Synth::BLOCK_FRAMES / 2.0 / rate * 1000.0);
+                Synth::BLOCK_FRAMES);
     report_late_periods(cycles, format);
     const bool within = !deviation.empty() &&
                         *std::max_element(deviation.begin(), deviation.end()) <= 0.7;
