@@ -495,6 +495,25 @@ int click_attack(const std::filesystem::path& soundfont, double rate, int veloci
     return found ? static_cast<int>(*found) : 0;
 }
 
+// What the clicks' own sounds cost: the time to load the SoundFont with them rendered, and
+// their memory.
+void report_click_sounds(const std::filesystem::path& soundfont, double rate) {
+    const auto before = std::chrono::steady_clock::now();
+    Synth synth(soundfont, rate, 0.0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
+    std::size_t samples = 0;
+    std::size_t longest = 0;
+    for (int v = 1; v < 128; ++v) {
+        const std::size_t n = synth.click_sound(static_cast<std::uint8_t>(v)).size();
+        samples += n;
+        longest = std::max(longest, n / 2);
+    }
+    std::printf("the clicks' sounds: %.1f MB for 127 velocities, the longest %.0f ms; the "
+                "SoundFont loads with them in %.0f ms\n",
+                static_cast<double>(samples * sizeof(float)) / 1e6,
+                static_cast<double>(longest) / rate * 1000.0, took.count() * 1000.0);
+}
+
 int measure_metronome() {
     constexpr double SPEED = 0.7;
     Rig rig;
@@ -581,6 +600,7 @@ int measure_metronome() {
                 deviation.empty() ? 0.0 : mean_signed / static_cast<double>(deviation.size()),
                 Synth::BLOCK_FRAMES);
     report_late_periods(cycles, format);
+    report_click_sounds(*soundfont, rate);
     const bool within = !deviation.empty() &&
                         *std::max_element(deviation.begin(), deviation.end()) <= 0.7;
     std::printf("every click within 0.7 ms of its beat: %s\n", within ? "yes" : "no");

@@ -70,12 +70,12 @@ TEST(MetronomeHeard, EighthsAtSeventyPercentStartAtTheFramesOfTheirBeats) {
 
     std::vector<float> loudness;
     for (int k = 0; k <= 8; ++k) {
-        const int velocity =
-            k % 2 == 1 ? SUBDIVISION_VELOCITY : (k % 8 == 0 ? CLICK_ACCENT_VELOCITY : CLICK_VELOCITY);
+        const int velocity = k % 2 == 1 ? SUBDIVISION_VELOCITY
+                                        : (k % 8 == 0 ? CLICK_ACCENT_VELOCITY : CLICK_VELOCITY);
         const std::vector<float>& sound =
             rig.engine.synth()->click_sound(static_cast<std::uint8_t>(velocity));
-        const auto frame = static_cast<std::int64_t>(
-            std::llround(rig.frame_of(start + k * eighth + delay)));
+        const auto frame =
+            static_cast<std::int64_t>(std::llround(rig.frame_of(start + k * eighth + delay)));
         // Heard from its own frame on, not from a block's edge near it.
         const auto onset = heard_onset(left, frame - 2 * B);
         ASSERT_TRUE(onset) << k;

@@ -142,8 +142,8 @@ TEST(SynthClick, SoundsFromTheExactFrameOfItsTime) {
         rig.output.render_until(dues.back() + 1.0);
         const std::vector<float>& left = rig.output.left();
         for (const double due : dues) {
-            const auto frame =
-                static_cast<std::int64_t>(std::llround(rig.frame_of(due + rig.synth.scheduling_delay())));
+            const auto frame = static_cast<std::int64_t>(
+                std::llround(rig.frame_of(due + rig.synth.scheduling_delay())));
             const auto onset = first_onset(left, frame - 2 * Synth::BLOCK_FRAMES);
             ASSERT_TRUE(onset) << due;
             EXPECT_EQ(*onset - frame, *attack) << "due at " << due;
@@ -166,7 +166,8 @@ TEST(SynthClick, SoundsAsTheSideStickNoteAtItsVelocity) {
         rig.synth.schedule(Message::note_off(gm::DRUM_CHANNEL, gm::SIDE_STICK, 0), due);
         rig.output.render_until(START + 3.0);
         const auto frame = nearest_block(rig.frame_of(due + rig.synth.scheduling_delay()));
-        const std::vector<float>& sound = rig.synth.click_sound(static_cast<std::uint8_t>(velocity));
+        const std::vector<float>& sound =
+            rig.synth.click_sound(static_cast<std::uint8_t>(velocity));
         ASSERT_GT(sound.size(), 2000u);
         const std::vector<float>& left = rig.output.left();
         const std::vector<float>& right = rig.output.right();

@@ -67,7 +67,8 @@ Synth::Synth(const std::filesystem::path& soundfont, double sample_rate, double 
 // let go at once, as the song's notes are: the same sound, reverb and chorus included, ready
 // to be heard from any frame.
 void Synth::render_click_sounds() {
-    const int most_blocks = static_cast<int>(std::ceil(LONGEST_CLICK * sample_rate_ / BLOCK_FRAMES));
+    const int most_blocks =
+        static_cast<int>(std::ceil(LONGEST_CLICK * sample_rate_ / BLOCK_FRAMES));
     std::array<float, BLOCK_FRAMES> left{};
     std::array<float, BLOCK_FRAMES> right{};
     click_sounds_.assign(128, {});
@@ -289,8 +290,9 @@ void Synth::mix_clicks(float* left, float* right, int frames, const BlockTime& w
         }
         c.played += n;
     }
-    std::erase_if(clicks_,
-                  [this](const ClickVoice& c) { return c.played >= click_sound(c.velocity).size() / 2; });
+    std::erase_if(clicks_, [this](const ClickVoice& c) {
+        return c.played >= click_sound(c.velocity).size() / 2;
+    });
 }
 
 double Synth::half_block() const {
