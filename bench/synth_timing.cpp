@@ -488,11 +488,30 @@ int click_attack(const std::filesystem::path& soundfont, double rate, int veloci
     AudioMixer mixer;
     mixer.add(&synth);
     OfflineAudioOutput out(mixer, rate, 64, 0.0);
-    synth.play_now(midi::Message::note_on(CLICK_CHANNEL, CLICK_NOTE, velocity));
+    synth.click(static_cast<std::uint8_t>(velocity), 0.0);
     out.render_until(0.5);
     mixer.remove(&synth);
     const auto found = heard_from(out.left(), 0, out.left().size());
     return found ? static_cast<int>(*found) : 0;
+}
+
+// What the clicks' own sounds cost: the time to load the SoundFont with them rendered, and
+// their memory.
+void report_click_sounds(const std::filesystem::path& soundfont, double rate) {
+    const auto before = std::chrono::steady_clock::now();
+    Synth synth(soundfont, rate, 0.0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - before;
+    std::size_t samples = 0;
+    std::size_t longest = 0;
+    for (int v = 1; v < 128; ++v) {
+        const std::size_t n = synth.click_sound(static_cast<std::uint8_t>(v)).size();
+        samples += n;
+        longest = std::max(longest, n / 2);
+    }
+    std::printf("the clicks' sounds: %.1f MB for 127 velocities, the longest %.0f ms; the "
+                "SoundFont loads with them in %.0f ms\n",
+                static_cast<double>(samples * sizeof(float)) / 1e6,
+                static_cast<double>(longest) / rate * 1000.0, took.count() * 1000.0);
 }
 
 int measure_metronome() {
@@ -575,11 +594,13 @@ int measure_metronome() {
                 expected_clicks, deviation.size(), format.period_frames, latency * 1000.0);
     print_figures("click onset from its place on the beat grid (eighths, Tempo % 70)", deviation);
     print_figures("the beats alone", beats_only);
-    std::printf("mean signed deviation %.3f ms (late +); the synthesizer starts a note on the "
-                "edge of its %d-frame block nearest to its time, up to %.3f ms off\n",
+    std::printf("mean signed deviation %.3f ms (late +); each click's sound is mixed in at its "
+                "own frame (a note of the song starts on the edge of the synthesizer's "
+                "%d-frame block nearest to its time)\n",
                 deviation.empty() ? 0.0 : mean_signed / static_cast<double>(deviation.size()),
-                Synth::BLOCK_FRAMES, Synth::BLOCK_FRAMES / 2.0 / rate * 1000.0);
+                Synth::BLOCK_FRAMES);
     report_late_periods(cycles, format);
+    report_click_sounds(*soundfont, rate);
     const bool within = !deviation.empty() &&
                         *std::max_element(deviation.begin(), deviation.end()) <= 0.7;
     std::printf("every click within 0.7 ms of its beat: %s\n", within ? "yes" : "no");

@@ -1,6 +1,7 @@
-// The metronome and the gap click heard on the built-in synthesizer, rendered to memory: each
-// click starts at the frame of its beat, the bar's first beat loudest and the subdivisions
-// softest, and a silent bar is silent.
+// The metronome, the gap click and the loop's count-in heard on the built-in synthesizer,
+// rendered to memory: each click starts at the exact frame of its beat, the bar's first beat
+// loudest and the subdivisions softest, a silent bar is silent, and the count-in clicks as
+// many times with the same sound.
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +9,8 @@
 
 #include "tests/app/own_audio_rig.h"
 #include "tests/app/song_builder.h"
+#include "trainer/coach/metronome.h"
+#include "trainer/practice/loop.h"
 
 namespace tarvelo::testing {
 namespace {
@@ -16,19 +19,29 @@ constexpr const char* ON_THE_SYNTH =
     R"({"out_port": "Tarvelo Synth", "sound_on": true, "led_enabled": false,
         "preroll_sec": 0.0, "play_mode": "Drums only"})";
 
-// The loudest sample of frames [from, to).
-float peak(const std::vector<float>& samples, std::int64_t from, std::int64_t to) {
-    float most = 0.0f;
-    for (std::int64_t i = std::max<std::int64_t>(from, 0);
-         i < std::min<std::int64_t>(to, static_cast<std::int64_t>(samples.size())); ++i) {
-        most = std::max(most, std::abs(samples[static_cast<std::size_t>(i)]));
+// The frame a click heard from `frame` on with `sound` (left and right interleaved) is first
+// above what rang before it, found in the sound itself: where the output must show it.
+std::int64_t expected_onset(const std::vector<float>& left, const std::vector<float>& sound,
+                            std::int64_t frame) {
+    const float ringing = peak_of(left, frame - 3 * Synth::BLOCK_FRAMES, frame);
+    const float threshold = std::max(1e-3f, 4.0f * ringing);
+    for (std::size_t i = 0; i < sound.size(); i += 2) {
+        if (std::abs(sound[i]) > threshold) {
+            return frame + static_cast<std::int64_t>(i / 2);
+        }
     }
-    return most;
+    return -1;
+}
+
+// Where the output first rises above what rang before `frame`.
+std::optional<std::int64_t> heard_onset(const std::vector<float>& left, std::int64_t frame) {
+    const float ringing = peak_of(left, frame - 3 * Synth::BLOCK_FRAMES, frame);
+    return first_onset(left, frame, std::max(1e-3f, 4.0f * ringing));
 }
 
 // Four bars of 4/4 at 120 of one kick a bar, which "Click only" silences.
-App& start_song(OwnAudioRig& rig) {
-    rig.h.put_settings(ON_THE_SYNTH);
+App& start_song(OwnAudioRig& rig, const char* settings = ON_THE_SYNTH) {
+    rig.h.put_settings(settings);
     App& app = rig.start();
     SongTrack drums;
     for (std::uint32_t bar = 0; bar < 4; ++bar) {
@@ -57,16 +70,19 @@ TEST(MetronomeHeard, EighthsAtSeventyPercentStartAtTheFramesOfTheirBeats) {
 
     std::vector<float> loudness;
     for (int k = 0; k <= 8; ++k) {
-        const std::int64_t block = nearest_block(rig.frame_of(start + k * eighth + delay));
-        // Heard from its own block on: not before it, and rising within the synthesizer's
-        // attack after it.
-        const float before = peak(left, block - 3 * B, block);
-        const float after = peak(left, block, block + 3 * B);
-        EXPECT_GT(after, 3.0f * before) << k;
-        if (k == 0) {
-            EXPECT_EQ(first_onset(left, 0), first_onset(left, block)) << k;
-        }
-        loudness.push_back(peak(left, block, block + 16 * B));
+        const int velocity = k % 2 == 1 ? SUBDIVISION_VELOCITY
+                                        : (k % 8 == 0 ? CLICK_ACCENT_VELOCITY : CLICK_VELOCITY);
+        const std::vector<float>& sound =
+            rig.engine.synth()->click_sound(static_cast<std::uint8_t>(velocity));
+        const auto frame =
+            static_cast<std::int64_t>(std::llround(rig.frame_of(start + k * eighth + delay)));
+        // Heard from its own frame on, not from a block's edge near it.
+        const auto onset = heard_onset(left, frame - 2 * B);
+        ASSERT_TRUE(onset) << k;
+        EXPECT_NEAR(static_cast<double>(*onset),
+                    static_cast<double>(expected_onset(left, sound, frame)), 2.0)
+            << k;
+        loudness.push_back(peak_of(left, frame, frame + 16 * B));
     }
     // The bar's first beat above the beats, the beats above the eighths between them.
     EXPECT_GT(loudness[0], loudness[2]);
@@ -95,9 +111,49 @@ TEST(MetronomeHeard, TheGapClicksSilentBarsAreSilent) {
         return static_cast<std::int64_t>(rig.frame_of(start + t + delay));
     };
     // Bar 1 heard, bar 2 silent once the last click and kick of bar 1 died away, bar 3 heard.
-    EXPECT_GT(peak(left, frame(0.0), frame(2.0)), 0.01f);
-    EXPECT_LT(peak(left, frame(2.6), frame(4.0)), 1e-3f);
-    EXPECT_GT(peak(left, frame(4.0), frame(4.1)), 0.01f);
+    EXPECT_GT(peak_of(left, frame(0.0), frame(2.0)), 0.01f);
+    EXPECT_LT(peak_of(left, frame(2.6), frame(4.0)), 1e-3f);
+    EXPECT_GT(peak_of(left, frame(4.0), frame(4.1)), 0.01f);
+}
+
+// The loop's count-in on the built-in synthesizer: as many clicks as before, each the side
+// stick at the count-in's velocity, heard from the exact frame of its time.
+TEST(MetronomeHeard, TheCountInClicksAtTheFramesOfItsBeats) {
+    OwnAudioRig rig;
+    App& app = start_song(rig, R"({"out_port": "Tarvelo Synth", "sound_on": true,
+        "led_enabled": false, "preroll_sec": 1.0, "play_mode": "Drums only"})");
+    LoopSettings loop = app.fields().loop.get();
+    loop.on = true;
+    loop.from = 3;
+    loop.to = 3;
+    app.change_loop(loop);
+    app.start();
+    ASSERT_TRUE(app.loop_run().active);
+    const std::vector<double> clicks = app.loop_run().clicks;
+    ASSERT_EQ(clicks.size(), 2u) << "a one-second count-in at 120 clicks twice";
+    rig.run_for(clicks.back() - rig.h.clock.t + 0.4); // up to the section's first kick
+    const double delay = rig.engine.synth()->scheduling_delay();
+    const std::vector<float>& left = rig.output->left();
+    const std::vector<float>& sound = rig.engine.synth()->click_sound(100);
+    // Nothing else sounds in the count-in: the clicks alone, each where it belongs.
+    const auto first = static_cast<std::int64_t>(std::llround(rig.frame_of(clicks[0] + delay)));
+    std::vector<std::int64_t> heard;
+    for (std::int64_t from = first - 2 * Synth::BLOCK_FRAMES;;) {
+        const auto onset = heard_onset(left, from);
+        if (!onset || *onset > static_cast<std::int64_t>(rig.frame_of(clicks.back() + delay)) +
+                                   Synth::BLOCK_FRAMES) {
+            break;
+        }
+        heard.push_back(*onset);
+        from = *onset + static_cast<std::int64_t>(0.2 * RATE);
+    }
+    ASSERT_EQ(heard.size(), clicks.size());
+    for (std::size_t k = 0; k < clicks.size(); ++k) {
+        const auto frame = static_cast<std::int64_t>(std::llround(rig.frame_of(clicks[k] + delay)));
+        EXPECT_NEAR(static_cast<double>(heard[k]),
+                    static_cast<double>(expected_onset(left, sound, frame)), 2.0)
+            << k;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,16 @@ inline std::optional<std::int64_t> first_onset(const std::vector<float>& samples
         }
     }
     return std::nullopt;
+}
+
+// The loudest sample of [from, to).
+inline float peak_of(const std::vector<float>& samples, std::int64_t from, std::int64_t to) {
+    float most = 0.0f;
+    for (std::int64_t i = std::max<std::int64_t>(from, 0);
+         i < std::min<std::int64_t>(to, static_cast<std::int64_t>(samples.size())); ++i) {
+        most = std::max(most, std::abs(samples[static_cast<std::size_t>(i)]));
+    }
+    return most;
 }
 
 // The FluidSynth block nearest to a frame: where a message due there starts.

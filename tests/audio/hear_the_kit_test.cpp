@@ -104,8 +104,35 @@ TEST(HearTheKit, TheSynthesizersHandOverNeitherLocksNorAllocates) {
             rig.synth.play_now(m);
         }
         rig.synth.strike(WOOD_BLOCK, 90, START + 0.1);
+        rig.synth.click(static_cast<std::uint8_t>(60 + i), START + 0.1 + i * 0.01);
     }
     rig.synth.reset();
+    EXPECT_EQ(counted.stop(), 0u);
+    EXPECT_EQ(counted.locks(), 0u);
+}
+
+// The audio thread mixes the clicks in, many at once and across periods, and stops them,
+// without a lock or an allocation.
+TEST(HearTheKit, TheClicksAreMixedInWithoutLockingOrAllocating) {
+    SynthRig rig(PERIOD);
+    rig.output.render_until(START + 0.1);
+    std::vector<float> left(PERIOD);
+    std::vector<float> right(PERIOD);
+    for (int i = 0; i < 300; ++i) { // more than the room for clicks: the rest are lost
+        rig.synth.click(static_cast<std::uint8_t>(1 + i % 127), START + 0.1 + i * 0.001);
+    }
+    rig.synth.play_now(midi::Message::control_change(9, 123, 0));
+    rig.synth.click(100, START + 0.6);
+    CountedAllocations counted;
+    for (int p = 0; p < 200; ++p) {
+        BlockTime when;
+        when.clock = START + 0.1 + p * PERIOD / RATE;
+        when.sample_rate = RATE;
+        if (p == 100) {
+            rig.synth.play_now(midi::Message::control_change(9, 120, 0));
+        }
+        rig.synth.render(left.data(), right.data(), PERIOD, when);
+    }
     EXPECT_EQ(counted.stop(), 0u);
     EXPECT_EQ(counted.locks(), 0u);
 }

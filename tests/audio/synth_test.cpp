@@ -116,6 +116,123 @@ TEST(Synth, AllNotesOffNowDropsWhatWasScheduledOnItsChannel) {
     EXPECT_FALSE(first_onset(reset_rig.output.left(), 0));
 }
 
+// A click is heard from the exact frame of its time, at any place in a period or a block: its
+// sound, begun there, is what the recording holds.
+TEST(SynthClick, SoundsFromTheExactFrameOfItsTime) {
+    for (const int period : {64, 100, 256, 1024}) {
+        SCOPED_TRACE(period);
+        SynthRig rig(period);
+        const std::vector<float>& sound = rig.synth.click_sound(100);
+        ASSERT_FALSE(sound.empty());
+        std::vector<float> sound_left;
+        for (std::size_t i = 0; i < sound.size(); i += 2) {
+            sound_left.push_back(sound[i]);
+        }
+        const auto attack = first_onset(sound_left, 0);
+        ASSERT_TRUE(attack);
+        std::vector<double> dues;
+        for (int i = 0; i < 7; ++i) {
+            // Far enough apart for each sound to die away; every phase in a block.
+            dues.push_back(START + 0.5 + i * 0.6 + (i * 9.3) / RATE);
+        }
+        for (const double due : dues) {
+            rig.output.render_until(due);
+            rig.synth.click(100, due);
+        }
+        rig.output.render_until(dues.back() + 1.0);
+        const std::vector<float>& left = rig.output.left();
+        for (const double due : dues) {
+            const auto frame = static_cast<std::int64_t>(
+                std::llround(rig.frame_of(due + rig.synth.scheduling_delay())));
+            const auto onset = first_onset(left, frame - 2 * Synth::BLOCK_FRAMES);
+            ASSERT_TRUE(onset) << due;
+            EXPECT_EQ(*onset - frame, *attack) << "due at " << due;
+            for (std::size_t i = 0; i < 200; ++i) {
+                ASSERT_NEAR(left[static_cast<std::size_t>(frame) + i], sound[2 * i], 1e-6) << i;
+            }
+        }
+    }
+}
+
+// The click's sound is the synthesizer's own side stick at the click's velocity: a note of the
+// song struck on a block's edge sounds the same, sample for sample.
+TEST(SynthClick, SoundsAsTheSideStickNoteAtItsVelocity) {
+    for (const int velocity : {20, 64, 100, 127}) {
+        SCOPED_TRACE(velocity);
+        SynthRig rig(256);
+        // Due where the scheduling delay puts it on a block's first frame.
+        const double due = START + 1024 / RATE - rig.synth.scheduling_delay() + 40 * 64 / RATE;
+        rig.synth.schedule(Message::note_on(gm::DRUM_CHANNEL, gm::SIDE_STICK, velocity), due);
+        rig.synth.schedule(Message::note_off(gm::DRUM_CHANNEL, gm::SIDE_STICK, 0), due);
+        rig.output.render_until(START + 3.0);
+        const auto frame = nearest_block(rig.frame_of(due + rig.synth.scheduling_delay()));
+        const std::vector<float>& sound =
+            rig.synth.click_sound(static_cast<std::uint8_t>(velocity));
+        ASSERT_GT(sound.size(), 2000u);
+        const std::vector<float>& left = rig.output.left();
+        const std::vector<float>& right = rig.output.right();
+        // The strike itself the same to -80 dB (its first 20 ms). The reverb's tail after it
+        // moves on from where the synthesizer's clock stands, so that its phase differs from
+        // note to note: the same loudness.
+        constexpr std::size_t STRIKE = 1000;
+        double heard_tail = 0.0;
+        double kept_tail = 0.0;
+        for (std::size_t i = 0; i < sound.size() / 2; ++i) {
+            const auto at = static_cast<std::size_t>(frame) + i;
+            if (i < STRIKE) {
+                ASSERT_NEAR(left[at], sound[2 * i], 1e-4) << i;
+                ASSERT_NEAR(right[at], sound[2 * i + 1], 1e-4) << i;
+            } else {
+                heard_tail += left[at] * left[at] + right[at] * right[at];
+                kept_tail += sound[2 * i] * sound[2 * i] + sound[2 * i + 1] * sound[2 * i + 1];
+            }
+        }
+        EXPECT_NEAR(kept_tail, heard_tail, heard_tail * 0.2);
+        // Nothing of the note left out where the click's sound ends: below -60 dB after it.
+        EXPECT_LT(peak_of(left, frame + static_cast<std::int64_t>(sound.size() / 2) + 64,
+                          frame + static_cast<std::int64_t>(sound.size())),
+                  1e-3f);
+    }
+    // Louder with the velocity.
+    SynthRig rig(256);
+    const auto loudest = [&rig](std::uint8_t v) {
+        const std::vector<float>& sound = rig.synth.click_sound(v);
+        return peak_of(sound, 0, static_cast<std::int64_t>(sound.size()));
+    };
+    EXPECT_LT(loudest(40), loudest(100));
+    EXPECT_LT(loudest(100), loudest(127));
+}
+
+// Stop's All Notes Off on the drum channel drops the clicks not yet heard and lets one that
+// rings die away; All Sound Off and a reset silence it at once.
+TEST(SynthClick, StopDropsTheClicksNotYetHeard) {
+    const struct {
+        const char* name;
+        int control; // on the drum channel; 0: a reset
+        bool rings_on;
+    } cases[] = {{"All Notes Off", 123, true}, {"All Sound Off", 120, false}, {"reset", 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SynthRig rig(256);
+        const double delay = rig.synth.scheduling_delay();
+        rig.synth.click(127, START + 0.2);
+        rig.synth.click(127, START + 0.8);
+        rig.output.render_until(START + 0.2 + delay + 0.01);
+        if (c.control == 0) {
+            rig.synth.reset();
+        } else {
+            rig.synth.play_now(Message::control_change(gm::DRUM_CHANNEL, c.control, 0));
+        }
+        const std::int64_t stopped = rig.output.frames_rendered();
+        rig.output.render_until(START + 1.5);
+        const std::vector<float>& left = rig.output.left();
+        const auto after = first_onset(left, stopped + 256);
+        EXPECT_EQ(after.has_value(), c.rings_on);
+        // The second click is never heard.
+        EXPECT_FALSE(first_onset(left, static_cast<std::int64_t>(rig.frame_of(START + 0.7))));
+    }
+}
+
 TEST(Synth, WhatCannotBeLoadedSaysWhyWithThePath) {
     TempDir dir;
     const auto text_file = dir.path() / "notes.sf2";

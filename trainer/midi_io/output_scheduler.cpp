@@ -81,10 +81,10 @@ std::optional<double> OutputScheduler::send_due(double now) {
         const double due = clicks[click_];
         for (const OutputDestination& to : plan_.destinations) {
             if (to.clicks) {
-                send_quietly(*to.port,
-                             midi::Message::note_on(gm::DRUM_CHANNEL, gm::SIDE_STICK, 100), due);
-                send_quietly(*to.port,
-                             midi::Message::note_off(gm::DRUM_CHANNEL, gm::SIDE_STICK, 0), due);
+                send_click_quietly(
+                    *to.port, midi::Message::note_on(gm::DRUM_CHANNEL, gm::SIDE_STICK, 100), due);
+                send_click_quietly(
+                    *to.port, midi::Message::note_off(gm::DRUM_CHANNEL, gm::SIDE_STICK, 0), due);
             }
         }
     }

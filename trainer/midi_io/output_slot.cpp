@@ -48,16 +48,32 @@ void OutputSlot::all_notes_off() {
     }
 }
 
-void send_quietly(OutputPort& port, const midi::Message& msg, std::optional<double> due) {
+namespace {
+
+template <typename SendAt>
+void send_or_lose(OutputPort& port, const midi::Message& msg, std::optional<double> due,
+                  SendAt send_at) {
     try {
         if (due) {
-            port.send_at(msg, *due);
+            send_at(msg, *due);
         } else {
             port.send(msg);
         }
     } catch (const std::exception&) {
         // Lost on this port only; the song goes on.
     }
+}
+
+} // namespace
+
+void send_quietly(OutputPort& port, const midi::Message& msg, std::optional<double> due) {
+    send_or_lose(port, msg, due,
+                 [&port](const midi::Message& m, double at) { port.send_at(m, at); });
+}
+
+void send_click_quietly(OutputPort& port, const midi::Message& msg, std::optional<double> due) {
+    send_or_lose(port, msg, due,
+                 [&port](const midi::Message& m, double at) { port.send_click_at(m, at); });
 }
 
 } // namespace tarvelo

@@ -66,5 +66,8 @@ class OutputSlot {
 // One message, due now or at the clock reading `due`; a failure loses it on this port only.
 void send_quietly(OutputPort& port, const midi::Message& msg,
                   std::optional<double> due = std::nullopt);
+// A click of the metronome or the count-in, due now or at the clock reading `due`; a failure
+// loses it on this port only.
+void send_click_quietly(OutputPort& port, const midi::Message& msg, std::optional<double> due);
 
 } // namespace tarvelo

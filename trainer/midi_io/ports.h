@@ -39,6 +39,10 @@ class OutputPort {
         (void)due;
         send(msg);
     }
+    // Sends a click of the metronome or the count-in (its note-on or note-off) due at `due`. A
+    // port that holds the click's own sound (the built-in synthesizer) mixes it in from that
+    // very frame; the others send it as any message.
+    virtual void send_click_at(const midi::Message& msg, double due) { send_at(msg, due); }
     virtual void close() = 0;
 };
 

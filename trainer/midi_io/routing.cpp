@@ -156,7 +156,11 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
                 continue;
             }
             if (const auto m = to.route(entry.msg, entry.track, filters)) {
-                send_quietly(*to.port, *m, due);
+                if (entry.track == CLICK_TRACK) {
+                    send_click_quietly(*to.port, *m, due);
+                } else {
+                    send_quietly(*to.port, *m, due);
+                }
             }
         }
     }

@@ -18,6 +18,12 @@ namespace {
 constexpr int ALL_SOUND_OFF = 120;
 constexpr int ALL_NOTES_OFF = 123;
 constexpr std::size_t PENDING_ROOM = 16384;
+// Clicks handed over and not yet all heard: a few seconds of sixteenths at the fastest tempo.
+constexpr std::size_t CLICK_ROOM = 256;
+// A click's sound ends where it falls below this for good (-80 dB): inaudible, and what it
+// costs to keep a sound per velocity stays small.
+constexpr float CLICK_SILENCE = 1e-4f;
+constexpr double LONGEST_CLICK = 2.0; // seconds
 constexpr double AT_ONCE = -std::numeric_limits<double>::infinity();
 
 std::string soundfont_text(const std::filesystem::path& path) {
@@ -53,6 +59,54 @@ Synth::Synth(const std::filesystem::path& soundfont, double sample_rate, double 
         throw SynthError(soundfont_text(soundfont) + " cannot be loaded: it is damaged.");
     }
     pending_.reserve(PENDING_ROOM);
+    clicks_.reserve(CLICK_ROOM);
+    render_click_sounds();
+}
+
+// Each click's sound as FluidSynth renders the side stick struck at the start of a block and
+// let go at once, as the song's notes are: the same sound, reverb and chorus included, ready
+// to be heard from any frame.
+void Synth::render_click_sounds() {
+    const int most_blocks =
+        static_cast<int>(std::ceil(LONGEST_CLICK * sample_rate_ / BLOCK_FRAMES));
+    std::array<float, BLOCK_FRAMES> left{};
+    std::array<float, BLOCK_FRAMES> right{};
+    click_sounds_.assign(128, {});
+    for (int velocity = 1; velocity < 128; ++velocity) {
+        fluid_synth_system_reset(synth_);
+        fluid_synth_noteon(synth_, gm::DRUM_CHANNEL, gm::SIDE_STICK, velocity);
+        fluid_synth_noteoff(synth_, gm::DRUM_CHANNEL, gm::SIDE_STICK);
+        std::vector<float>& sound = click_sounds_[static_cast<std::size_t>(velocity)];
+        std::size_t heard = 0; // frames up to the last one heard
+        for (int b = 0; b < most_blocks; ++b) {
+            left.fill(0.0f);
+            right.fill(0.0f);
+            float* out[2] = {left.data(), right.data()};
+            float* fx[4] = {left.data(), right.data(), left.data(), right.data()};
+            fluid_synth_process(synth_, BLOCK_FRAMES, 4, fx, 2, out);
+            bool silent = true;
+            for (int i = 0; i < BLOCK_FRAMES; ++i) {
+                sound.push_back(left[static_cast<std::size_t>(i)]);
+                sound.push_back(right[static_cast<std::size_t>(i)]);
+                if (std::abs(left[static_cast<std::size_t>(i)]) > CLICK_SILENCE ||
+                    std::abs(right[static_cast<std::size_t>(i)]) > CLICK_SILENCE) {
+                    heard = sound.size() / 2;
+                    silent = false;
+                }
+            }
+            if (silent && fluid_synth_get_active_voice_count(synth_) == 0) {
+                break;
+            }
+        }
+        sound.resize(heard * 2);
+        sound.shrink_to_fit();
+    }
+    // Whole blocks were rendered, so FluidSynth's blocks still start at frame 0.
+    fluid_synth_system_reset(synth_);
+}
+
+const std::vector<float>& Synth::click_sound(std::uint8_t velocity) const {
+    return click_sounds_[std::clamp<std::size_t>(velocity, 1, 127)];
 }
 
 Synth::~Synth() {
@@ -77,6 +131,12 @@ void Synth::strike(std::uint8_t note, std::uint8_t velocity, double at) {
                         velocity});
 }
 
+void Synth::click(std::uint8_t velocity, double due) {
+    handed_over_.push(Event{due + scheduling_delay_.load(), Command::click,
+                            static_cast<std::uint8_t>(0x90 | gm::DRUM_CHANNEL), gm::SIDE_STICK,
+                            velocity});
+}
+
 void Synth::reset() {
     handed_over_.push(Event{AT_ONCE, Command::reset});
 }
@@ -87,6 +147,7 @@ void Synth::drop_unheard() {
     while (strokes_.pop()) {
     }
     pending_.clear();
+    clicks_.clear();
 }
 
 void Synth::hand_over(const midi::Message& msg, Command command, double at) {
@@ -110,8 +171,14 @@ void Synth::take_handed_over(const BlockTime& when, int frames) {
         case Command::now:
             insert_pending(*event);
             break;
+        case Command::click:
+            start_click(*event);
+            break;
         case Command::cancel_channel: {
             const int ch = event->status & 0x0F;
+            if (ch == gm::DRUM_CHANNEL) {
+                drop_clicks(event->data1 == ALL_SOUND_OFF);
+            }
             std::erase_if(pending_, [ch](const Event& e) {
                 return e.command == Command::timed && (e.status & 0x0F) == ch;
             });
@@ -119,6 +186,7 @@ void Synth::take_handed_over(const BlockTime& when, int frames) {
         }
         case Command::reset:
             pending_.clear();
+            clicks_.clear();
             fluid_synth_system_reset(synth_);
             break;
         }
@@ -189,6 +257,44 @@ void Synth::apply(const Event& e) {
     }
 }
 
+void Synth::start_click(const Event& event) {
+    if (clicks_.size() == clicks_.capacity() || click_sound(event.data2).empty()) {
+        return; // no room without allocating: lost, as a message is
+    }
+    clicks_.push_back(ClickVoice{event.at, event.data2, 0});
+}
+
+void Synth::drop_clicks(bool ringing) {
+    std::erase_if(clicks_, [ringing](const ClickVoice& c) { return ringing || c.played == 0; });
+}
+
+// Each click from the frame its time falls on (one handed over late at once), to the end of
+// its sound, over as many periods as it lasts.
+void Synth::mix_clicks(float* left, float* right, int frames, const BlockTime& when) {
+    for (ClickVoice& c : clicks_) {
+        std::size_t from = 0;
+        if (c.played == 0) {
+            const double frame = std::round((c.at - when.clock) * sample_rate_);
+            if (frame >= frames) {
+                continue;
+            }
+            from = frame > 0.0 ? static_cast<std::size_t>(frame) : 0;
+        }
+        const std::vector<float>& sound = click_sound(c.velocity);
+        const std::size_t n =
+            std::min(static_cast<std::size_t>(frames) - from, sound.size() / 2 - c.played);
+        const float* s = sound.data() + 2 * c.played;
+        for (std::size_t i = 0; i < n; ++i) {
+            left[from + i] += s[2 * i];
+            right[from + i] += s[2 * i + 1];
+        }
+        c.played += n;
+    }
+    std::erase_if(clicks_, [this](const ClickVoice& c) {
+        return c.played >= click_sound(c.velocity).size() / 2;
+    });
+}
+
 double Synth::half_block() const {
     return BLOCK_FRAMES / 2.0 / sample_rate_;
 }
@@ -217,6 +323,7 @@ void Synth::render(float* left, float* right, int frames, const BlockTime& when)
         done += n;
         rendered_ += n;
     }
+    mix_clicks(left, right, frames, when);
 }
 
 } // namespace tarvelo

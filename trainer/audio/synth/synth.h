@@ -60,12 +60,21 @@ class Synth final : public AudioSource {
     void strike(std::uint8_t note, std::uint8_t velocity, double at);
     // Silence and every controller back to its start: nothing scheduled is heard any more.
     void reset();
+    // A click of the metronome or the count-in: the drum channel's side stick at the velocity,
+    // heard from the exact audio frame of due + scheduling_delay(), not from a block's edge.
+    // Its sound was rendered by this synthesizer when the SoundFont was loaded; the audio
+    // thread mixes it in without FluidSynth. Safe from any thread while the audio thread
+    // renders. An All Notes Off on the drum channel drops the clicks not yet heard, an All
+    // Sound Off those still ringing too.
+    void click(std::uint8_t velocity, double due);
+    // The sound of a click at the velocity (1 to 127), left and right interleaved.
+    const std::vector<float>& click_sound(std::uint8_t velocity) const;
 
     // The audio thread: adds the next frames, placing each message due within them.
     void render(float* left, float* right, int frames, const BlockTime& when) override;
 
   private:
-    enum class Command : std::uint8_t { timed, now, cancel_channel, reset };
+    enum class Command : std::uint8_t { timed, now, cancel_channel, reset, click };
     struct Event {
         double at = 0.0; // clock reading of the frame it sounds at
         Command command = Command::timed;
@@ -80,6 +89,18 @@ class Synth final : public AudioSource {
     double half_block() const;
     void insert_pending(const Event& event);
     void apply(const Event& event);
+    void render_click_sounds();
+    void start_click(const Event& event);
+    // Drops the clicks on the drum channel; only those not yet heard unless `ringing` too.
+    void drop_clicks(bool ringing);
+    void mix_clicks(float* left, float* right, int frames, const BlockTime& when);
+
+    // A click handed over and heard from its frame on, until its sound is all played.
+    struct ClickVoice {
+        double at = 0.0; // clock reading of its first frame
+        std::uint8_t velocity = 0;
+        std::size_t played = 0; // frames of its sound mixed in so far
+    };
 
     double sample_rate_;
     std::atomic<double> scheduling_delay_;
@@ -90,6 +111,9 @@ class Synth final : public AudioSource {
     // The audio thread's own: messages waiting for their block, ordered by time (room for
     // them is made once, here, so the audio thread never allocates).
     std::vector<Event> pending_;
+    // Per velocity, the click's sound, rendered before the synthesizer sounds.
+    std::vector<std::vector<float>> click_sounds_;
+    std::vector<ClickVoice> clicks_; // the audio thread's own, room made once
     std::int64_t rendered_ = 0; // frames rendered so far; FluidSynth's blocks start at 0
 };
 

@@ -22,6 +22,14 @@ class SynthOutputPort final : public OutputPort {
     void send_at(const midi::Message& msg, double due) override {
         sound([&msg, due](Synth& synth) { synth.schedule(msg, due); });
     }
+    void send_click_at(const midi::Message& msg, double due) override {
+        // The click's sound holds its own end: a note-off means nothing to it.
+        if (msg.is_note_on() && msg.velocity() > 0) {
+            sound([&msg, due](Synth& synth) {
+                synth.click(static_cast<std::uint8_t>(msg.velocity()), due);
+            });
+        }
+    }
     void close() override {
         if (open_) {
             open_ = false;
