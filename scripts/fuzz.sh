@@ -15,6 +15,9 @@ SECONDS_EACH=${1:-60}
 shift || true
 AREAS=("$@")
 BUILD=${TARVELO_FUZZ_BUILD:-build-fuzz}
+# Leaks inside the libraries (libsndfile's Ogg Vorbis reader on a damaged file) are not ours:
+# the same suppressions as the tests'.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 CORPUS_DIR=${TARVELO_CORPUS_DIR:-$ROOT/tests/midi-corpus}
 # Longer seeds are cut to this length; short inputs keep the runs fast.
 MAX_LEN=${TARVELO_FUZZ_MAX_LEN:-16384}
