@@ -46,6 +46,9 @@ if(NOT TARVELO_WINDOWS_LIBS)
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 endif()
 
+# zlib (Debian's libz-mingw-w64-dev) is linked into the programs: no zlib1.dll to carry.
+set(ZLIB_USE_STATIC_LIBS ON)
+
 # Test programs and discovery run through Wine where it is installed.
 find_program(TARVELO_WINE NAMES wine wine64 wine-stable)
 if(TARVELO_WINE)

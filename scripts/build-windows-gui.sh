@@ -44,7 +44,8 @@ click_at() {
 }
 
 # The trainer on a first start without MIDI devices: it warns that no LED Out port is chosen,
-# lists its starter songs; Load, the simulator from the Config menu, Start, a few bars, Stop.
+# lists its starter songs; Load, the simulator from the Config menu, Start, a few bars, the
+# notation view from the View menu, Stop.
 trainer_on_display() {
   wine "$APP/trainer.exe" >"$BUILD/trainer.log" 2>&1 &
   local program=$! window box calibrate
@@ -79,6 +80,11 @@ trainer_on_display() {
   click_at "$window" 695 94 # Start: two seconds of count-down, then the song
   sleep 12
   import -window "$window" "$SHOTS/trainer.png"
+  # The View menu, three to the right of Config: its second entry is Notation.
+  click_at "$window" 23 9
+  xdotool key --delay 150 Right Right Right Down Return
+  sleep 4
+  import -window "$window" "$SHOTS/trainer-notation.png"
   click_at "$window" 695 94 # Stop, which records the play
   sleep 2
   xdotool windowfocus --sync "$window"
@@ -156,7 +162,8 @@ for arg in "$@"; do
     *) echo "usage: $0 [--tests] [--start]" >&2; exit 2 ;;
   esac
 done
-# The test programs of the App, the trainer's windows, the generator's window and the ports.
+# The test programs of the App, the trainer's windows (with the notation's files), the
+# generator's window and the ports.
 WINDOW_TESTS=(app_core_test starter_songs_test gui_test groovegen_gui_test midi_io_test)
 
 scripts/build-windows-libs.sh
@@ -172,7 +179,7 @@ cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
   -DTARVELO_WINDOWS_LIBS="$CACHE" \
   -DTARVELO_GUI=ON -DTARVELO_TRAINER_GUI=ON \
-  -DTARVELO_MIDI_PORTS=ON -DTARVELO_HISTORY=ON -DTARVELO_AUDIO=OFF \
+  -DTARVELO_MIDI_PORTS=ON -DTARVELO_HISTORY=ON -DTARVELO_AUDIO=OFF -DTARVELO_NOTATION=ON \
   -DBUILD_TESTING=ON -DTARVELO_BENCH=OFF >"$BUILD/configure.log" ||
   { cat "$BUILD/configure.log" >&2; exit 1; }
 cmake --build "$BUILD" -j "$JOBS" --target trainer groovegen tarvelo-cli icons
@@ -220,7 +227,9 @@ echo "The Windows programs are in $APP ($(du -sh "$APP" | cut -f1)):"
 [ "$start" = 1 ] || [ "$tests" = 1 ] || exit 0
 
 # Wine's own fonts (Tahoma for the dialogs) and fonts metric-compatible with the usual ones.
-scripts/install-deps.sh wine wine64 fonts-wine fonts-liberation xvfb xauth xdotool imagemagick
+# poppler-utils reads the notation's PDF back for the window tests.
+scripts/install-deps.sh wine wine64 fonts-wine fonts-liberation xvfb xauth xdotool imagemagick \
+  poppler-utils
 export WINEPREFIX=$BUILD/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installer

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds, once, the libraries the Windows programs need, from Debian 12's own source packages,
 # with Debian's MinGW-w64 (posix threads) toolchain: qtbase (against the build machine's Qt
-# tools), RtMidi over WinMM, SQLiteCpp with its bundled SQLite.
+# tools), RtMidi over WinMM, SQLiteCpp with its bundled SQLite, pugixml (a static library, for
+# the notation; zlib comes from Debian's libz-mingw-w64-dev).
 #
 #   scripts/build-windows-libs.sh
 #
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 SOURCE_DIR=$PWD
 
 scripts/install-deps.sh cmake ninja-build dpkg-dev pkg-config \
-  g++-mingw-w64-x86-64-posix mingw-w64 qt6-base-dev qt6-base-dev-tools
+  g++-mingw-w64-x86-64-posix mingw-w64 qt6-base-dev qt6-base-dev-tools libz-mingw-w64-dev
 
 CACHE=$(realpath -m "${TARVELO_WINDOWS_CACHE:-/var/cache/tarvelo-windows}")
 JOBS=${TARVELO_JOBS:-$(nproc)}
@@ -174,8 +175,19 @@ build_sqlitecpp() {
   cmake --install build
 }
 
+build_pugixml() {
+  local tree=$1 prefix=$2
+  # Static, as the core's own test programs and tarvelo-cli.exe are linked: no DLL to carry.
+  cmake_cross -S "$tree" -B build \
+    -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF -DPUGIXML_BUILD_TESTS=OFF
+  cmake --build build -j "$JOBS"
+  cmake --install build
+}
+
 total_start=$SECONDS
 build_library qtbase qt6-base build_qtbase
 build_library rtmidi rtmidi build_rtmidi
 build_library sqlitecpp sqlitecpp build_sqlitecpp
+build_library pugixml pugixml build_pugixml
 echo "The Windows libraries are in $CACHE ($(du -sh "$CACHE" | cut -f1)); this run took $((SECONDS - total_start)) s."

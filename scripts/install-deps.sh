@@ -18,7 +18,7 @@ else
     clang
     fonts-dejavu-core fonts-noto-color-emoji
     appstream desktop-file-utils dpkg-dev file binutils
-    nsis
+    nsis libz-mingw-w64-dev
     time poppler-utils
   )
 fi

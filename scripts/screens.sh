@@ -8,6 +8,7 @@ if [ "${1:-}" = --windows ]; then
   scripts/build-windows-gui.sh --start
   shots=$(realpath -m "${TARVELO_WINDOWS_GUI_BUILD:-build-windows-gui}")/screens
   cp "$shots/trainer.png" docs/screens/windows-trainer.png
+  cp "$shots/trainer-notation.png" docs/screens/windows-notation.png
   cp "$shots/groovegen-desktop.png" docs/screens/windows-groovegen.png
   cp "$shots/groovegen-desktop-done.png" docs/screens/windows-groovegen-done.png
   scripts/test-windows-installer.sh --screens

@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh cmake ninja-build g++ nlohmann-json3-dev googletest \
-  g++-mingw-w64-x86-64-posix mingw-w64 wine wine64
+  g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 libz-mingw-w64-dev
 
 BUILD=$(realpath -m "${TARVELO_WINDOWS_BUILD:-build-windows}")
 
@@ -27,12 +27,19 @@ if [ -z "$LINUX_BUILD" ]; then
 fi
 LINUX_CLI=$(realpath "$LINUX_BUILD/bin/tarvelo-cli")
 
+# The notation needs pugixml, built once from Debian's source with the other Windows libraries
+# (each cached folder is reused as it is).
+scripts/build-windows-libs.sh
+CACHE=$(realpath -m "${TARVELO_WINDOWS_CACHE:-/var/cache/tarvelo-windows}")
+PUGIXML_DIR=$(ls -d "$CACHE"/pugixml-*/lib/cmake/pugixml)
+
 # No sanitizers (MinGW has none), optimised as users get it. The toolchain is named only when
 # the build folder is made; CMake keeps it.
 toolchain=()
 [ -f "$BUILD/CMakeCache.txt" ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
 cmake -S . -B "$BUILD" -G Ninja "${toolchain[@]}" \
   -DCMAKE_BUILD_TYPE=Release \
+  -DTARVELO_NOTATION=ON -Dpugixml_DIR="$PUGIXML_DIR" \
   -DTARVELO_LINUX_CLI="$LINUX_CLI"
 cmake --build "$BUILD" -j "${TARVELO_JOBS:-$(nproc)}"
 

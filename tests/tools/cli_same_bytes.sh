@@ -5,7 +5,9 @@
 # - seeded grooves written by an .exe that stands in a folder whose path is not ASCII, into the
 #   song folder beside it (the folder rule on Windows): the same file, the same tempo, the path
 #   reported in UTF-8; and the chart of that file, named by its non-ASCII path;
-# - `groove --out` to a non-ASCII file name, and to a device name, which is refused.
+# - `groove --out` to a non-ASCII file name, and to a device name, which is refused;
+# - `notation --musicxml` on a few corpus files, a compressed MusicXML score and a song folder:
+#   the same score file, output and exit status.
 #
 #   cli_same_bytes.sh WINE WINDOWS_CLI LINUX_CLI SOURCE_DIR WORK_DIR
 set -uo pipefail
@@ -59,6 +61,27 @@ ln -s "$SOURCE_DIR/tests/fixtures/notes_chart" charts
 for song in charts/*.chart; do
   both "chart $song" chart "$song"
   both "chart $song --difficulty easy" chart "$song" --difficulty easy
+done
+
+# notation on a few songs of each kind: MIDI files with and without drums, a compressed
+# MusicXML score, a song folder with its chart; a file that is no song is refused alike.
+ln -s "$SOURCE_DIR/tests/fixtures" fixtures
+for song in corpus/Tonejs__Midi__funk-kit.mid corpus/Tonejs__Midi__beat.mid \
+  corpus/cuthbertLab__music21__test03.mid corpus/freedoom__freedoom__d_e2m2.mid \
+  fixtures/musicxml/band.mxl fixtures/notation/small_groove.musicxml \
+  "fixtures/real-songs/Surfing Dominos" corpus/facts.csv; do
+  rm -f linux.musicxml win.musicxml
+  "$LINUX_CLI" notation "$song" --musicxml linux.musicxml >linux.out 2>linux.err
+  linux_status=$?
+  "$WINE" "$WINDOWS_CLI" notation "$song" --musicxml win.musicxml >win.out 2>win.err
+  win_status=$?
+  if [ "$linux_status" = "$win_status" ] && cmp -s linux.out win.out &&
+    cmp -s linux.err win.err && { [ "$linux_status" != 0 ] || cmp -s linux.musicxml win.musicxml; }; then
+    ok
+  else
+    fail "notation $song --musicxml: status $linux_status / $win_status"
+    diff <(cat linux.musicxml linux.err 2>/dev/null) <(cat win.musicxml win.err 2>/dev/null) | head -20
+  fi
 done
 
 # Grooves written beside a copy of the .exe in a folder whose name the ANSI code page can't hold.
