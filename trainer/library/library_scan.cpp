@@ -89,7 +89,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
                     ++total_;
                     wake.notify_one();
                 }
-            });
+            }, threads_);
         } catch (const Stopped&) {
             end_walk();
         } catch (...) {
