@@ -382,10 +382,18 @@ DrumPartCounts count_drum_part(DrumPart part) {
         }
         on = at;
     };
+    // The lane of every note, looked up once.
+    static constexpr auto LANES = [] {
+        std::array<int, 128> lanes{};
+        for (int note = 0; note < 128; ++note) {
+            lanes[static_cast<std::size_t>(note)] = lane_of(fold_note(note));
+        }
+        return lanes;
+    }();
     for (NotesOf notes(part.hits, part.layout); const auto* tick = notes.next_tick();) {
         ons.push_back(tick->front().tick);
         for (const Note& n : *tick) {
-            const int lane = lane_of(fold_note(n.note));
+            const int lane = LANES[static_cast<std::size_t>(n.note)];
             if (lane >= 0 && n.velocity > 0) {
                 ++counts.lane_notes[static_cast<std::size_t>(lane)];
                 ++counts.notes;

@@ -72,12 +72,11 @@ std::optional<std::int64_t> whole(std::string_view text) {
     constexpr std::size_t FAST_DIGITS = 18; // below the 19 that can overflow
     if (!text.empty() && text.size() <= FAST_DIGITS) {
         std::int64_t fast = 0;
-        bool digits = true;
-        for (const char c : text) {
-            digits = digits && c >= '0' && c <= '9';
-            fast = fast * 10 + (c - '0');
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            fast = fast * 10 + (text[i] - '0');
         }
-        if (digits) {
+        if (i == text.size()) {
             return fast;
         }
     }
