@@ -1,9 +1,12 @@
 #include "trainer/library/library_walk.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <set>
@@ -167,6 +170,36 @@ class Pool {
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
+    // A job posted to run on the pool, or on the thread that waits for it first.
+    struct Task {
+        explicit Task(std::function<void()> run) : run(std::move(run)) {}
+        std::function<void()> run;
+        std::atomic<bool> taken{false};
+        bool done = false; // under the pool's lock
+    };
+
+    std::shared_ptr<Task> post(std::function<void()> run) {
+        auto task = std::make_shared<Task>(std::move(run));
+        if (!threads_.empty()) {
+            {
+                const std::lock_guard lock(m_);
+                tasks_.push_back(task);
+            }
+            wake_.notify_one();
+        }
+        return task;
+    }
+
+    // Returns once the task has run: runs it here where no thread has taken it yet.
+    void wait(Task& task) {
+        if (!task.taken.exchange(true)) {
+            task.run();
+            return;
+        }
+        std::unique_lock lock(m_);
+        done_.wait(lock, [&] { return task.done; });
+    }
+
     // Calls job(i) for every i below n, each once, and returns when all have returned.
     void for_each(std::size_t n, const std::function<void(std::size_t)>& job) {
         if (threads_.empty() || n < 2) {
@@ -194,11 +227,24 @@ class Pool {
     void serve() {
         std::unique_lock lock(m_);
         for (;;) {
-            wake_.wait(lock, [&] { return quit_ || next_ < n_; });
+            wake_.wait(lock, [&] { return quit_ || next_ < n_ || !tasks_.empty(); });
             if (quit_) {
                 return;
             }
-            run_one(lock);
+            if (next_ < n_) {
+                run_one(lock);
+                continue;
+            }
+            const std::shared_ptr<Task> task = std::move(tasks_.front());
+            tasks_.pop_front();
+            if (task->taken.exchange(true)) {
+                continue; // its waiter ran it
+            }
+            lock.unlock();
+            task->run();
+            lock.lock();
+            task->done = true;
+            done_.notify_all();
         }
     }
 
@@ -221,6 +267,7 @@ class Pool {
     std::size_t next_ = 0;
     std::size_t n_ = 0;
     std::size_t left_ = 0;
+    std::deque<std::shared_ptr<Task>> tasks_;
     bool quit_ = false;
     std::vector<std::jthread> threads_; // last: they end before the rest goes
 };
@@ -372,16 +419,31 @@ class Walker {
             }
         }
         std::sort(listing.folders.begin(), listing.folders.end());
-        // The subfolders are listed side by side, then walked one after another in order.
+        // The subfolders are listed side by side, and walked one after another in order as
+        // their listings come: the walk of one goes on while the next ones are listed.
+        struct Listed {
+            std::shared_ptr<Pool::Task> task;
+            std::shared_ptr<Listing> listing;
+        };
         const std::vector<Listing::Folder>& subs = listing.folders;
-        std::vector<std::optional<Listing>> listed(subs.size());
-        pool_.for_each(subs.size(), [&](std::size_t i) {
-            if (listed_beforehand(subs[i], depth + 1)) {
-                listed[i] = listed_folder(subs[i].path);
-            }
-        });
+        std::vector<Listed> listed(subs.size());
         for (std::size_t i = 0; i < subs.size(); ++i) {
-            visit(subs[i], real, depth + 1, std::move(listed[i]));
+            if (listed_beforehand(subs[i], depth + 1)) {
+                // The task owns what it fills: it may outlive a walk that is stopped.
+                auto into = std::make_shared<Listing>();
+                listed[i] = {pool_.post([this, into, folder = subs[i].path] {
+                                 *into = listed_folder(folder);
+                             }),
+                             into};
+            }
+        }
+        for (std::size_t i = 0; i < subs.size(); ++i) {
+            std::optional<Listing> sub;
+            if (listed[i].task) {
+                pool_.wait(*listed[i].task);
+                sub = std::move(*listed[i].listing);
+            }
+            visit(subs[i], real, depth + 1, std::move(sub));
         }
     }
 
