@@ -27,6 +27,9 @@ std::int64_t unix_now() {
 // Unwinds the walk of a refresh asked to stop.
 struct Stopped {};
 
+// The rows read that wake the writing: one wake a row would cost more than the row.
+constexpr std::size_t WRITE_BATCH = 64;
+
 } // namespace
 
 LibraryScanner::LibraryScanner(unsigned threads)
@@ -70,7 +73,9 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
             ++done_;
             lock.lock();
             read.push_back(std::move(r));
-            written.notify_one();
+            if (read.size() == WRITE_BATCH) {
+                written.notify_one();
+            }
         }
         --working;
         written.notify_one();
@@ -81,7 +86,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
     auto write_read = [&] {
         std::unique_lock lock(m);
         for (;;) {
-            written.wait(lock, [&] { return !read.empty() || working == 0; });
+            written.wait(lock, [&] { return read.size() >= WRITE_BATCH || working == 0; });
             if (read.empty()) {
                 return;
             }
