@@ -9,6 +9,7 @@
 #include <queue>
 #include <ranges>
 #include <tuple>
+#include <utility>
 
 #include "common/midi/gm_drums.h"
 #include "common/text.h"
@@ -425,18 +426,24 @@ DrumPartCounts count_drum_part(DrumPart part) {
     ticks.push_back(end); // the latest of them all
     ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
     // A gap longer than one delta time holds the empty events that bridge it.
-    std::vector<std::int64_t> walked;
-    walked.reserve(ticks.size());
     std::int64_t last = 0;
-    for (const std::int64_t tick : ticks) {
-        while (tick - last > MAX_DELTA) {
-            last += MAX_DELTA;
-            walked.push_back(last);
+    const bool bridged = std::any_of(ticks.begin(), ticks.end(), [&](std::int64_t tick) {
+        return tick - std::exchange(last, tick) > MAX_DELTA;
+    });
+    if (bridged) {
+        std::vector<std::int64_t> walked;
+        last = 0;
+        for (const std::int64_t tick : ticks) {
+            while (tick - last > MAX_DELTA) {
+                last += MAX_DELTA;
+                walked.push_back(last);
+            }
+            walked.push_back(tick);
+            last = tick;
         }
-        walked.push_back(tick);
-        last = tick;
+        ticks = std::move(walked);
     }
-    counts.length = MidiChart::_time_at_last(part.division, part.tempo_map, walked);
+    counts.length = MidiChart::_time_at_last(part.division, part.tempo_map, ticks);
     return counts;
 }
 
