@@ -1,6 +1,7 @@
 #include "common/text_decode.h"
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <utility>
 
@@ -128,6 +129,17 @@ bool reads_as_japanese(std::string_view utf8) {
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
+        // Plain ASCII, most of any text, eight bytes at a time.
+        constexpr std::uint64_t HIGH_BITS = 0x8080808080808080;
+        for (std::uint64_t eight = 0; i + sizeof eight <= bytes.size(); i += sizeof eight) {
+            std::memcpy(&eight, bytes.data() + i, sizeof eight);
+            if ((eight & HIGH_BITS) != 0) {
+                break;
+            }
+        }
+        if (i == bytes.size()) {
+            break;
+        }
         const auto b = static_cast<std::uint8_t>(bytes[i]);
         if (b < 0x80) {
             ++i;

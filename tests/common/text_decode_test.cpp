@@ -116,12 +116,16 @@ TEST(TextDecode, ShiftJisComesBeforeWindows1252WhereAsked) {
 }
 
 TEST(TextDecode, Utf8CheckRefusesMalformedForms) {
-    for (const char* good : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF4\x8F\xBF\xBF"}) {
-        EXPECT_TRUE(is_valid_utf8(good)) << good;
-    }
-    for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
-                            "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xE2\x82"}) {
-        EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+    // Alone, and amid runs of plain text long enough to be looked at eight bytes at a time,
+    // the form standing across such an eight.
+    for (const std::string pad : {"", "1234567", "0123456789abc"}) {
+        for (const char* good : {"", "abc", "\xC3\xA9", "\xE2\x82\xAC", "\xF4\x8F\xBF\xBF"}) {
+            EXPECT_TRUE(is_valid_utf8(pad + good + pad)) << pad << good;
+        }
+        for (const char* bad : {"\x80", "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80",
+                                "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80", "\xE2\x82"}) {
+            EXPECT_FALSE(is_valid_utf8(pad + bad + pad)) << pad << bad;
+        }
     }
 }
 

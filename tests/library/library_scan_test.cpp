@@ -14,6 +14,7 @@
 #include "tests/support/temp_dir.h"
 #include "trainer/library/library_db.h"
 #include "trainer/library/library_scan.h"
+#include "trainer/library/library_walk.h"
 
 namespace tarvelo::library {
 namespace {
@@ -207,6 +208,57 @@ TEST_F(LibraryScan, SortsByAnyColumnAndRefusesOtherNames) {
     EXPECT_EQ(sorted[0].key, "short.mid");
     EXPECT_THROW(db.rows("length; DROP TABLE songs"), std::invalid_argument);
     EXPECT_EQ(db.rows().size(), 2u);
+}
+
+// Folders listed side by side give the walk of one thread: the same entries in the same order,
+// links, folders too deep and songs beside audio included.
+TEST(LibraryWalk, ListingOnManyThreadsFindsWhatOneThreadFinds) {
+    TempDir dir;
+    const fs::path songs = dir.path() / "songs";
+    for (int pack = 0; pack < 3; ++pack) {
+        for (int song = 0; song < 7; ++song) {
+            const fs::path folder =
+                songs / ("Pack " + std::to_string(pack)) / ("Song " + std::to_string(song));
+            write_chart_song(folder, song % 2 == 0 ? "[song]\nname = N\n" : "");
+            if (song == 3) {
+                write_text(folder / "song.ogg", "");
+            }
+        }
+        for (int file = 0; file < 9; ++file) {
+            write_midi_song(songs / ("Pack " + std::to_string(pack)) /
+                            ("groove " + std::to_string(file) + ".mid"));
+        }
+        write_text(songs / ("Pack " + std::to_string(pack)) / "groove 4.ogg", "");
+    }
+    fs::path deep = songs / "Deep";
+    for (int level = 0; level <= MAX_DEPTH; ++level) {
+        deep /= "level";
+    }
+    write_chart_song(deep / "Song");
+    fs::create_directory_symlink("..", songs / "Pack 1" / "loop");
+    fs::create_directory_symlink(songs / "Pack 2", songs / "Pack 0" / "again");
+    write_midi_song(dir.path() / "elsewhere" / "far.mid");
+    fs::create_directory_symlink(dir.path() / "elsewhere", songs / "Pack 0" / "linked");
+
+    auto walked = [&](unsigned threads) {
+        std::vector<std::string> seen;
+        std::vector<std::string> called;
+        for (const FoundSong& f :
+             walk_song_folder(songs, [&](const FoundSong& f) { called.push_back(f.key); },
+                              threads)) {
+            seen.push_back(f.key + " | " + f.kind + " | " + std::to_string(f.stamp.size) + " " +
+                           std::to_string(f.stamp.mtime) + " | " + (f.audio ? "audio" : "") +
+                           " | " + f.reason + " | " + f.chart.generic_string() + " | " +
+                           (f.song_ini ? f.song_ini->generic_string() : ""));
+        }
+        EXPECT_EQ(called.size(), seen.size());
+        return seen;
+    };
+    const std::vector<std::string> one = walked(1);
+    ASSERT_GT(one.size(), 3u * (7 + 9));
+    for (const unsigned threads : {2u, 5u, 16u}) {
+        EXPECT_EQ(walked(threads), one) << threads << " threads";
+    }
 }
 
 } // namespace

@@ -111,6 +111,15 @@ class MidiChart {
 
     // delta x tempo / (tpb x 1,000,000): the product formed exactly first.
     static double _ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb);
+
+    // The chart time from_midi_file reaches at the last of `ticks`, for a file of that division
+    // whose events stand at exactly those ticks (ascending, each once) and whose tempo map is
+    // `tempo_map` (ascending): the time summed tick after tick as the walk of the file sums it,
+    // so that the figure is the same to the last bit. A tempo at a tick missing from `ticks`
+    // is not seen.
+    static double _time_at_last(const midi::Division& division,
+                                std::span<const std::pair<std::int64_t, midi::Message>> tempo_map,
+                                std::span<const std::int64_t> ticks);
 };
 
 // Whether a message is a note of the chart's events: a note-on with a velocity whose folded note

@@ -309,4 +309,26 @@ double MidiChart::_ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std:
     return static_cast<double>(delta) * static_cast<double>(tempo) / divisor;
 }
 
+double MidiChart::_time_at_last(
+    const midi::Division& division,
+    std::span<const std::pair<std::int64_t, midi::Message>> tempo_map,
+    std::span<const std::int64_t> ticks) {
+    const Timing timing = timing_of(division);
+    std::int64_t tempo = timing.fixed_tempo.value_or(DEFAULT_TEMPO);
+    double time = 0.0;
+    std::int64_t last = 0;
+    std::size_t next_tempo = 0;
+    for (const std::int64_t tick : ticks) {
+        time += _ticks_to_seconds(tick - last, tempo, timing.tpb);
+        last = tick;
+        for (; next_tempo < tempo_map.size() && tempo_map[next_tempo].first <= tick; ++next_tempo) {
+            const midi::Message& msg = tempo_map[next_tempo].second;
+            if (msg.is_meta() && msg.meta_type() == midi::META_SET_TEMPO && !timing.fixed_tempo) {
+                tempo = msg.tempo();
+            }
+        }
+    }
+    return time;
+}
+
 } // namespace tarvelo

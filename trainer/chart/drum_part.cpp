@@ -7,7 +7,9 @@
 #include <limits>
 #include <optional>
 #include <queue>
+#include <ranges>
 #include <tuple>
+#include <utility>
 
 #include "common/midi/gm_drums.h"
 #include "common/text.h"
@@ -353,6 +355,96 @@ MidiChart chart_from_drum_part(DrumPart part) {
     MidiChart done = chart.finish();
     done.paired_lanes = part.layout == DrumLayout::four_lane;
     return done;
+}
+
+DrumPartCounts count_drum_part(DrumPart part) {
+    std::stable_sort(part.tempo_map.begin(), part.tempo_map.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    DrumPartCounts counts;
+    // The ticks the chart's events stand at: the tempo map, the note-ons, the note-offs (a 32nd
+    // note later, or where the same note comes again if that is sooner) and the end.
+    std::vector<std::int64_t> ons;
+    std::vector<std::int64_t> offs;
+    ons.reserve(part.hits.size());
+    offs.reserve(part.hits.size());
+    std::int64_t end = part.end_tick;
+    if (!part.tempo_map.empty()) {
+        end = std::max(end, part.tempo_map.back().first);
+    }
+    const std::int64_t gate = gate_ticks(part.division);
+    std::array<std::int64_t, 128> last_on{};
+    last_on.fill(-1);
+    auto end_note = [&](int note, std::int64_t at) {
+        std::int64_t& on = last_on[static_cast<std::size_t>(note)];
+        if (on >= 0) {
+            const std::int64_t off = std::min(on + gate, at);
+            offs.push_back(off);
+            end = std::max(end, off);
+        }
+        on = at;
+    };
+    // The lane of every note, looked up once.
+    static constexpr auto LANES = [] {
+        std::array<int, 128> lanes{};
+        for (int note = 0; note < 128; ++note) {
+            lanes[static_cast<std::size_t>(note)] = lane_of(fold_note(note));
+        }
+        return lanes;
+    }();
+    for (NotesOf notes(part.hits, part.layout); const auto* tick = notes.next_tick();) {
+        ons.push_back(tick->front().tick);
+        for (const Note& n : *tick) {
+            const int lane = LANES[static_cast<std::size_t>(n.note)];
+            if (lane >= 0 && n.velocity > 0) {
+                ++counts.lane_notes[static_cast<std::size_t>(lane)];
+                ++counts.notes;
+            }
+            end_note(n.note, n.tick);
+        }
+    }
+    // The last note of each note ends a 32nd later: those few come by note, not by time.
+    const auto last_offs = static_cast<std::ptrdiff_t>(offs.size());
+    for (int note = 0; note < 128; ++note) {
+        end_note(note, std::numeric_limits<std::int64_t>::max());
+    }
+    // The note-ons come in time order, the note-offs nearly so, the tempo map is sorted.
+    if (std::is_sorted(offs.begin(), offs.begin() + last_offs)) {
+        std::sort(offs.begin() + last_offs, offs.end());
+        std::inplace_merge(offs.begin(), offs.begin() + last_offs, offs.end());
+    } else {
+        std::sort(offs.begin(), offs.end());
+    }
+    std::vector<std::int64_t> notes;
+    notes.reserve(ons.size() + offs.size());
+    std::merge(ons.begin(), ons.end(), offs.begin(), offs.end(), std::back_inserter(notes));
+    std::vector<std::int64_t> ticks;
+    ticks.reserve(notes.size() + part.tempo_map.size() + 1);
+    auto tempo_tick = [](const auto& t) { return t.first; };
+    auto tempos = part.tempo_map | std::views::transform(tempo_tick);
+    std::merge(notes.begin(), notes.end(), tempos.begin(), tempos.end(),
+               std::back_inserter(ticks));
+    ticks.push_back(end); // the latest of them all
+    ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+    // A gap longer than one delta time holds the empty events that bridge it.
+    std::int64_t last = 0;
+    const bool bridged = std::any_of(ticks.begin(), ticks.end(), [&](std::int64_t tick) {
+        return tick - std::exchange(last, tick) > MAX_DELTA;
+    });
+    if (bridged) {
+        std::vector<std::int64_t> walked;
+        last = 0;
+        for (const std::int64_t tick : ticks) {
+            while (tick - last > MAX_DELTA) {
+                last += MAX_DELTA;
+                walked.push_back(last);
+            }
+            walked.push_back(tick);
+            last = tick;
+        }
+        ticks = std::move(walked);
+    }
+    counts.length = MidiChart::_time_at_last(part.division, part.tempo_map, ticks);
+    return counts;
 }
 
 } // namespace tarvelo

@@ -12,6 +12,7 @@
 #include "common/midi/message.h"
 #include "common/midi/smf.h"
 #include "trainer/chart/chart.h"
+#include "trainer/chart/vocabulary.h"
 
 namespace tarvelo {
 
@@ -139,5 +140,15 @@ int gm_note_of(const ChartHit& hit, DrumLayout layout);
 // are one note, the loudest. The chart ends at end_tick or at its last note-off, whichever is
 // later. A four-lane part gives a chart with paired lanes.
 MidiChart chart_from_drum_part(DrumPart part);
+
+// What the chart of a drum part holds, counted without making it: its lane notes per lane (in
+// the order of LANE_ORDER) and in all, and its length. The figures are those of
+// chart_from_drum_part's chart to the last bit.
+struct DrumPartCounts {
+    std::array<int, LANE_ORDER.size()> lane_notes{};
+    int notes = 0;
+    double length = 0.0; // seconds
+};
+DrumPartCounts count_drum_part(DrumPart part);
 
 } // namespace tarvelo

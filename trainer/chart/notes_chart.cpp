@@ -67,6 +67,19 @@ std::string shown(std::string_view text) {
 }
 
 std::optional<std::int64_t> whole(std::string_view text) {
+    // Most numbers of a chart are a few plain digits: read at once, the rest as the library
+    // reads them.
+    constexpr std::size_t FAST_DIGITS = 18; // below the 19 that can overflow
+    if (!text.empty() && text.size() <= FAST_DIGITS) {
+        std::int64_t fast = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            fast = fast * 10 + (text[i] - '0');
+        }
+        if (i == text.size()) {
+            return fast;
+        }
+    }
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
@@ -355,8 +368,10 @@ TextChart ChartReader::finish() {
     part.layout = choose_layout(options_, cymbal_markers_, fifth_lane_);
     const bool pro = part.layout == DrumLayout::pro;
 
-    std::stable_sort(notes_.begin(), notes_.end(),
-                     [](const DrumNote& a, const DrumNote& b) { return a.tick < b.tick; });
+    const auto by_tick = [](const DrumNote& a, const DrumNote& b) { return a.tick < b.tick; };
+    if (!std::is_sorted(notes_.begin(), notes_.end(), by_tick)) {
+        std::stable_sort(notes_.begin(), notes_.end(), by_tick);
+    }
     part.hits.reserve(notes_.size());
     for (std::size_t first = 0; first < notes_.size();) {
         std::size_t last = first;

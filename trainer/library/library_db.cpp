@@ -200,6 +200,9 @@ void LibraryDb::open() {
                 path_, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
                 BUSY_TIMEOUT_MS);
             db_->exec("PRAGMA journal_mode = WAL");
+            // A commit is not flushed to the disk at once: the index can be built again from
+            // the song folder, and a write-ahead log stays whole through a killed process.
+            db_->exec("PRAGMA synchronous = NORMAL");
             check(*db_);
             return;
         } catch (const history::DamagedFile& e) {
@@ -242,22 +245,59 @@ std::map<std::string, StoredStamp> LibraryDb::stamps() {
     return out;
 }
 
-void LibraryDb::apply(const std::vector<SongRecord>& rows, const std::vector<AudioMarks>& marks,
-                      const std::vector<std::string>& removed) {
-    try {
-        SQLite::Transaction tx(*db_, SQLite::TransactionBehavior::IMMEDIATE);
+struct LibraryDb::Write::Open {
+    explicit Open(SQLite::Database& db)
+        : tx(db, SQLite::TransactionBehavior::IMMEDIATE), put(db, insert_sql()) {}
+
+    static std::string insert_sql() {
         std::string places;
         for (std::size_t i = 0; i < SONG_COLUMNS.size(); ++i) {
             places += i == 0 ? "?" : ", ?";
         }
-        SQLite::Statement put(*db_, "INSERT OR REPLACE INTO songs (" + column_list() +
-                                        ") VALUES (" + places + ")");
-        for (const SongRecord& r : rows) {
-            bind_record(put, r);
-            put.exec();
-            put.reset();
-        }
-        SQLite::Statement mark(*db_, "UPDATE songs SET audio = ?, stems = ? WHERE key = ?");
+        return "INSERT OR REPLACE INTO songs (" + column_list() + ") VALUES (" + places + ")";
+    }
+
+    SQLite::Transaction tx;
+    SQLite::Statement put;
+};
+
+namespace {
+
+[[noreturn]] void write_failed(const std::filesystem::path& path, const SQLite::Exception& e) {
+    throw LibraryError("the song index " + path_to_utf8(path) + " cannot be written: " + e.what());
+}
+
+} // namespace
+
+LibraryDb::Write::Write(LibraryDb& db) : db_(db) {
+    try {
+        open_ = std::make_unique<Open>(*db.db_);
+    } catch (const SQLite::Exception& e) {
+        write_failed(db_.path_, e);
+    }
+}
+
+LibraryDb::Write::~Write() = default;
+
+std::unique_ptr<LibraryDb::Write> LibraryDb::begin_write() {
+    return std::unique_ptr<Write>(new Write(*this));
+}
+
+void LibraryDb::Write::put(const SongRecord& row) {
+    try {
+        bind_record(open_->put, row);
+        open_->put.exec();
+        open_->put.reset();
+    } catch (const SQLite::Exception& e) {
+        write_failed(db_.path_, e);
+    }
+}
+
+void LibraryDb::Write::finish(const std::vector<AudioMarks>& marks,
+                              const std::vector<std::string>& removed) {
+    try {
+        SQLite::Database& db = *db_.db_;
+        SQLite::Statement mark(db, "UPDATE songs SET audio = ?, stems = ? WHERE key = ?");
         for (const AudioMarks& m : marks) {
             mark.bind(1, m.audio ? 1 : 0);
             mark.bind(2, m.stems ? 1 : 0);
@@ -265,17 +305,25 @@ void LibraryDb::apply(const std::vector<SongRecord>& rows, const std::vector<Aud
             mark.exec();
             mark.reset();
         }
-        SQLite::Statement drop(*db_, "DELETE FROM songs WHERE key = ?");
+        SQLite::Statement drop(db, "DELETE FROM songs WHERE key = ?");
         for (const std::string& key : removed) {
             drop.bind(1, key);
             drop.exec();
             drop.reset();
         }
-        tx.commit();
+        open_->tx.commit();
     } catch (const SQLite::Exception& e) {
-        throw LibraryError("the song index " + path_to_utf8(path_) + " cannot be written: " +
-                           e.what());
+        write_failed(db_.path_, e);
     }
+}
+
+void LibraryDb::apply(const std::vector<SongRecord>& rows, const std::vector<AudioMarks>& marks,
+                      const std::vector<std::string>& removed) {
+    const std::unique_ptr<Write> write = begin_write();
+    for (const SongRecord& r : rows) {
+        write->put(r);
+    }
+    write->finish(marks, removed);
 }
 
 std::vector<SongRecord> LibraryDb::rows(const std::string& order_by) {

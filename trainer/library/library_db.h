@@ -72,6 +72,26 @@ class LibraryDb {
     void apply(const std::vector<SongRecord>& rows, const std::vector<AudioMarks>& marks,
                const std::vector<std::string>& removed);
 
+    // The same written a row at a time, so that writing goes on while songs are read: one
+    // transaction from begin_write to finish, which commits; a Write let go unfinished leaves
+    // the index as it was. Used on one thread at a time, and the index not used meanwhile.
+    class Write {
+      public:
+        ~Write();
+        Write(const Write&) = delete;
+        Write& operator=(const Write&) = delete;
+        void put(const SongRecord& row);
+        void finish(const std::vector<AudioMarks>& marks, const std::vector<std::string>& removed);
+
+      private:
+        friend class LibraryDb;
+        explicit Write(LibraryDb& db);
+        struct Open;
+        LibraryDb& db_;
+        std::unique_ptr<Open> open_;
+    };
+    std::unique_ptr<Write> begin_write();
+
     // Every row, ordered by the column (one of SONG_COLUMNS), then by key. Throws
     // std::invalid_argument for any other column name.
     std::vector<SongRecord> rows(const std::string& order_by = "key");

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <chrono>
 #include <set>
@@ -25,6 +27,9 @@ std::int64_t unix_now() {
 // Unwinds the walk of a refresh asked to stop.
 struct Stopped {};
 
+// The rows read that wake the writing: one wake a row would cost more than the row.
+constexpr std::size_t WRITE_BATCH = 64;
+
 } // namespace
 
 LibraryScanner::LibraryScanner(unsigned threads)
@@ -34,29 +39,74 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
     const std::map<std::string, StoredStamp> stored = db.stamps();
     done_ = 0;
     total_ = 0;
+    const std::int64_t now = unix_now();
+    auto date_added = [&](const std::string& key) {
+        const auto it = stored.find(key);
+        return it != stored.end() ? it->second.date_added : now;
+    };
+    // Begun with the first row to write: a refresh that finds nothing changed holds the index
+    // for writing only at its end.
+    std::unique_ptr<LibraryDb::Write> write;
 
     // The walk hands each song to be read to a fixed pool of workers as soon as it finds it:
-    // reading goes on while the folders are listed.
+    // reading goes on while the folders are listed, and writing while songs are read.
     std::mutex m;
     std::condition_variable wake;
+    std::condition_variable written;
     std::deque<FoundSong> queue;
     bool walked = false;
-    std::vector<SongRecord> read;
+    std::vector<SongRecord> read; // read, not yet written
+    unsigned working = threads_;
     auto work = [&] {
         std::unique_lock lock(m);
         for (;;) {
             wake.wait(lock, [&] { return !queue.empty() || walked; });
             if (queue.empty() || stop_) {
-                return;
+                break;
             }
             const FoundSong song = std::move(queue.front());
             queue.pop_front();
             lock.unlock();
             SongRecord r = read_song(song);
+            r.date_added = date_added(r.key);
             ++reads_;
             ++done_;
             lock.lock();
             read.push_back(std::move(r));
+            if (read.size() == WRITE_BATCH) {
+                written.notify_one();
+            }
+        }
+        --working;
+        written.notify_one();
+    };
+    std::size_t read_count = 0;
+    std::size_t added = 0;
+    std::exception_ptr write_error;
+    auto write_read = [&] {
+        std::unique_lock lock(m);
+        for (;;) {
+            written.wait(lock, [&] { return read.size() >= WRITE_BATCH || working == 0; });
+            if (read.empty()) {
+                return;
+            }
+            const std::vector<SongRecord> rows = std::move(read);
+            read.clear();
+            lock.unlock();
+            try {
+                if (!write) {
+                    write = db.begin_write();
+                }
+                for (const SongRecord& r : rows) {
+                    write->put(r);
+                    ++read_count;
+                    added += stored.count(r.key) == 0 ? 1 : 0;
+                }
+            } catch (...) {
+                write_error = std::current_exception();
+                return; // what is read from now on is let go with the write
+            }
+            lock.lock();
         }
     };
     auto end_walk = [&] {
@@ -68,6 +118,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
     };
     std::vector<FoundSong> found;
     {
+        std::jthread writer(write_read);
         std::vector<std::jthread> pool;
         for (unsigned t = 0; t < threads_; ++t) {
             pool.emplace_back(work);
@@ -89,7 +140,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
                     ++total_;
                     wake.notify_one();
                 }
-            });
+            }, threads_);
         } catch (const Stopped&) {
             end_walk();
         } catch (...) {
@@ -102,46 +153,30 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         }
         end_walk();
     }
+    if (write_error) {
+        std::rethrow_exception(write_error);
+    }
+    if (!write) {
+        write = db.begin_write();
+    }
     if (stop_) {
         // What was read is kept; nothing is taken as removed from a walk that did not end.
-        const std::int64_t now = unix_now();
-        for (SongRecord& r : read) {
-            const auto it = stored.find(r.key);
-            r.date_added = it != stored.end() ? it->second.date_added : now;
-        }
-        std::size_t added = 0;
-        for (SongRecord& r : read) {
-            added += stored.count(r.key) == 0 ? 1 : 0;
-        }
-        db.apply(read, {}, {});
-        return {stored.size() + added, read.size(), 0};
+        write->finish({}, {});
+        return {stored.size() + added, read_count, 0};
     }
 
-    std::vector<SongRecord> rows;
     std::vector<AudioMarks> marks;
     std::set<std::string> seen;
     for (const FoundSong& f : found) {
         seen.insert(f.key);
         const auto it = stored.find(f.key);
         if (f.kind == KIND_FOLDER) {
-            rows.push_back(read_song(f)); // nothing to read: only its reason
+            SongRecord r = read_song(f); // nothing to read: only its reason
+            r.date_added = date_added(r.key);
+            write->put(r);
         } else if (it != stored.end() && it->second.stamp == f.stamp &&
                    (it->second.audio != f.audio || it->second.stems != f.stems)) {
             marks.push_back({f.key, f.audio, f.stems});
-        }
-    }
-    const std::size_t read_count = read.size();
-
-    const std::int64_t now = unix_now();
-    for (SongRecord& r : read) {
-        const auto it = stored.find(r.key);
-        r.date_added = it != stored.end() ? it->second.date_added : now;
-        rows.push_back(std::move(r));
-    }
-    for (SongRecord& r : rows) {
-        if (r.kind == KIND_FOLDER) {
-            const auto it = stored.find(r.key);
-            r.date_added = it != stored.end() ? it->second.date_added : now;
         }
     }
     std::vector<std::string> removed;
@@ -150,7 +185,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
             removed.push_back(key);
         }
     }
-    db.apply(rows, marks, removed);
+    write->finish(marks, removed);
     return {found.size(), read_count, removed.size()};
 }
 

@@ -17,7 +17,8 @@ struct ScanReport {
 
 // Brings the index up to date with the song folder: walks it, reads on worker threads only the
 // songs that are new or whose size or modification time changed, and writes the result in one
-// transaction. The walk and the writing run on the calling thread; a caller that must stay
+// transaction. The walk runs on the calling thread (its folders listed on the workers too),
+// the songs read are written on a thread of their own as they come; a caller that must stay
 // responsive calls refresh from a thread of its own and reads progress() from any thread.
 class LibraryScanner {
   public:

@@ -40,8 +40,10 @@ struct FoundSong {
 // song's content. A song folder that cannot be listed throws std::filesystem::filesystem_error.
 // on_found, where given, is called with each entry as soon as it is found (on the calling
 // thread, in the order of the result), so that reading can start while the walk goes on.
+// threads: how many threads list the subfolders of a folder side by side (the calling one
+// among them); the result is the same for any number.
 std::vector<FoundSong> walk_song_folder(
     const std::filesystem::path& folder,
-    const std::function<void(const FoundSong&)>& on_found = {});
+    const std::function<void(const FoundSong&)>& on_found = {}, unsigned threads = 1);
 
 } // namespace tarvelo::library

@@ -67,6 +67,14 @@ double bpm_of(const midi::Message& m) {
     return us == 0 ? 0.0 : 60'000'000.0 / us;
 }
 
+void take_lanes(SongRecord& r, const std::array<int, std::size(LANE_ORDER)>& per_lane) {
+    for (std::size_t lane = 0; lane < per_lane.size(); ++lane) {
+        if (per_lane[lane] > 0) {
+            r.lane_notes[std::string(note_label(LANE_ORDER[lane]))] += per_lane[lane];
+        }
+    }
+}
+
 void take_notes(SongRecord& r, const MidiChart& chart) {
     r.length = chart.length;
     r.notes = static_cast<int>(chart.events.size());
@@ -75,11 +83,7 @@ void take_notes(SongRecord& r, const MidiChart& chart) {
     for (const NoteEvent& e : chart.events) {
         ++per_lane[static_cast<std::size_t>(e.lane)];
     }
-    for (std::size_t lane = 0; lane < per_lane.size(); ++lane) {
-        if (per_lane[lane] > 0) {
-            r.lane_notes[std::string(note_label(LANE_ORDER[lane]))] += per_lane[lane];
-        }
-    }
+    take_lanes(r, per_lane);
 }
 
 std::string layout_name(DrumLayout layout) {
@@ -192,7 +196,11 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
         }
     }
     take_tempos(r, bpms);
-    take_notes(r, chart_from_drum_part(std::move(*part)));
+    // Counted from the part itself: the chart it would make is not needed for the row.
+    const DrumPartCounts counts = count_drum_part(std::move(*part));
+    r.length = counts.length;
+    r.notes = counts.notes;
+    take_lanes(r, counts.lane_notes);
 }
 
 void read_midi_file(SongRecord& r, const FoundSong& found) {
