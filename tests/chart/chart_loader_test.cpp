@@ -188,6 +188,23 @@ TEST(ChartLoader, OnlyLaneNotesBecomeNoteEventsButEveryChannelMessageIsKept) {
     EXPECT_THAT(c.track_info[2].channels, IsEmpty()); // program change and melody only
 }
 
+// A long track is held in many chunks while the file is read; tempo changes of another track
+// fall between them. The chart is the one of the parsed file.
+TEST(ChartLoader, ALongTrackReadsAsTheParsedFile) {
+    SongBuilder song(480, 2);
+    song.at(0, Message::track_name("Drums"), 1);
+    for (std::uint32_t i = 0; i < 100'000; ++i) {
+        song.note(i * 3, i % 2 == 0 ? 38 : 36, 9, 1, 1 + static_cast<int>(i % 127));
+        song.at(i * 3 + 2, Message::note_on(9, i % 2 == 0 ? 38 : 36, 0), 1);
+    }
+    for (std::uint32_t tick = 0; tick < 300'000; tick += 7'001) {
+        song.at(tick, Message::set_tempo(400'000 + tick % 200'000), 0);
+    }
+    const MidiChart c = song.load();
+    ASSERT_EQ(c.events.size(), 100'000u);
+    testing::expect_same_chart(c, MidiChart::from_midi_file(song.file()));
+}
+
 TEST(ChartLoader, TracksWithoutMessagesStillGetNamesAndInfo) {
     midi::MidiFile file;
     file.tracks.resize(3);

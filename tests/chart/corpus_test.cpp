@@ -9,6 +9,7 @@
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"
+#include "tests/chart/song_builder.h"
 #include "trainer/chart/chart.h"
 
 namespace tarvelo {
@@ -48,32 +49,6 @@ bool ascending(const std::vector<double>& v) {
     return std::is_sorted(v.begin(), v.end());
 }
 
-// The chart read straight from the file is the chart of the parsed file, to the bit.
-void expect_same_chart(const MidiChart& a, const MidiChart& b) {
-    ASSERT_EQ(a.events.size(), b.events.size());
-    for (std::size_t i = 0; i < a.events.size(); ++i) {
-        const NoteEvent& x = a.events[i];
-        const NoteEvent& y = b.events[i];
-        ASSERT_TRUE(x.t == y.t && x.note == y.note && x.lane == y.lane &&
-                    x.channel == y.channel && x.track == y.track && x.velocity == y.velocity)
-            << "note " << i;
-    }
-    ASSERT_EQ(a.full_events.size(), b.full_events.size());
-    for (std::size_t i = 0; i < a.full_events.size(); ++i) {
-        const TimedMessage& x = a.full_events[i];
-        const TimedMessage& y = b.full_events[i];
-        ASSERT_TRUE(x.t == y.t && x.msg == y.msg && x.track == y.track) << "message " << i;
-    }
-    EXPECT_EQ(a.length, b.length);
-    EXPECT_EQ(a.beats, b.beats);
-    EXPECT_EQ(a.bars, b.bars);
-    EXPECT_EQ(a.time_sig, b.time_sig);
-    EXPECT_EQ(a.track_names, b.track_names);
-    EXPECT_EQ(a.channels_used, b.channels_used);
-    EXPECT_EQ(a.drum_channel_tracks, b.drum_channel_tracks);
-    EXPECT_EQ(a.tpb, b.tpb);
-}
-
 // Every real-world file of the corpus loads and agrees with the independent reference where
 // its figures are reliable; every file in bad/ fails with a text for the user.
 TEST(Corpus, EveryFileLoadsOrFailsClearly) {
@@ -97,7 +72,7 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
             continue;
         }
         ++loaded;
-        expect_same_chart(chart, MidiChart::from_midi_file(file));
+        testing::expect_same_chart(chart, MidiChart::from_midi_file(file));
         EXPECT_EQ(chart.track_names.size(), file.tracks.size());
         EXPECT_TRUE(std::is_sorted(chart.events.begin(), chart.events.end(),
                                    [](const auto& a, const auto& b) { return a.t < b.t; }));

@@ -266,10 +266,38 @@ class ParsedTracks {
     std::vector<std::size_t> cursor_;
 };
 
-// The tracks of a file being read, held for the merge in eight bytes a channel message (its
-// delta time and its compact form, which keeps every field of a channel message); the few other
-// messages are kept whole aside. The merge frees what it has taken as it goes, so that the
-// held tracks shrink while the chart grows.
+// A queue filled first and then emptied from the front, in chunks that grow to CHUNK items and
+// are freed each as soon as it is emptied: large chunks are mapped memory of their own, so the
+// memory of what was taken goes back to the system while the rest is still held.
+template <class T> class ChunkedQueue {
+  public:
+    static constexpr std::size_t CHUNK = 65'536;
+
+    bool empty() const { return chunks_.empty(); }
+    const T& front() const { return chunks_.front()[front_]; }
+    void push_back(const T& item) {
+        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+            const std::size_t last = chunks_.empty() ? 0 : chunks_.back().capacity();
+            chunks_.emplace_back().reserve(std::clamp<std::size_t>(last * 2, 256, CHUNK));
+        }
+        chunks_.back().push_back(item);
+    }
+    void pop_front() {
+        if (++front_ == chunks_.front().size()) {
+            chunks_.pop_front();
+            front_ = 0;
+        }
+    }
+
+  private:
+    std::deque<std::vector<T>> chunks_;
+    std::size_t front_ = 0; // in the first chunk
+};
+
+// The tracks of a file being read, held for the merge in eight bytes a message (its delta time
+// and its compact form, which keeps every field of a channel message); the few other messages
+// are kept whole aside. The merge frees what it has taken as it goes, so that the held tracks
+// shrink while the chart grows.
 class HeldTracks {
   public:
     void add(std::size_t track, const midi::Message& msg) {
@@ -312,7 +340,7 @@ class HeldTracks {
         midi::CompactMessage msg;
     };
     struct Track {
-        std::deque<Item> items;
+        ChunkedQueue<Item> items;
         std::deque<midi::Message> others;
     };
     std::vector<Track> tracks_;
