@@ -307,7 +307,7 @@ TEST(Transport, StartAfterStopJudgesTheReplayAfreshWhileTheCountersRunOn) {
     h.hit(SNARE, 1011.03); // the note at 1.0 once more
     EXPECT_EQ(app.fields().status_var.get(), "Perfect Snare dt=+30 ms");
     EXPECT_EQ(app.song().chart->events[0].result, "Perfect");
-    EXPECT_DOUBLE_EQ(app.song().chart->events[0].user_dt, 1011.03 - 1011.0);
+    EXPECT_NEAR(app.song().chart->events[0].user_dt, 1011.03 - 1011.0, StrokeError::STEP);
     EXPECT_EQ(app.counters().combo, 2);
     EXPECT_EQ(app.counters().hits, 2);
     EXPECT_EQ(app.counters().score, 301 + 303);

@@ -3,11 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <unistd.h>
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"
 #include "tests/chart/song_builder.h"
+#include "trainer/chart/vocabulary.h"
 
 namespace tarvelo {
 namespace {
@@ -186,6 +188,23 @@ TEST(ChartLoader, OnlyLaneNotesBecomeNoteEventsButEveryChannelMessageIsKept) {
     EXPECT_THAT(c.track_info[2].channels, IsEmpty()); // program change and melody only
 }
 
+// A long track is held in many chunks while the file is read; tempo changes of another track
+// fall between them. The chart is the one of the parsed file.
+TEST(ChartLoader, ALongTrackReadsAsTheParsedFile) {
+    SongBuilder song(480, 2);
+    song.at(0, Message::track_name("Drums"), 1);
+    for (std::uint32_t i = 0; i < 100'000; ++i) {
+        song.note(i * 3, i % 2 == 0 ? 38 : 36, 9, 1, 1 + static_cast<int>(i % 127));
+        song.at(i * 3 + 2, Message::note_on(9, i % 2 == 0 ? 38 : 36, 0), 1);
+    }
+    for (std::uint32_t tick = 0; tick < 300'000; tick += 7'001) {
+        song.at(tick, Message::set_tempo(400'000 + tick % 200'000), 0);
+    }
+    const MidiChart c = song.load();
+    ASSERT_EQ(c.events.size(), 100'000u);
+    testing::expect_same_chart(c, MidiChart::from_midi_file(song.file()));
+}
+
 TEST(ChartLoader, TracksWithoutMessagesStillGetNamesAndInfo) {
     midi::MidiFile file;
     file.tracks.resize(3);
@@ -307,10 +326,59 @@ TEST(NoteResult, ReadsAndComparesAsItsText) {
 }
 
 // A 60 MB notes.mid holds ten million notes and twice as many messages: a few bytes more each
-// are hundreds of megabytes. A note has room for a few more one-byte fields.
+// are hundreds of megabytes.
 TEST(ChartLoader, TheRecordsASongHoldsByTheMillionStaySmall) {
-    EXPECT_LE(sizeof(NoteEvent), 32u);
+    EXPECT_EQ(sizeof(NoteEvent), 16u);
     EXPECT_EQ(sizeof(TimedMessage), 16u);
+}
+
+// Every packed field holds the ends of its range, and each leaves its neighbours alone.
+TEST(ChartLoader, ANoteHoldsEveryFieldAtTheEndsOfItsRange) {
+    struct Case {
+        int note, velocity, channel, lane, track;
+        bool judged;
+    };
+    for (const Case& c : {Case{127, 127, 15, 11, 65535, true}, Case{0, 1, 0, -1, 0, false},
+                          Case{38, 100, 9, 0, 1, true}}) {
+        NoteEvent ev;
+        ev.t = 12.5;
+        ev.note = static_cast<std::uint8_t>(c.note);
+        ev.velocity = static_cast<std::uint16_t>(c.velocity);
+        ev.channel = static_cast<std::uint16_t>(c.channel);
+        ev.lane = static_cast<std::int16_t>(c.lane);
+        ev.track = static_cast<std::uint16_t>(c.track);
+        ev.judged = c.judged;
+        ev.result = "Great";
+        ev.user_dt = 0.15;
+        EXPECT_EQ(ev.note, c.note);
+        EXPECT_EQ(ev.velocity, c.velocity);
+        EXPECT_EQ(ev.channel, c.channel);
+        EXPECT_EQ(ev.lane, c.lane);
+        EXPECT_EQ(ev.track, c.track);
+        EXPECT_EQ(ev.judged, c.judged);
+        EXPECT_EQ(ev.result, "Great");
+        EXPECT_NEAR(ev.user_dt, 0.15, StrokeError::STEP / 2);
+        EXPECT_EQ(ev.t, 12.5);
+    }
+}
+
+// The stroke error keeps every error the judging grades to within half a step, and reads
+// anything else as the nearest it can hold.
+TEST(ChartLoader, AStrokeErrorHoldsTheJudgingWindow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double set, read, within;
+    };
+    for (const Case& c : {Case{0.0, 0.0, 0.0}, Case{0.03, 0.03, StrokeError::STEP / 2},
+                          Case{JMISS, JMISS, StrokeError::STEP / 2},
+                          Case{1e-7, 0.0, StrokeError::STEP / 2},
+                          Case{1.0, StrokeError::MAX, 0.0}, Case{-0.01, 0.0, 0.0},
+                          Case{nan, 0.0, 0.0}}) {
+        SCOPED_TRACE(c.set);
+        const StrokeError e = c.set;
+        EXPECT_NEAR(e, c.read, c.within);
+    }
+    EXPECT_GT(StrokeError::MAX, JMISS);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "common/file_io.h"
 #include "common/midi/smf.h"
+#include "tests/chart/song_builder.h"
 #include "trainer/chart/chart.h"
 
 namespace tarvelo {
@@ -71,6 +72,7 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
             continue;
         }
         ++loaded;
+        testing::expect_same_chart(chart, MidiChart::from_midi_file(file));
         EXPECT_EQ(chart.track_names.size(), file.tracks.size());
         EXPECT_TRUE(std::is_sorted(chart.events.begin(), chart.events.end(),
                                    [](const auto& a, const auto& b) { return a.t < b.t; }));
@@ -109,11 +111,18 @@ TEST(Corpus, EveryFileLoadsOrFailsClearly) {
 
     for (const auto& entry : fs::directory_iterator(dir / "bad")) {
         SCOPED_TRACE(path_to_utf8(entry.path().filename()));
+        std::string parse_error;
+        try {
+            midi::read_smf(entry.path());
+        } catch (const midi::MidiFileError& e) {
+            parse_error = e.what();
+        }
         try {
             MidiChart::load_from_file(entry.path());
             ADD_FAILURE() << "a malformed file loaded";
         } catch (const midi::MidiFileError& e) {
             EXPECT_GT(std::string(e.what()).size(), 20u);
+            EXPECT_EQ(e.what(), parse_error);
         }
     }
 }

@@ -45,7 +45,7 @@ TEST(Judge, ScoringExamplesAddTheComboBonus) {
     const NoteEvent& third = j.chart.events[2];
     EXPECT_TRUE(third.judged);
     EXPECT_EQ(third.result, "Great");
-    EXPECT_DOUBLE_EQ(third.user_dt, std::abs(3.05 - 3.0));
+    EXPECT_NEAR(third.user_dt, std::abs(3.05 - 3.0), StrokeError::STEP);
 }
 
 TEST(Judge, AGoodThatRaisesTheComboToTenGives115) {

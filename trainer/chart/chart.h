@@ -39,19 +39,45 @@ class NoteResult {
     std::uint8_t code_ = 0; // 0: empty
 };
 
-// One judgeable drum note; 24 bytes.
-struct NoteEvent {
-    double t = 0.0;              // chart time of the note-on, seconds
-    double user_dt = 0.0;        // judging state: |error| of the stroke that met it, seconds
-    std::uint16_t track = 0;     // index of the file track
-    std::uint8_t note = 0;       // folded note, always a lane note
-    std::int8_t lane = 0;        // index in LANE_ORDER
-    std::int8_t channel = 0;     // 0-15
-    std::uint8_t velocity = 100; // the note-on's velocity, 1-127: how hard the note is meant
-    // Judging state, written by the judging and cleared by the play reset.
-    bool judged = false;
-    NoteResult result;
+// The |error| of the stroke that met a note, in seconds, held in two bytes in steps of
+// STEP (2.5 µs) up to MAX (about 0.164 s, beyond the widest judging window); a larger error
+// reads as MAX. Reads and assigns as a double.
+class StrokeError {
+  public:
+    static constexpr double STEP = 1.0 / 400'000.0;
+    static constexpr double MAX = 65'535 * STEP;
+
+    StrokeError() = default;
+    StrokeError(double seconds) { *this = seconds; } // NOLINT(google-explicit-constructor)
+    StrokeError& operator=(double seconds) {
+        // Written as "not above 0" so that a value that is no number reads as 0.
+        code_ = !(seconds > 0.0) ? 0
+                : seconds >= MAX ? std::uint16_t{65'535}
+                                 : static_cast<std::uint16_t>(seconds / STEP + 0.5);
+        return *this;
+    }
+    operator double() const { return code_ * STEP; } // NOLINT(google-explicit-constructor)
+
+  private:
+    std::uint16_t code_ = 0;
 };
+
+// One judgeable drum note, in 16 bytes: a song holds millions. The small fields are bit-fields
+// of the widths their ranges need; they read and assign by name as before (a reference cannot
+// bind to one).
+struct NoteEvent {
+    double t = 0.0;          // chart time of the note-on, seconds
+    StrokeError user_dt;     // judging state: |error| of the stroke that met it, seconds
+    std::uint16_t track = 0; // index of the file track
+    NoteResult result;       // judging state
+    std::uint8_t note : 7 = 0; // folded note, always a lane note
+    // Judging state, written by the judging and cleared by the play reset.
+    bool judged : 1 = false;
+    std::uint16_t velocity : 7 = 100; // the note-on's velocity, 1-127: how hard the note is meant
+    std::uint16_t channel : 4 = 0;    // 0-15
+    std::int16_t lane : 5 = 0;        // index in LANE_ORDER
+};
+static_assert(sizeof(NoteEvent) == 16);
 
 // One channel message of the song with its chart time and its track; 16 bytes.
 struct TimedMessage {

@@ -2,6 +2,7 @@
 #include <bitset>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -142,10 +143,10 @@ class ChartBuilder {
                 NoteEvent& ev = chart_.events.emplace_back();
                 ev.t = time_;
                 ev.note = static_cast<std::uint8_t>(note);
-                ev.lane = static_cast<std::int8_t>(lane);
-                ev.channel = static_cast<std::int8_t>(msg.channel());
+                ev.lane = static_cast<std::int16_t>(lane);
+                ev.channel = static_cast<std::uint16_t>(msg.channel());
                 ev.track = static_cast<std::uint16_t>(track);
-                ev.velocity = static_cast<std::uint8_t>(msg.velocity());
+                ev.velocity = static_cast<std::uint16_t>(msg.velocity());
             }
         }
     }
@@ -165,10 +166,8 @@ class ChartBuilder {
         chart_.length = time_;
         std::vector<std::bitset<16>> lane_channels(names_.size());
         for (const NoteEvent& ev : chart_.events) {
-            if (ev.channel >= 0) {
-                lane_channels[static_cast<std::size_t>(ev.track)].set(
-                    static_cast<std::size_t>(ev.channel));
-            }
+            lane_channels[static_cast<std::size_t>(ev.track)].set(
+                static_cast<std::size_t>(ev.channel));
         }
         for (std::size_t i = 0; i < names_.size(); ++i) {
             TrackInfo info{static_cast<int>(i), chart_.track_names[i], {}};
@@ -231,25 +230,130 @@ std::pair<std::size_t, std::size_t> count_messages(const midi::MidiFile& file) {
 
 // Takes the messages of all tracks in chart order, each handed to the builder as it is taken.
 // A heap of track heads gives the same order as scanning every track for the smallest candidate.
-void merge_and_walk(const midi::MidiFile& file, ChartBuilder& builder) {
-    const auto& tracks = file.tracks;
-    std::vector<std::size_t> cursor(tracks.size(), 0);
+// `Tracks` gives, by track index: whether the track has a message left, the delta time of the
+// next one, and that message taken (walk_next hands it to the builder at the given tick).
+template <class Tracks> void merge_and_walk(Tracks& tracks, ChartBuilder& builder) {
     std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
     for (std::size_t i = 0; i < tracks.size(); ++i) {
-        if (!tracks[i].empty()) {
-            heads.push({tracks[i][0].delta(), i});
+        if (tracks.has_next(i)) {
+            heads.push({tracks.next_delta(i), i});
         }
     }
     while (!heads.empty()) {
         const Head head = heads.top();
         heads.pop();
-        const auto& track = tracks[head.track];
-        const midi::Message& msg = track[cursor[head.track]++];
-        builder.walk(head.tick, msg, static_cast<int>(head.track));
-        if (cursor[head.track] < track.size()) {
-            heads.push({head.tick + track[cursor[head.track]].delta(), head.track});
+        tracks.walk_next(head.track, head.tick, builder);
+        if (tracks.has_next(head.track)) {
+            heads.push({head.tick + tracks.next_delta(head.track), head.track});
         }
     }
+}
+
+// The tracks of a parsed file, read in place.
+class ParsedTracks {
+  public:
+    explicit ParsedTracks(const midi::MidiFile& file)
+        : tracks_(file.tracks), cursor_(file.tracks.size(), 0) {}
+    std::size_t size() const { return tracks_.size(); }
+    bool has_next(std::size_t i) const { return cursor_[i] < tracks_[i].size(); }
+    std::int64_t next_delta(std::size_t i) const { return tracks_[i][cursor_[i]].delta(); }
+    void walk_next(std::size_t i, std::int64_t tick, ChartBuilder& builder) {
+        builder.walk(tick, tracks_[i][cursor_[i]++], static_cast<int>(i));
+    }
+
+  private:
+    const std::vector<std::vector<midi::Message>>& tracks_;
+    std::vector<std::size_t> cursor_;
+};
+
+// A queue filled first and then emptied from the front, in chunks that grow to CHUNK items and
+// are freed each as soon as it is emptied: large chunks are mapped memory of their own, so the
+// memory of what was taken goes back to the system while the rest is still held.
+template <class T> class ChunkedQueue {
+  public:
+    static constexpr std::size_t CHUNK = 65'536;
+
+    bool empty() const { return chunks_.empty(); }
+    const T& front() const { return chunks_.front()[front_]; }
+    void push_back(const T& item) {
+        if (chunks_.empty() || chunks_.back().size() == chunks_.back().capacity()) {
+            const std::size_t last = chunks_.empty() ? 0 : chunks_.back().capacity();
+            chunks_.emplace_back().reserve(std::clamp<std::size_t>(last * 2, 256, CHUNK));
+        }
+        chunks_.back().push_back(item);
+    }
+    void pop_front() {
+        if (++front_ == chunks_.front().size()) {
+            chunks_.pop_front();
+            front_ = 0;
+        }
+    }
+
+  private:
+    std::deque<std::vector<T>> chunks_;
+    std::size_t front_ = 0; // in the first chunk
+};
+
+// The tracks of a file being read, held for the merge in eight bytes a message (its delta time
+// and its compact form, which keeps every field of a channel message); the few other messages
+// are kept whole aside. The merge frees what it has taken as it goes, so that the held tracks
+// shrink while the chart grows.
+class HeldTracks {
+  public:
+    void add(std::size_t track, const midi::Message& msg) {
+        if (track >= tracks_.size()) {
+            tracks_.resize(track + 1);
+        }
+        Track& held = tracks_[track];
+        held.items.push_back({msg.delta(), msg});
+        if (msg.is_channel()) {
+            ++channel_messages;
+            lane_notes += is_lane_note_on(msg) ? 1 : 0;
+        } else {
+            held.others.push_back(msg);
+        }
+    }
+    void resize(std::size_t tracks) { tracks_.resize(tracks); }
+
+    std::size_t size() const { return tracks_.size(); }
+    bool has_next(std::size_t i) const { return !tracks_[i].items.empty(); }
+    std::int64_t next_delta(std::size_t i) const { return tracks_[i].items.front().delta; }
+    void walk_next(std::size_t i, std::int64_t tick, ChartBuilder& builder) {
+        Track& held = tracks_[i];
+        const midi::CompactMessage compact = held.items.front().msg;
+        held.items.pop_front();
+        if (compact.is_channel()) {
+            builder.walk(tick, compact, static_cast<int>(i));
+        } else {
+            const midi::Message msg = std::move(held.others.front());
+            held.others.pop_front();
+            builder.walk(tick, msg, static_cast<int>(i));
+        }
+    }
+
+    std::size_t channel_messages = 0;
+    std::size_t lane_notes = 0;
+
+  private:
+    struct Item {
+        std::uint32_t delta;
+        midi::CompactMessage msg;
+    };
+    struct Track {
+        ChunkedQueue<Item> items;
+        std::deque<midi::Message> others;
+    };
+    std::vector<Track> tracks_;
+};
+
+MidiChart chart_of_held(const midi::SmfHeader& header, HeldTracks& held) {
+    held.resize(header.tracks);
+    MidiChart chart;
+    ChartBuilder builder(header.division, header.tracks, chart);
+    builder.reserve(held.channel_messages, held.lane_notes);
+    merge_and_walk(held, builder);
+    builder.finish();
+    return chart;
 }
 
 } // namespace
@@ -263,7 +367,8 @@ MidiChart MidiChart::from_midi_file(const midi::MidiFile& file) {
     ChartBuilder builder(file.division, file.tracks.size(), chart);
     const auto [channel, lane] = count_messages(file);
     builder.reserve(channel, lane);
-    merge_and_walk(file, builder);
+    ParsedTracks tracks(file);
+    merge_and_walk(tracks, builder);
     builder.finish();
     return chart;
 }
@@ -291,12 +396,25 @@ MidiChart OneTrackChart::finish() {
     return std::move(chart_);
 }
 
+// The file is not parsed into a midi::MidiFile first: its messages go straight into a compact
+// form, and the bytes are let go before the chart is built.
 MidiChart MidiChart::load_from_file(const std::filesystem::path& path) {
-    return from_midi_file(midi::read_smf(path));
+    HeldTracks held;
+    midi::SmfHeader header;
+    {
+        const std::vector<std::uint8_t> bytes = midi::read_smf_bytes(path);
+        header = midi::scan_smf(bytes, [&](std::size_t track, const midi::Message& msg) {
+            held.add(track, msg);
+        });
+    }
+    return chart_of_held(header, held);
 }
 
 MidiChart MidiChart::load_from_bytes(std::span<const std::uint8_t> bytes) {
-    return from_midi_file(midi::parse_smf(bytes));
+    HeldTracks held;
+    const midi::SmfHeader header = midi::scan_smf(
+        bytes, [&](std::size_t track, const midi::Message& msg) { held.add(track, msg); });
+    return chart_of_held(header, held);
 }
 
 double MidiChart::_ticks_to_seconds(std::int64_t delta, std::int64_t tempo, std::int64_t tpb) {
