@@ -7,7 +7,6 @@
 #include <limits>
 #include <optional>
 #include <queue>
-#include <ranges>
 #include <tuple>
 #include <utility>
 
@@ -419,8 +418,11 @@ DrumPartCounts count_drum_part(DrumPart part) {
     std::merge(ons.begin(), ons.end(), offs.begin(), offs.end(), std::back_inserter(notes));
     std::vector<std::int64_t> ticks;
     ticks.reserve(notes.size() + part.tempo_map.size() + 1);
-    auto tempo_tick = [](const auto& t) { return t.first; };
-    auto tempos = part.tempo_map | std::views::transform(tempo_tick);
+    std::vector<std::int64_t> tempos;
+    tempos.reserve(part.tempo_map.size());
+    for (const auto& [tick, message] : part.tempo_map) {
+        tempos.push_back(tick);
+    }
     std::merge(notes.begin(), notes.end(), tempos.begin(), tempos.end(),
                std::back_inserter(ticks));
     ticks.push_back(end); // the latest of them all
