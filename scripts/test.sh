@@ -29,7 +29,7 @@ cmake -S . -B "$NOAUDIO" -G Ninja \
   -DTARVELO_WERROR=ON \
   -DTARVELO_BENCH=OFF \
   -DTARVELO_AUDIO=OFF >/dev/null
-cmake --build "$NOAUDIO" --target app_core_test starter_songs_test gui_test playback_test
+cmake --build "$NOAUDIO" --target app_core_test app_score_test starter_songs_test gui_test playback_test
 noaudio_seconds=$((SECONDS - noaudio_start))
 
 export QT_QPA_PLATFORM=offscreen
