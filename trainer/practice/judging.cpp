@@ -2,10 +2,10 @@
 
 namespace tarvelo {
 
-Judgement Judging::_on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeScope& scope,
-                           int note, double ts, int velocity, const KitMap* kit) {
+void Judging::_on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeScope& scope, int note,
+                      double ts, int velocity, const KitMap* kit) {
     if (!timing.start_ts || chart == nullptr) {
-        return {};
+        return;
     }
     const Judgement judgement =
         scoreboard.judge(*chart, scope, note, timing.position(ts - stroke_correction));
@@ -24,7 +24,6 @@ Judgement Judging::_on_hit(MidiChart* chart, const PlayTiming& timing, const Jud
     if (const auto text = judgement.status_text()) {
         status_line_.set(*text);
     }
-    return judgement;
 }
 
 void Judging::reset(MidiChart* chart) {

@@ -30,8 +30,8 @@ class Judging {
     // A stroke of `note` taken at clock reading `ts`, met at the play position of its own time
     // stamp; nothing changes without a song or a play-through. The correction moves the stroke
     // alone: song, picture and offset keep their timing. A velocity (1-127, 0: none known) is
-    // read through the kit's pads. Gives the judgement (dropped without a play-through).
-    Judgement _on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeScope& scope, int note,
+    // read through the kit's pads.
+    void _on_hit(MidiChart* chart, const PlayTiming& timing, const JudgeScope& scope, int note,
                  double ts, int velocity = 0, const KitMap* kit = nullptr);
 
     // A fresh chart (counters to zero), another play-through of it or another pass over a
