@@ -130,6 +130,7 @@ void report(const char* who, const std::vector<TimedMessage>& song, const std::v
 
 int run(bool realtime) {
     const std::vector<TimedMessage> song = dense_song();
+    const SongMessages song_list(song);
     Receiver by_jack("Receiver Jack");
     Receiver by_scheduler("Receiver Scheduler");
     Receiver by_tick("Receiver Tick");
@@ -182,7 +183,7 @@ int run(bool realtime) {
     auto start_scheduler = [&](OutputScheduler& scheduler, OutputPort* port) {
         auto held = scheduler.hold();
         scheduler.router().restart();
-        scheduler.set_plan(OutputPlan{&song,
+        scheduler.set_plan(OutputPlan{&song_list,
                                       PlayTiming{start, 1.0, 0.0},
                                       all,
                                       {destination(audio, *port)},
@@ -202,7 +203,7 @@ int run(bool realtime) {
         const PlayTiming timing{start, 1.0, 0.0};
         const OutputDestination to[] = {destination(audio, *tick_port)};
         while (!done) {
-            router.route(song, timing.position(clock.now()), all, to);
+            router.route(song_list, timing.position(clock.now()), all, to);
             std::this_thread::sleep_for(std::chrono::milliseconds(16)); // after the tick's work
         }
     });

@@ -237,8 +237,9 @@ double play_through(Rig& rig, OutputPort& port, Recorder& recorder,
                               rig.rt.hook("output scheduler", SCHEDULER_THREAD_PRIORITY));
     recorder.start();
     const double start = clock.now() + 1.0;
+    const SongMessages list(events);
     OutputPlan plan;
-    plan.events = &events;
+    plan.events = &list;
     plan.timing = PlayTiming{start, speed, 0.0};
     plan.filters = filters;
     plan.destinations = {destination(output_role(PortRole::audio_out), port)};

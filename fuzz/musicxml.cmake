@@ -9,6 +9,7 @@ if(TARVELO_NOTATION)
     ${PROJECT_SOURCE_DIR}/common/midi/smf_writer.cpp
     ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
     ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
+    ${PROJECT_SOURCE_DIR}/trainer/chart/song_messages.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/drum_key.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/zip_archive.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/musicxml_parse.cpp

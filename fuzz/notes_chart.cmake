@@ -10,6 +10,7 @@ tarvelo_add_fuzz(notes_chart_fuzz
   ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/chart/song_messages.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/drum_part.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/notes_chart.cpp
 )

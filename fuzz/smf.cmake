@@ -7,5 +7,6 @@ tarvelo_add_fuzz(smf_fuzz
   ${PROJECT_SOURCE_DIR}/common/midi/smf_writer.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
+  ${PROJECT_SOURCE_DIR}/trainer/chart/song_messages.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/drum_tracks.cpp
 )

@@ -51,7 +51,7 @@ struct Outputs {
     FakePorts ports;
     std::unique_ptr<OutputPort> audio;
     std::unique_ptr<OutputPort> led;
-    std::vector<TimedMessage> song;
+    SongMessages song;
 };
 
 TEST(OutputScheduler, EventsBetweenTwoTicksLeaveAtTheirOwnTimes) {
@@ -153,7 +153,7 @@ class StampingPort final : public OutputPort {
 
 TEST(OutputSchedulerThread, SendsAtTheDueTimesWithoutAnyTick) {
     SteadyClock clock;
-    std::vector<TimedMessage> song;
+    SongMessages song;
     for (int i = 0; i < 20; ++i) {
         song.push_back({0.05 + i * 0.004, on(36 + i % 12), 0});
     }
@@ -181,7 +181,7 @@ TEST(OutputSchedulerThread, SendsAtTheDueTimesWithoutAnyTick) {
 
 TEST(OutputSchedulerThread, NothingFollowsTheAllNotesOffAndAFailingPortSparesTheOther) {
     SteadyClock clock;
-    std::vector<TimedMessage> song;
+    SongMessages song;
     for (int i = 0; i < 2000; ++i) {
         song.push_back({i * 0.001, on(36), 0});
     }
@@ -215,7 +215,7 @@ TEST(OutputSchedulerThread, NothingFollowsTheAllNotesOffAndAFailingPortSparesThe
 
 TEST(OutputSchedulerThread, EndsAtOnceWhileWaitingForAFarEvent) {
     SteadyClock clock;
-    std::vector<TimedMessage> song = {{3600.0, on(36), 0}};
+    SongMessages song = {{3600.0, on(36), 0}};
     StampingPort port;
     auto scheduler = std::make_unique<OutputScheduler>(clock, OutputScheduler::Mode::own_thread);
     OutputPlan plan;
@@ -244,7 +244,7 @@ TEST(OutputScheduler, EachEventAndClickGoesWithTheClockReadingItIsDueAt) {
     FakeClock clock;
     TimedPort port;
     TimedPort lights;
-    const std::vector<TimedMessage> song = {{0.1, on(36), 0}, {0.3, on(38), 0}};
+    const SongMessages song = {{0.1, on(36), 0}, {0.3, on(38), 0}};
     OutputScheduler scheduler(clock, OutputScheduler::Mode::pumped);
     OutputPlan plan;
     plan.events = &song;

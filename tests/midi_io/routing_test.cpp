@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 // The router between two open fake ports, Audio Out on "Synth" and LED Out on "Lights", over a
 // list of song events, with every track let through.
 struct Routed {
-    explicit Routed(std::vector<TimedMessage> song, bool audio = true, bool led = true)
+    explicit Routed(SongMessages song, bool audio = true, bool led = true)
         : events(std::move(song)) {
         ports.outputs = {"Synth", "Lights"};
         if (audio) {
@@ -55,7 +55,7 @@ struct Routed {
         }
         return out;
     }
-    std::vector<TimedMessage> events;
+    SongMessages events;
     FakePorts ports;
     OutputSlot audio_out{output_role(PortRole::audio_out)};
     OutputSlot led_out{output_role(PortRole::led_out)};
@@ -163,7 +163,7 @@ TEST(LedOut, FoldingOnADrumTrack) {
         {58, 49}, {22, 42}, {26, 42}, {42, 42}, {44, 42}, {46, 42}, {54, 42}, {51, 51},
         {53, 51}, {59, 51}, {57, 0},  {60, 0},  {34, 0},
     };
-    std::vector<TimedMessage> events;
+    SongMessages events;
     std::vector<int> expected;
     double t = 0.1;
     for (const auto& [file_note, led_note] : table) {
@@ -207,7 +207,7 @@ TEST(LedOut, LaneMutesOnlyWithTheOptionAndOnlyByTheFoldedNote) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.muted) + (c.option ? " on" : " off"));
-        std::vector<TimedMessage> events;
+        SongMessages events;
         double t = 0.1;
         for (int note : {46, 26, 42, 22, 54, 44, 51, 53, 59}) {
             events.push_back(at(t, on(note), 1));
@@ -274,7 +274,7 @@ TEST(Routing, NegativePositionsSendNothingAndKeepLastCur) {
 }
 
 TEST(Routing, GoingBackSendsNothingTwiceAndJumpingForwardSendsTheSpan) {
-    std::vector<TimedMessage> events;
+    SongMessages events;
     for (int i = 1; i <= 70 * 10; ++i) { // one note every 0.1 s up to 70 s
         events.push_back(at(i * 0.1 - 0.05, on(36 + i % 12), 0));
     }

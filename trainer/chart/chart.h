@@ -13,6 +13,7 @@
 
 #include "common/midi/message.h"
 #include "common/midi/smf.h"
+#include "trainer/chart/song_messages.h"
 
 namespace tarvelo {
 
@@ -79,13 +80,6 @@ struct NoteEvent {
 };
 static_assert(sizeof(NoteEvent) == 16);
 
-// One channel message of the song with its chart time and its track; 16 bytes.
-struct TimedMessage {
-    double t = 0.0;
-    midi::CompactMessage msg; // delta time 0
-    int track = 0;
-};
-
 // A stretch of chart time, from included, to excluded.
 struct TimeSpan {
     double from = 0.0;
@@ -107,7 +101,7 @@ class MidiChart {
 
     std::vector<NoteEvent> events;         // lane notes in chart order
     double length = 0.0;                   // chart time of the last message of the file
-    std::vector<TimedMessage> full_events; // every channel message in chart order
+    SongMessages full_events;              // every channel message in chart order
     std::vector<double> beats;             // ascending
     std::vector<double> bars;              // ascending
     std::pair<int, int> time_sig{4, 4};    // last time signature met

@@ -109,6 +109,7 @@ class ChartBuilder {
           bars_(chart.bars, timing_.fixed_tempo ? 0 : beat_length(timing_.tpb, 4) * 4),
           names_(tracks) {
         chart_.tpb = division.smpte ? 0 : division.ticks_per_quarter;
+        chart_.full_events.set_ticks_per_quarter(timing_.tpb);
     }
 
     // Exact sizes up front keep the peak memory of large songs down.
@@ -135,7 +136,8 @@ class ChartBuilder {
             return; // SysEx and system messages only move time and grid
         }
         channels_.set(static_cast<std::size_t>(msg.channel()));
-        chart_.full_events.push_back({time_, msg, track});
+        chart_.full_events.push_walked({time_, msg, track}, tick - last_message_tick_, tempo_);
+        last_message_tick_ = tick;
         if (msg.is_note_on() && msg.velocity() > 0) {
             const int note = fold_note(msg.note());
             const int lane = lane_of(note);
@@ -164,6 +166,7 @@ class ChartBuilder {
             }
         }
         chart_.length = time_;
+        chart_.full_events.shrink_to_fit();
         std::vector<std::bitset<16>> lane_channels(names_.size());
         for (const NoteEvent& ev : chart_.events) {
             lane_channels[static_cast<std::size_t>(ev.track)].set(
@@ -209,6 +212,7 @@ class ChartBuilder {
     Grid bars_;
     double time_ = 0.0;
     std::int64_t last_tick_ = 0;
+    std::int64_t last_message_tick_ = 0; // of the last channel message
     std::bitset<16> channels_;
     std::vector<std::optional<std::string>> names_; // per track: its first track name
 };

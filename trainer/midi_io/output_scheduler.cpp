@@ -95,7 +95,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
     if (!plan_.sends()) {
         return next_click;
     }
-    const std::vector<TimedMessage>& events = *plan_.events;
+    const SongMessages& events = *plan_.events;
     double cur = plan_.timing.position(now);
     // Woken at an event's due time, the position may come out a hair short of the event's
     // time by rounding; it is due all the same.

@@ -20,7 +20,7 @@ namespace tarvelo {
 // filters, and the usable outputs. The event thread hands over a new plan whenever one of these
 // changes; the ports and the song stay alive until a plan without them is handed over.
 struct OutputPlan {
-    const std::vector<TimedMessage>* events = nullptr; // the loaded song's; nullptr: none
+    const SongMessages* events = nullptr; // the loaded song's; nullptr: none
     PlayTiming timing;
     RouteFilters filters;
     // The usable outputs, in the order each event visits them.

@@ -120,24 +120,29 @@ void OutputRouter::restart_at(double t) {
     last_cur = std::nextafter(t, -INFINITY);
 }
 
-std::size_t OutputRouter::find_cursor(const std::vector<TimedMessage>& events) {
+SongMessages::const_iterator OutputRouter::find_cursor(const SongMessages& events) {
     // Start, the play reset and a new chart move last_cur or the list under it, so the cursor is
     // checked in O(1) and searched again when it no longer fits; the entries are in time
     // order, so the search finds what a walk would.
     const std::size_t n = events.size();
     const std::size_t i = cursor_;
-    const bool fits =
-        i <= n && (i == 0 || events[i - 1].t <= last_cur) && (i == n || events[i].t > last_cur);
-    if (!fits) {
-        cursor_ = static_cast<std::size_t>(
-            std::upper_bound(events.begin(), events.end(), last_cur,
-                             [](double t, const TimedMessage& e) { return t < e.t; }) -
-            events.begin());
+    if (i <= n) {
+        // One read and one step of the list's walk for both neighbours.
+        auto it = events.iterator_at(i == 0 ? 0 : i - 1);
+        bool fits = true;
+        if (i > 0) {
+            fits = it->t <= last_cur;
+            ++it;
+        }
+        if (fits && (i == n || it->t > last_cur)) {
+            return it;
+        }
     }
-    return cursor_;
+    cursor_ = events.upper_bound(last_cur);
+    return events.iterator_at(cursor_);
 }
 
-void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
+void OutputRouter::route(const SongMessages& events, double cur,
                          const RouteFilters& filters,
                          std::span<const OutputDestination> destinations,
                          const PlayTiming* timing) {
@@ -145,9 +150,12 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
         // Tempo lowered or offset reduced: wait until the position passes what went out.
         return;
     }
-    std::size_t i = find_cursor(events);
-    for (; i < events.size() && events[i].t <= cur; ++i) {
-        const TimedMessage& entry = events[i];
+    auto it = find_cursor(events);
+    for (; it != events.end(); ++it) {
+        const TimedMessage entry = *it;
+        if (entry.t > cur) {
+            break;
+        }
         const std::optional<double> due = timing ? timing->clock_at(entry.t) : std::nullopt;
         const bool hushed = entry.track != CLICK_TRACK && entry.msg.is_note_on() &&
                             in_spans(filters.hushed, entry.t);
@@ -164,16 +172,16 @@ void OutputRouter::route(const std::vector<TimedMessage>& events, double cur,
             }
         }
     }
-    cursor_ = i;
+    cursor_ = it.index();
     last_cur = cur;
 }
 
-std::optional<double> OutputRouter::next_event_time(const std::vector<TimedMessage>& events) {
-    const std::size_t i = find_cursor(events);
-    if (i >= events.size()) {
+std::optional<double> OutputRouter::next_event_time(const SongMessages& events) {
+    const auto it = find_cursor(events);
+    if (it == events.end()) {
         return std::nullopt;
     }
-    return events[i].t;
+    return it->t;
 }
 
 } // namespace tarvelo

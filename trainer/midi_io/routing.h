@@ -80,16 +80,16 @@ class OutputRouter {
     // Sends the events between last_cur and cur to the usable outputs and moves last_cur on; a
     // position that went back sends nothing until it passes last_cur again. With the
     // play-through's timing, each event goes with the clock reading at which it falls due.
-    void route(const std::vector<TimedMessage>& events, double cur, const RouteFilters& filters,
+    void route(const SongMessages& events, double cur, const RouteFilters& filters,
                std::span<const OutputDestination> destinations,
                const PlayTiming* timing = nullptr);
 
     // The time of the first event after last_cur: the next one due; nothing when all are past.
-    std::optional<double> next_event_time(const std::vector<TimedMessage>& events);
+    std::optional<double> next_event_time(const SongMessages& events);
 
   private:
     // Moves the cursor onto the first event after last_cur.
-    std::size_t find_cursor(const std::vector<TimedMessage>& events);
+    SongMessages::const_iterator find_cursor(const SongMessages& events);
 
     // Index of the first entry after last_cur, checked against it before each use.
     std::size_t cursor_ = 0;

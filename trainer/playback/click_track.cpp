@@ -68,12 +68,21 @@ std::vector<TimeSpan> hushed_spans(const MidiChart& chart, const CoachSettings& 
     return spans;
 }
 
-std::vector<TimedMessage> with_clicks(const std::vector<TimedMessage>& song,
-                                      const std::vector<TimedMessage>& clicks) {
-    std::vector<TimedMessage> all;
+SongMessages with_clicks(const SongMessages& song, const std::vector<TimedMessage>& clicks) {
+    SongMessages all;
+    all.set_ticks_per_quarter(song.ticks_per_quarter());
     all.reserve(song.size() + clicks.size());
-    std::merge(song.begin(), song.end(), clicks.begin(), clicks.end(), std::back_inserter(all),
-               [](const TimedMessage& a, const TimedMessage& b) { return a.t < b.t; });
+    auto click = clicks.begin();
+    for (auto it = song.begin(); it != song.end(); ++it) {
+        const double t = (*it).t;
+        for (; click != clicks.end() && click->t < t; ++click) {
+            all.push_back(*click);
+        }
+        all.push_from(it);
+    }
+    for (; click != clicks.end(); ++click) {
+        all.push_back(*click);
+    }
     return all;
 }
 

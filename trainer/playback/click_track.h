@@ -29,8 +29,7 @@ std::vector<TimeSpan> hushed_spans(const MidiChart& chart, const CoachSettings& 
                                    const GapPlan& plan);
 
 // The song's events with the clicks among them, in chart order; at equal times the song's
-// come first.
-std::vector<TimedMessage> with_clicks(const std::vector<TimedMessage>& song,
-                                      const std::vector<TimedMessage>& clicks);
+// come first. The song's messages keep their compact form.
+SongMessages with_clicks(const SongMessages& song, const std::vector<TimedMessage>& clicks);
 
 } // namespace tarvelo

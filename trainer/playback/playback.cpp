@@ -79,7 +79,7 @@ void Playback::set_coach(const CoachSettings& coach) {
 }
 
 void Playback::make_click_track(bool draw_gaps) {
-    events_with_clicks_.clear();
+    events_with_clicks_ = {};
     hushed_.clear();
     if (!song_.chart) {
         gap_plan_ = {};
@@ -274,7 +274,7 @@ RouteFilters Playback::route_filters() const {
 }
 
 OutputPlan Playback::output_plan() const {
-    const std::vector<TimedMessage>* events = nullptr;
+    const SongMessages* events = nullptr;
     if (song_.chart) {
         events = coach_.clicks() ? &events_with_clicks_ : &song_.chart->full_events;
     }

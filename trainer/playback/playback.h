@@ -151,7 +151,7 @@ class Playback {
     GapPlan gap_plan_;
     std::mt19937 gap_rng_{std::random_device{}()};
     // The song's events with the metronome's clicks among them, while the click sounds.
-    std::vector<TimedMessage> events_with_clicks_;
+    SongMessages events_with_clicks_;
     std::vector<TimeSpan> hushed_;
     bool demo_ = false;
 };
