@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "common/file_io.h"
+#include "common/midi/gm_drums.h"
 #include "trainer/chart/drum_part.h"
 #include "trainer/notation/musicxml_parts.h"
 #include "trainer/notation/musicxml_reader.h"
@@ -24,7 +25,6 @@ constexpr std::size_t MAX_SCORE_BYTES = midi::MAX_SMF_BYTES;
 constexpr std::size_t MAX_PLAYED_NOTES = 4'000'000;
 // The largest delta time a MIDI file can hold: the song must stay writable as one.
 constexpr std::int64_t MAX_SONG_TICKS = 0x0FFFFFFF;
-constexpr int DRUM_CHANNEL = 9;
 
 // The time signature a measure of this length is written in: its own where the length fits,
 // else one of the same beat value (or a finer one) that spans exactly the measure.
@@ -206,11 +206,11 @@ midi::MidiFile play_out(const Score& score) {
             continue;
         }
         std::vector<Timed>& events = tracks[track];
-        int channel = DRUM_CHANNEL;
+        int channel = gm::DRUM_CHANNEL;
         if (!p.percussion) {
-            channel = p.channel >= 0 && p.channel != DRUM_CHANNEL ? p.channel : next_channel;
+            channel = p.channel >= 0 && p.channel != gm::DRUM_CHANNEL ? p.channel : next_channel;
             next_channel = std::max(next_channel, channel + 1);
-            if (next_channel == DRUM_CHANNEL) {
+            if (next_channel == gm::DRUM_CHANNEL) {
                 ++next_channel;
             }
             next_channel %= 16;
