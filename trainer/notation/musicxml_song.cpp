@@ -120,10 +120,10 @@ midi::MidiFile play_out(const Score& score) {
     std::vector<std::int64_t> lengths(count, 0);
     std::vector<std::pair<int, int>> written(count, {4, 4});
     std::vector<Playback> marks(count);
-    std::vector<bool> marked(count, false);
     std::pair<int, int> time{4, 4};
     for (std::size_t i = 0; i < count; ++i) {
         bool timed = false;
+        bool marked = false;
         for (const Part& p : score.parts) {
             if (i >= p.measures.size()) {
                 continue;
@@ -133,9 +133,9 @@ midi::MidiFile play_out(const Score& score) {
                 time = *m.time;
                 timed = true;
             }
-            if (!marked[i]) {
+            if (!marked) {
                 marks[i] = m.play;
-                marked[i] = true;
+                marked = true;
             }
             lengths[i] = std::max(lengths[i], m.length);
         }
