@@ -220,16 +220,15 @@ class PartReader {
     void note(Measure& m, pugi::xml_node xml) {
         const bool chord = xml.child("chord");
         const bool grace = xml.child("grace");
-        const std::int64_t length = grace ? GRACE_TICKS
-                                          : clamp_duration(whole(xml.child("duration"))) * TPB /
-                                                divisions_;
+        const std::int64_t duration = clamp_duration(whole(xml.child("duration")));
+        const std::int64_t length = grace ? GRACE_TICKS : duration * TPB / divisions_;
         std::int64_t start = chord ? last_start_ : now();
         if (grace && !chord) {
             start = std::max<std::int64_t>(0, now() - GRACE_TICKS);
         }
         last_start_ = start;
         if (!chord && !grace) {
-            units_ += clamp_duration(whole(xml.child("duration")));
+            units_ += duration;
         }
         reach(m, start + length);
         if (xml.child("rest") || xml.child("cue") || !part_.sounding) {
