@@ -105,10 +105,8 @@ std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node 
     if (instrument != nullptr && instrument->unpitched >= 0 && instrument->unpitched < 128) {
         return instrument->unpitched;
     }
-    if (instrument != nullptr) {
-        if (const auto key = drum_key_of_name(instrument->name)) {
-            return key;
-        }
+    if (instrument != nullptr && instrument->named) {
+        return instrument->named;
     }
     if (!on_staff) {
         return std::nullopt;

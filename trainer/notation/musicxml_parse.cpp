@@ -49,8 +49,8 @@ Instruments instruments_of(pugi::xml_node score_part) {
     for (const pugi::xml_node inst : score_part.children("score-instrument")) {
         out.any = true;
         DrumInstrument& d = out.drums[inst.attribute("id").value()];
-        d.name = ascii_lower(trim(inst.child_value("instrument-name")) + " " +
-                             trim(inst.child_value("instrument-sound")));
+        d.named = drum_key_of_name(ascii_lower(trim(inst.child_value("instrument-name")) + " " +
+                                               trim(inst.child_value("instrument-sound"))));
     }
     for (const pugi::xml_node midi : score_part.children("midi-instrument")) {
         out.any = true;

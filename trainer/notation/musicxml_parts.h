@@ -86,8 +86,8 @@ Score parse_score(const pugi::xml_document& doc);
 // the instrument's name, else (on a percussion staff) its place in the drum key. Nothing where
 // none tells.
 struct DrumInstrument {
-    std::string name; // instrument-name and instrument-sound, lower case
-    int unpitched = -1; // midi-unpitched less one
+    std::optional<int> named; // the drum its instrument-name and instrument-sound stand for
+    int unpitched = -1;       // midi-unpitched less one
 };
 std::optional<int> drum_key_of(const DrumInstrument* instrument, pugi::xml_node note,
                                bool on_staff);
