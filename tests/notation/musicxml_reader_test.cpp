@@ -32,6 +32,17 @@ MidiChart read(const std::string& xml) {
     return notation::load_musicxml(bytes_of(xml));
 }
 
+// Reading the bytes fails with a text for the user that gives the reason.
+void expect_refused(const std::vector<std::uint8_t>& bytes, const char* reason) {
+    SCOPED_TRACE(reason);
+    try {
+        notation::load_musicxml(bytes);
+        ADD_FAILURE() << "read";
+    } catch (const ChartFileError& e) {
+        EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+    }
+}
+
 // The chart's lane notes as (note, time), rounded to microseconds.
 using Hits = std::vector<std::pair<int, double>>;
 
@@ -315,13 +326,7 @@ TEST(MusicXmlReader, RefusesWhatIsNoDrumScoreWithItsReason) {
         {"", "not a readable MusicXML score"},
     };
     for (const auto& [text, reason] : cases) {
-        SCOPED_TRACE(reason);
-        try {
-            read(text);
-            ADD_FAILURE() << "read";
-        } catch (const ChartFileError& e) {
-            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
-        }
+        expect_refused(bytes_of(text), reason);
     }
 }
 
@@ -446,15 +451,9 @@ TEST(CompressedScore, RefusesDamagedArchives) {
         {[](auto& b) { put32(b, score_entry(b) + 16, 1234); }, "fails its checksum"},
     };
     for (const auto& [damage, reason] : cases) {
-        SCOPED_TRACE(reason);
         std::vector<std::uint8_t> bad = good;
         damage(bad);
-        try {
-            notation::load_musicxml(bad);
-            ADD_FAILURE() << "read";
-        } catch (const ChartFileError& e) {
-            EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
-        }
+        expect_refused(bad, reason);
     }
 }
 
