@@ -111,9 +111,9 @@ ZipArchive::ZipArchive(std::span<const std::uint8_t> bytes) : bytes_(bytes) {
         const std::uint16_t name_len = u16(head, 28);
         const std::size_t rest = static_cast<std::size_t>(name_len) + u16(head, 30) + u16(head, 32);
         e.local_offset = u32(head, 42);
-        const auto name = slice(dir, at + ENTRY_SIZE, name_len, "directory");
-        e.name.assign(name.begin(), name.end());
-        slice(dir, at + ENTRY_SIZE, rest, "directory");
+        // The name, then the extra field and the comment.
+        const auto tail = slice(dir, at + ENTRY_SIZE, rest, "directory");
+        e.name.assign(tail.begin(), tail.begin() + name_len);
         at += ENTRY_SIZE + rest;
         entries_.push_back(std::move(e));
     }
