@@ -276,6 +276,9 @@ class App {
     Scene scene(int w, int h) const;
     // Records the play-through's result, once (Stop, or past the chart's end); gives it.
     std::optional<PlayResult> record_result();
+    // The loaded song's last results, newest first, as far back as the coach looks; none
+    // without a history or a song.
+    std::vector<PlayResult> recent_song_results() const;
     // The bars' colours on the progress line read again from the song's results.
     void refresh_bar_marks();
     // The frame tick's part for the calibration: its strokes and its outcome.

@@ -46,14 +46,15 @@ void App::play_demo() {
     fields_.play_btn_text.set("Stop");
 }
 
-
-std::vector<RankedSpot> App::find_weak_spots() {
+std::vector<PlayResult> App::recent_song_results() const {
     if (env_.practice == nullptr || song().loaded_song.empty()) {
         return {};
     }
-    const std::vector<PlayResult> results =
-        env_.practice->recent_results(song().loaded_song, CLEAN_TEMPO_RESULTS);
-    return rank_weak_spots(results);
+    return env_.practice->recent_results(song().loaded_song, CLEAN_TEMPO_RESULTS);
+}
+
+std::vector<RankedSpot> App::find_weak_spots() {
+    return rank_weak_spots(recent_song_results());
 }
 
 void App::practise(const RankedSpot& spot) {
@@ -77,12 +78,9 @@ void App::switch_bars_on_progress_line(bool on) {
 
 void App::refresh_bar_marks() {
     display_.bar_badness.clear();
-    if (!fields_.bars_on_progress.get() || env_.practice == nullptr || song().loaded_song.empty()) {
-        return;
+    if (fields_.bars_on_progress.get()) {
+        display_.bar_badness = bar_badness(ranked_runs(recent_song_results()));
     }
-    const std::vector<PlayResult> results =
-        env_.practice->recent_results(song().loaded_song, CLEAN_TEMPO_RESULTS);
-    display_.bar_badness = bar_badness(ranked_runs(results));
 }
 
 void App::start_calibration() {

@@ -75,7 +75,8 @@ void App::_refresh_mid_list() {
         show_song_choices(song_choices(folder, entries), true, true);
         return;
     }
-    show_song_choices(indexed_choices(midi_names_, indexed_songs_.value_or(std::vector<IndexedSong>{})),
+    const std::vector<IndexedSong> none;
+    show_song_choices(indexed_choices(midi_names_, indexed_songs_ ? *indexed_songs_ : none),
                       indexed_songs_.has_value(), true);
     env_.host.rescan_songs();
 }

@@ -130,7 +130,7 @@ void Playback::start(double preroll, const std::optional<TimeSpan>& section, int
     {
         auto held = rig_.output_scheduler.hold();
         loop_run_ = LoopRun{};
-        if (coach_.gap.random) {
+        if (coach_.gap.on && coach_.gap.random) {
             make_click_track(true);
         }
         transport_.start(preroll);
