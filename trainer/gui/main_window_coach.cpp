@@ -37,9 +37,10 @@ void MainWindow::offer_calibration() {
 void MainWindow::open_weak_spots_window() {
     if (weak_spots_window_ == nullptr) {
         weak_spots_window_ = new WeakSpotsWindow(*ui_app_, this);
+    } else if (weak_spots_window_->isVisible()) {
+        weak_spots_window_->refresh(); // a hidden one reads the history as it is shown
     }
     present(weak_spots_window_);
-    weak_spots_window_->refresh();
 }
 
 void MainWindow::open_calibration_window() {
