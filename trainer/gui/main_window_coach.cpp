@@ -8,20 +8,9 @@
 namespace tarvelo {
 
 void MainWindow::build_coach_menus() {
-    // Beside "Kit…": both set the trainer up for the drummer's kit.
-    auto* calibrate = new QAction(QStringLiteral("Calibrate\u2026"), config_menu_);
-    connect(calibrate, &QAction::triggered, this, [this] { open_calibration_window(); });
-    QAction* kit = nullptr;
-    for (QAction* a : config_menu_->actions()) {
-        if (a->text() == QStringLiteral("Kit\u2026")) {
-            kit = a;
-        }
-    }
-    config_menu_->insertAction(kit, calibrate);
     practice_menu_->addAction(QStringLiteral("Weak spots"), this,
                               [this] { open_weak_spots_window(); });
     QAction* bars = practice_menu_->addAction(QStringLiteral("Bars on the progress line"));
-    bars->setCheckable(true);
     bind_flag(ui_app_->fields().bars_on_progress, bars);
     connect(bars, &QAction::toggled, this,
             [this](bool on) { ui_app_->switch_bars_on_progress_line(on); });
