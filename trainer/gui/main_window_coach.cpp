@@ -41,11 +41,12 @@ void MainWindow::open_calibration_window() {
 
 void MainWindow::show_summary() {
     if (summary_panel_ == nullptr) {
-        summary_panel_ = new SummaryPanel(*ui_app_, this);
+        summary_panel_ = new SummaryPanel(*ui_app_, this); // made with the summary in it
+        // Shown beside the highway without taking the keys from it: the play-through runs on.
+        summary_panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    } else {
+        summary_panel_->refresh();
     }
-    summary_panel_->refresh();
-    // Shown beside the highway without taking the keys from it: the play-through runs on.
-    summary_panel_->setAttribute(Qt::WA_ShowWithoutActivating);
     summary_panel_->show();
     summary_panel_->raise();
 }
