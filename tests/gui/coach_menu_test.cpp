@@ -6,11 +6,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "tests/gui/window_fixture.h"
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
 #include "trainer/gui/main_window.h"
@@ -35,19 +34,9 @@ QAction* entry(QMenu* menu, const QString& text) {
 }
 
 TEST(CoachMenu, TheEntriesChangeTheMetronomeAndTheGapClickAndStartTheDemo) {
-    TempAppDir dir;
-    FakeClock clock;
-    FakePorts ports;
-    OutputPump output;
-    std::filesystem::create_directories(dir.dirs().mid_dir);
-    const auto bytes = song_of({{1.0, 38}});
-    std::ofstream(dir.dirs().mid_dir / "snare.mid", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    MainWindow window(dir.dirs(), clock, ports, nullptr, &output);
-    window.box_sink = [](const std::string&, const std::string&, const std::string&) {};
-    window.start();
-    window.show();
+    WindowWithHistory w;
+    w.put_snare_song();
+    MainWindow& window = w.start_window();
     QTest::mouseClick(window.load_button(), Qt::LeftButton);
     const App& app = window.app();
     QMenu* practice = window.practice_menu();

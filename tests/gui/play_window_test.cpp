@@ -2,11 +2,10 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
-#include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "tests/gui/window_fixture.h"
 #include "tests/play/play_helpers.h"
 #include "tests/support/harness.h"
 #include "trainer/gui/main_window.h"
@@ -16,30 +15,15 @@ namespace tarvelo::testing {
 namespace {
 
 // The main window with a song of one snare at 1.0 s loaded.
-struct PlayWindow {
+struct PlayWindow : WindowWithHistory {
     PlayWindow() {
-        std::filesystem::create_directories(dir.dirs().mid_dir);
-        const auto bytes = song_of({{1.0, 38}});
-        std::ofstream(dir.dirs().mid_dir / "snare.mid", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
-                                              [](const std::string&) {});
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(), &output);
-        window->box_sink = [](const std::string&, const std::string&, const std::string&) {};
-        window->start();
-        window->show();
+        put_snare_song();
+        start_window();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         QTest::mouseClick(window->load_button(), Qt::LeftButton);
         EXPECT_TRUE(window->app().song().chart);
     }
-    TempAppDir dir;
-    FakeClock clock;
-    FakePorts ports;
-    OutputPump output;
-    std::unique_ptr<HistoryDb> history;
-    std::unique_ptr<MainWindow> window;
 };
 
 // The release comes 0.3 s after the press, past the debounce, so a second activation of the

@@ -14,6 +14,7 @@
 
 #include "common/file_io.h"
 #include "tests/app/song_builder.h"
+#include "tests/gui/window_fixture.h"
 #include "tests/support/fakes.h"
 #include "trainer/gui/main_window.h"
 #include "trainer/gui/song_browser.h"
@@ -29,14 +30,7 @@ const std::string CHART = "[Song]\n{\nResolution = 192\n}\n[SyncTrack]\n{\n0 = B
 
 // A song folder of packs: two chart folders two levels down, a MIDI file at the top and one
 // without drum notes.
-struct Library {
-    TempAppDir dir;
-    FakeClock clock;
-    FakePorts ports;
-    OutputPump output;
-    std::unique_ptr<HistoryDb> history;
-    std::unique_ptr<MainWindow> window;
-
+struct Library : WindowWithHistory {
     Library() {
         const auto songs = dir.dirs().mid_dir;
         for (const auto& [folder, ini] :
@@ -54,17 +48,12 @@ struct Library {
     }
 
     SongBrowser& open() {
-        history = std::make_unique<HistoryDb>(dir.path() / "Tarvelo-history.sqlite",
-                                              [](const std::string&) {});
         PlayResult played;
         played.song = "Pack A/Set 1/Joga";
         played.unix_time = 1'700'000'000;
         played.accuracy = 91.25;
-        history->record(played);
-        window = std::make_unique<MainWindow>(dir.dirs(), clock, ports, history.get(), &output);
-        window->box_sink = [](const std::string&, const std::string&, const std::string&) {};
-        window->start();
-        window->show();
+        open_history().record(played);
+        start_window();
         QTest::mouseClick(window->songs_button(), Qt::LeftButton);
         SongBrowser* browser = window->song_browser();
         EXPECT_NE(browser, nullptr);

@@ -302,6 +302,9 @@ void MainWindow::build_menu() {
     connect(sim, &QAction::toggled, this, [this](bool on) { ui_app_->switch_simulator(on); });
     // Additions follow the specified entries.
     config_menu_->addSeparator();
+    // Beside "Kit…": both set the trainer up for the drummer's kit.
+    config_menu_->addAction(QStringLiteral("Calibrate\u2026"), this,
+                            [this] { open_calibration_window(); });
     config_menu_->addAction(QStringLiteral("Kit\u2026"), this, [this] { open_kit_window(); });
     build_own_audio_menu(app);
 

@@ -143,7 +143,7 @@ class MainWindow final : public QMainWindow, public AppHost {
   private:
     QWidget* build_toolbar();
     void build_menu();
-    // The coach's entries in the Config and Practice menus.
+    // The coach's entries in the Practice menu.
     void build_coach_menus();
     // After the App's start-up: the calibration offered where this is a first start.
     void offer_calibration();

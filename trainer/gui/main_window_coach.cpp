@@ -8,20 +8,9 @@
 namespace tarvelo {
 
 void MainWindow::build_coach_menus() {
-    // Beside "Kit…": both set the trainer up for the drummer's kit.
-    auto* calibrate = new QAction(QStringLiteral("Calibrate\u2026"), config_menu_);
-    connect(calibrate, &QAction::triggered, this, [this] { open_calibration_window(); });
-    QAction* kit = nullptr;
-    for (QAction* a : config_menu_->actions()) {
-        if (a->text() == QStringLiteral("Kit\u2026")) {
-            kit = a;
-        }
-    }
-    config_menu_->insertAction(kit, calibrate);
     practice_menu_->addAction(QStringLiteral("Weak spots"), this,
                               [this] { open_weak_spots_window(); });
     QAction* bars = practice_menu_->addAction(QStringLiteral("Bars on the progress line"));
-    bars->setCheckable(true);
     bind_flag(ui_app_->fields().bars_on_progress, bars);
     connect(bars, &QAction::toggled, this,
             [this](bool on) { ui_app_->switch_bars_on_progress_line(on); });
@@ -37,9 +26,10 @@ void MainWindow::offer_calibration() {
 void MainWindow::open_weak_spots_window() {
     if (weak_spots_window_ == nullptr) {
         weak_spots_window_ = new WeakSpotsWindow(*ui_app_, this);
+    } else if (weak_spots_window_->isVisible()) {
+        weak_spots_window_->refresh(); // a hidden one reads the history as it is shown
     }
     present(weak_spots_window_);
-    weak_spots_window_->refresh();
 }
 
 void MainWindow::open_calibration_window() {
@@ -51,11 +41,12 @@ void MainWindow::open_calibration_window() {
 
 void MainWindow::show_summary() {
     if (summary_panel_ == nullptr) {
-        summary_panel_ = new SummaryPanel(*ui_app_, this);
+        summary_panel_ = new SummaryPanel(*ui_app_, this); // made with the summary in it
+        // Shown beside the highway without taking the keys from it: the play-through runs on.
+        summary_panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    } else {
+        summary_panel_->refresh();
     }
-    summary_panel_->refresh();
-    // Shown beside the highway without taking the keys from it: the play-through runs on.
-    summary_panel_->setAttribute(Qt::WA_ShowWithoutActivating);
     summary_panel_->show();
     summary_panel_->raise();
 }

@@ -1,7 +1,5 @@
 #include "trainer/gui/notation_files.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
@@ -18,6 +16,7 @@
 #include <QPdfWriter>
 
 #include "common/file_io.h"
+#include "common/text.h"
 #include "trainer/app/app.h"
 #include "trainer/display/staff_painter.h"
 #include "trainer/gui/canvas_widget.h"
@@ -119,9 +118,7 @@ void write_notation_musicxml(const std::filesystem::path& out, const MidiChart& 
 
 std::string notation_title(const std::string& song_key) {
     const std::filesystem::path path = path_from_utf8(song_key);
-    std::string ext = path_to_utf8(path.extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string ext = ascii_lower(path_to_utf8(path.extension()));
     for (const char* known : {".mid", ".midi", ".kar", ".rmi", ".xml", ".musicxml", ".mxl"}) {
         if (ext == known) {
             return path_to_utf8(path.stem());
