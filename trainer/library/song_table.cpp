@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "common/text.h"
 #include "trainer/library/library_search.h"
 
 namespace tarvelo::library {
@@ -267,14 +268,8 @@ std::string SongTable::text(std::size_t row, SongColumn column) const {
         return s.dynamics ? "yes" : "";
     case SongColumn::audio:
         return s.stems ? "stems" : s.audio ? "yes" : "";
-    case SongColumn::best: {
-        if (p == nullptr) {
-            return {};
-        }
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f %%", p->best_accuracy);
-        return text;
-    }
+    case SongColumn::best:
+        return p != nullptr ? one_decimal(p->best_accuracy) + " %" : std::string();
     case SongColumn::played:
         return p != nullptr ? std::to_string(p->times) : std::string();
     case SongColumn::folder:
