@@ -28,6 +28,7 @@ namespace tarvelo::library {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::by_key;
 using testing::TempDir;
 using testing::write_chart_song;
 using testing::write_midi_song;
@@ -118,10 +119,7 @@ TEST(LibraryBadInput, EachBadEntryIsARowWithItsReasonAndTheScanGoesOn) {
         LibraryDb db(dir.path() / "library.sqlite", {});
         LibraryScanner scanner(2);
         scanner.refresh(db, songs);
-        std::map<std::string, SongRecord> rows;
-        for (SongRecord& r : db.rows()) {
-            rows[r.key] = std::move(r);
-        }
+        const std::map<std::string, SongRecord> rows = by_key(db.rows());
         fs::permissions(songs, fs::perms::owner_all, fs::perm_options::add);
         for (const auto& entry : fs::recursive_directory_iterator(
                  songs, fs::directory_options::skip_permission_denied)) {

@@ -2,12 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/midi/smf.h"
 #include "tests/chart/rhythm_fixtures.h"
 #include "tests/chart/song_builder.h"
+#include "trainer/library/song_record.h"
 
 namespace tarvelo::testing {
 
@@ -43,6 +47,15 @@ inline void write_chart_song(const std::filesystem::path& folder, std::string_vi
     if (!ini.empty()) {
         write_text(folder / "song.ini", ini);
     }
+}
+
+// The index's rows by their keys.
+inline std::map<std::string, library::SongRecord> by_key(std::vector<library::SongRecord> rows) {
+    std::map<std::string, library::SongRecord> out;
+    for (library::SongRecord& r : rows) {
+        out[r.key] = std::move(r);
+    }
+    return out;
 }
 
 } // namespace tarvelo::testing

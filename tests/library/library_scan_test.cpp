@@ -20,18 +20,11 @@ namespace tarvelo::library {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::by_key;
 using testing::TempDir;
 using testing::write_chart_song;
 using testing::write_midi_song;
 using testing::write_text;
-
-std::map<std::string, SongRecord> by_key(const std::vector<SongRecord>& rows) {
-    std::map<std::string, SongRecord> out;
-    for (const SongRecord& r : rows) {
-        out[r.key] = r;
-    }
-    return out;
-}
 
 class LibraryScan : public ::testing::Test {
   protected:

@@ -37,10 +37,7 @@ TEST(LibraryScores, IndexesAScoreWithItsTitleComposerNotesAndTempos) {
     LibraryDb db{dir.path() / "library.sqlite", [](const std::string&) {}};
     LibraryScanner scanner{2};
     scanner.refresh(db, songs);
-    std::map<std::string, SongRecord> rows;
-    for (const SongRecord& r : db.rows()) {
-        rows[r.key] = r;
-    }
+    const std::map<std::string, SongRecord> rows = testing::by_key(db.rows());
     ASSERT_EQ(rows.size(), 2u);
     const SongRecord& groove = rows.at("Pack/groove.musicxml");
     EXPECT_EQ(groove.kind, KIND_SCORE);

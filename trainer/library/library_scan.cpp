@@ -117,6 +117,9 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         wake.notify_all();
     };
     std::vector<FoundSong> found;
+    // Taken as the walk finds them: the songs unchanged but for their audio, and every key.
+    std::vector<AudioMarks> marks;
+    std::set<std::string> seen;
     {
         std::jthread writer(write_read);
         std::vector<std::jthread> pool;
@@ -128,6 +131,7 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
                 if (stop_) {
                     throw Stopped();
                 }
+                seen.insert(f.key);
                 if (f.kind == KIND_FOLDER) {
                     return;
                 }
@@ -139,10 +143,12 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
                     }
                     ++total_;
                     wake.notify_one();
+                } else if (it->second.audio != f.audio || it->second.stems != f.stems) {
+                    marks.push_back({f.key, f.audio, f.stems});
                 }
             }, threads_);
         } catch (const Stopped&) {
-            end_walk();
+            // Ended below as a finished walk is: what was queued is still read.
         } catch (...) {
             {
                 const std::lock_guard lock(m);
@@ -165,18 +171,11 @@ ScanReport LibraryScanner::refresh(LibraryDb& db, const std::filesystem::path& s
         return {stored.size() + added, read_count, 0};
     }
 
-    std::vector<AudioMarks> marks;
-    std::set<std::string> seen;
     for (const FoundSong& f : found) {
-        seen.insert(f.key);
-        const auto it = stored.find(f.key);
         if (f.kind == KIND_FOLDER) {
             SongRecord r = read_song(f); // nothing to read: only its reason
             r.date_added = date_added(r.key);
             write->put(r);
-        } else if (it != stored.end() && it->second.stamp == f.stamp &&
-                   (it->second.audio != f.audio || it->second.stems != f.stems)) {
-            marks.push_back({f.key, f.audio, f.stems});
         }
     }
     std::vector<std::string> removed;

@@ -92,7 +92,9 @@ bool matches_search(const SongRecord& song, std::string_view query) {
 }
 
 std::vector<SongRecord> search_songs(std::vector<SongRecord> songs, std::string_view query) {
-    std::erase_if(songs, [&](const SongRecord& s) { return !matches_search(s, query); });
+    const std::string folded = fold_for_search(query);
+    std::erase_if(songs,
+                  [&](const SongRecord& s) { return !has_every_word(search_text(s), folded); });
     return songs;
 }
 

@@ -288,7 +288,7 @@ class Walker {
         if (ec) {
             throw fs::filesystem_error("the song folder cannot be read", root_, ec);
         }
-        take(root_, real_root_, std::move(top), 0);
+        take(real_root_, std::move(top), 0);
         return std::move(found_);
     }
 
@@ -353,7 +353,7 @@ class Walker {
             bad_folder(folder, "the folder cannot be read: " + listing->error.message());
             return;
         }
-        take(folder, real, std::move(*listing), depth);
+        take(real, std::move(*listing), depth);
     }
 
     // Whether a subfolder is listed beforehand, beside its siblings: not a link, which is
@@ -395,9 +395,9 @@ class Walker {
         return with_audio(std::move(song), chart, listing.names);
     }
 
-    void take(const fs::path& folder, const fs::path& real, Listing listing, int depth) {
+    void take(const fs::path& real, Listing listing, int depth) {
         if (depth > 0 && (listing.notes_mid || listing.notes_chart)) {
-            add(listing.song ? std::move(*listing.song) : chart_song(folder, listing));
+            add(std::move(*listing.song)); // made by listed_folder, as every listing below the top
             return;
         }
         // The songs among the files are looked at side by side, then taken in order.

@@ -13,9 +13,9 @@
 #include "common/text.h"
 #include "common/text_decode.h"
 #include "trainer/chart/chart.h"
-#include "trainer/chart/chart_folder.h"
 #include "trainer/chart/notes_chart.h"
 #include "trainer/chart/notes_mid.h"
+#include "trainer/chart/song_ini.h"
 #include "trainer/chart/vocabulary.h"
 #ifdef TARVELO_HAVE_MUSICXML
 #include "trainer/notation/musicxml_reader.h"
@@ -116,15 +116,9 @@ void take_chart_names(SongRecord& r, const ChartSongInfo& song) {
 }
 
 void read_chart_folder(SongRecord& r, const FoundSong& found) {
-    const std::optional<ChartFolder> folder =
-        found.chart.empty() ? find_chart_folder(found.path)
-                            : std::optional<ChartFolder>(ChartFolder{found.chart, found.song_ini});
-    if (!folder) {
-        throw ChartFileError("no notes.mid or notes.chart in the folder any more");
-    }
     SongIni ini;
-    if (folder->song_ini) {
-        ini = read_song_ini(*folder->song_ini);
+    if (found.song_ini) {
+        ini = read_song_ini(*found.song_ini);
         if (ini_unread(ini)) {
             r.reason = ini.warnings.front();
         }
@@ -136,10 +130,9 @@ void read_chart_folder(SongRecord& r, const FoundSong& found) {
     r.genre = value_of(ini, "genre");
     r.year = year_of(value_of(ini, "year"));
 
-    const bool text = ascii_lower(path_to_utf8(folder->chart.extension())) == ".chart";
-    const std::vector<std::uint8_t> bytes =
-        text ? read_file_bytes(folder->chart, midi::MAX_SMF_BYTES)
-             : midi::read_smf_bytes(folder->chart);
+    const bool text = ascii_lower(path_to_utf8(found.chart.extension())) == ".chart";
+    const std::vector<std::uint8_t> bytes = text ? read_file_bytes(found.chart, midi::MAX_SMF_BYTES)
+                                                 : midi::read_smf_bytes(found.chart);
     // Every difficulty is read, hardest first, and the hardest with notes kept; a difficulty the
     // chart lacks says at once which ones it has, and only those are read then. A notes.chart
     // tells them all in its first reading.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <tuple>
 
+#include "common/text.h"
 #include "trainer/library/library_search.h"
 
 namespace tarvelo::library {
@@ -51,6 +52,10 @@ bool has_difficulty(const std::string& list, const std::string& wanted) {
     return false;
 }
 
+std::ptrdiff_t difficulty_count(const std::string& list) {
+    return list.empty() ? 0 : std::count(list.begin(), list.end(), ',') + 1;
+}
+
 // The text a text column sorts by, folded as search folds it; nothing for the other columns.
 std::optional<std::string> sort_text(const SongRecord& s, SongColumn column) {
     switch (column) {
@@ -93,11 +98,8 @@ bool before(const SongRecord& a, const PlayStats* sa, const SongRecord& b, const
     case SongColumn::notes:
         return number(a.notes, b.notes);
     case SongColumn::difficulties:
-        // More difficulties first in ascending order would surprise: count, then the list.
-        return number(std::count(a.difficulties.begin(), a.difficulties.end(), ',') +
-                          (a.difficulties.empty() ? 0 : 1),
-                      std::count(b.difficulties.begin(), b.difficulties.end(), ',') +
-                          (b.difficulties.empty() ? 0 : 1));
+        // More difficulties first in ascending order would surprise: they sort by their count.
+        return number(difficulty_count(a.difficulties), difficulty_count(b.difficulties));
     case SongColumn::dynamics:
         return number(a.dynamics, b.dynamics);
     case SongColumn::audio:
@@ -267,14 +269,8 @@ std::string SongTable::text(std::size_t row, SongColumn column) const {
         return s.dynamics ? "yes" : "";
     case SongColumn::audio:
         return s.stems ? "stems" : s.audio ? "yes" : "";
-    case SongColumn::best: {
-        if (p == nullptr) {
-            return {};
-        }
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f %%", p->best_accuracy);
-        return text;
-    }
+    case SongColumn::best:
+        return p != nullptr ? one_decimal(p->best_accuracy) + " %" : std::string();
     case SongColumn::played:
         return p != nullptr ? std::to_string(p->times) : std::string();
     case SongColumn::folder:
