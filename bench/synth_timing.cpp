@@ -20,7 +20,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -472,9 +471,11 @@ int measure_kit() {
     return ms.size() == strokes.size() ? 0 : 1;
 }
 
-// The first frame of [from, to) above the level: clearly heard where nothing else sounds.
+constexpr float HEARD = 1e-3f; // a click clearly heard where nothing else sounds
+
+// The first frame of [from, to) above the level.
 std::optional<std::size_t> heard_from(const std::vector<float>& samples, std::size_t from,
-                                      std::size_t to, float level = 1e-3f) {
+                                      std::size_t to, float level = HEARD) {
     for (std::size_t i = from; i < std::min(to, samples.size()); ++i) {
         if (std::abs(samples[i]) > level) {
             return i;
@@ -483,17 +484,16 @@ std::optional<std::size_t> heard_from(const std::vector<float>& samples, std::si
     return std::nullopt;
 }
 
-// Frames from a click's start to its being clearly heard, at its velocity, rendered to memory.
-int click_attack(const std::filesystem::path& soundfont, double rate, int velocity) {
-    Synth synth(soundfont, rate, 0.0);
-    AudioMixer mixer;
-    mixer.add(&synth);
-    OfflineAudioOutput out(mixer, rate, 64, 0.0);
-    synth.click(static_cast<std::uint8_t>(velocity), 0.0);
-    out.render_until(0.5);
-    mixer.remove(&synth);
-    const auto found = heard_from(out.left(), 0, out.left().size());
-    return found ? static_cast<int>(*found) : 0;
+// Frames from a click's start to its being clearly heard: the left channel of its sound as the
+// synthesizer keeps it and mixes it in.
+int click_attack(const Synth& synth, int velocity) {
+    const std::vector<float>& sound = synth.click_sound(static_cast<std::uint8_t>(velocity));
+    for (std::size_t i = 0; i < sound.size(); i += 2) {
+        if (std::abs(sound[i]) > HEARD) {
+            return static_cast<int>(i / 2);
+        }
+    }
+    return 0;
 }
 
 // What the clicks' own sounds cost: the time to load the SoundFont with them rendered, and
@@ -542,8 +542,8 @@ int measure_metronome() {
     const std::vector<float> samples = recorder.samples();
     const auto cycles = recorder.cycles();
     const double rate = recorder.rate();
-    const double latency = rig.engine.synth()->scheduling_delay();
-    std::map<int, int> attack;
+    const Synth& synth = *rig.engine.synth();
+    const double latency = synth.scheduling_delay();
     std::vector<double> deviation;
     std::vector<double> beats_only;
     double mean_signed = 0.0;
@@ -554,10 +554,7 @@ int measure_metronome() {
             continue;
         }
         ++expected_clicks;
-        const int velocity = click.msg.velocity();
-        if (attack.count(velocity) == 0) {
-            attack[velocity] = click_attack(*soundfont, rate, velocity);
-        }
+        const int attack = click_attack(synth, click.msg.velocity());
         // The frame of the recording at the click's clock reading plus the latency: found
         // through the period whose clock reading is the last before it.
         const double due = start + click.t / SPEED + latency;
@@ -582,7 +579,7 @@ int measure_metronome() {
             continue; // lost
         }
         const double signed_ms =
-            (static_cast<double>(*heard) - attack[velocity] - frame) / rate * 1000.0;
+            (static_cast<double>(*heard) - attack - frame) / rate * 1000.0;
         const double ms = std::abs(signed_ms);
         mean_signed += signed_ms;
         deviation.push_back(ms);

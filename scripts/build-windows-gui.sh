@@ -35,6 +35,18 @@ ended() {
   return 1
 }
 
+# The window whose title is NAME (a pattern), once it appears within SECONDS; else says that WHAT
+# did not happen within them and takes a picture of the screen into SHOT in the screens.
+window_named() { # NAME SECONDS SHOT WHAT
+  local window
+  window=$(timeout "$2" xdotool search --sync --name "^$1\$" | head -1) || {
+    echo "$4 within $2 s." >&2
+    import -window root "$SHOTS/$3"
+    return 1
+  }
+  echo "$window"
+}
+
 # Clicks at a point of the trainer's window, given from its top-left corner. Wine's windows
 # have no frame on a bare X display: the points are those of the window's own drawing, with
 # Wine's Tahoma (the toolbar's Load at 473,94 and Start at 695,94, the Config menu at 23,9).
@@ -49,27 +61,18 @@ click_at() {
 trainer_on_display() {
   wine "$APP/trainer.exe" >"$BUILD/trainer.log" 2>&1 &
   local program=$! window box calibrate
-  window=$(timeout 120 xdotool search --sync --name "^$TRAINER_TITLE\$" | head -1) || {
-    echo "The trainer's window did not appear within 120 s." >&2
-    import -window root "$SHOTS/trainer-failed.png"
-    return 1
-  }
-  box=$(timeout 60 xdotool search --sync --name "^LED Out\$" | head -1) || {
-    echo "The trainer did not warn of the missing LED Out port within 60 s." >&2
-    import -window root "$SHOTS/trainer-failed.png"
-    return 1
-  }
+  window=$(window_named "$TRAINER_TITLE" 120 trainer-failed.png \
+    "The trainer's window did not appear") || return 1
+  box=$(window_named "LED Out" 60 trainer-failed.png \
+    "The trainer did not warn of the missing LED Out port") || return 1
   sleep 3 # the first paint
   import -window "$window" "$SHOTS/trainer-start.png"
   xdotool windowfocus --sync "$box"
   xdotool key Return
   sleep 1
   # A first start offers the calibration in a window of its own; the drummer closes it.
-  calibrate=$(timeout 60 xdotool search --sync --name "^Calibrate\$" | head -1) || {
-    echo "The trainer did not offer the calibration at its first start within 60 s." >&2
-    import -window root "$SHOTS/trainer-failed.png"
-    return 1
-  }
+  calibrate=$(window_named "Calibrate" 60 trainer-failed.png \
+    "The trainer did not offer the calibration at its first start") || return 1
   xdotool windowfocus --sync "$calibrate"
   xdotool key Escape
   sleep 1
@@ -100,21 +103,15 @@ on_display() {
   trainer_on_display
   wine "$APP/groovegen.exe" >"$BUILD/groovegen.log" 2>&1 &
   local program=$! window report
-  window=$(timeout 120 xdotool search --sync --name "^$TITLE\$" | head -1) || {
-    echo "The generator's window did not appear within 120 s." >&2
-    import -window root "$SHOTS/groovegen-failed.png"
-    return 1
-  }
+  window=$(window_named "$TITLE" 120 groovegen-failed.png \
+    "The generator's window did not appear") || return 1
   sleep 3 # the first paint
   import -window root "$SHOTS/groovegen.png"
   # Genre, mode, bars, the default tempo, then Generate (the tempo field is off).
   xdotool windowfocus --sync "$window"
   xdotool key --delay 200 Tab Tab Tab Tab space
-  report=$(timeout 60 xdotool search --sync --name "^Done\$" | head -1) || {
-    echo "No report of a written groove within 60 s." >&2
-    import -window root "$SHOTS/groovegen-failed.png"
-    return 1
-  }
+  report=$(window_named "Done" 60 groovegen-failed.png \
+    "No report of a written groove") || return 1
   sleep 2
   import -window root "$SHOTS/groovegen-done.png"
   xdotool windowfocus --sync "$report"

@@ -14,16 +14,8 @@ cd "$(dirname "$0")/.."
 
 BUILD=$(scripts/build-bench.sh synth_timing output_latency)
 
-export JACK_NO_AUDIO_RESERVATION=1
-JACKD=
+source scripts/jack-dummy-server.sh
 BUSY=()
-stop_server() {
-  if [ -n "$JACKD" ]; then
-    kill "$JACKD" 2>/dev/null || true
-    wait "$JACKD" 2>/dev/null || true
-    JACKD=
-  fi
-}
 stop_busy() {
   for pid in "${BUSY[@]}"; do
     kill "$pid" 2>/dev/null || true
@@ -37,23 +29,15 @@ measure() {
   "$@" || echo "(not every note was heard: $*)"
 }
 
-start_server() { # PERIOD
-  stop_server
-  export JACK_DEFAULT_SERVER="tarvelo-synth-timing-$$-$1"
-  jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p "$1" >/tmp/"$JACK_DEFAULT_SERVER".log 2>&1 &
-  JACKD=$!
-  sleep 1.5
-}
-
 for period in 256 1024; do
   echo "== song through Tarvelo Synth, $period frames per period at 48 kHz"
-  start_server "$period"
+  start_server tarvelo-synth-timing "$period"
   measure "$BUILD/bin/synth_timing" song
 done
 
 for period in 64 256; do
   echo "== hear the kit, $period frames per period at 48 kHz"
-  start_server "$period"
+  start_server tarvelo-synth-timing "$period"
   measure "$BUILD/bin/synth_timing" kit
 done
 
@@ -62,7 +46,7 @@ for _ in 1 2; do
   bash -c 'while :; do :; done' &
   BUSY+=($!)
 done
-start_server 64
+start_server tarvelo-synth-timing 64
 echo "-- output scheduler (real-time priority asked for) beside a plain sender"
 measure "$BUILD/bin/output_latency" --realtime
 echo "-- song through Tarvelo Synth"

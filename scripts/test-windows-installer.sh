@@ -75,6 +75,16 @@ fail() {
   echo "The installer test failed: $*" >&2
   exit 1
 }
+# Asks the command again every half second, TRIES times, until it succeeds; then once more.
+within() { # TRIES COMMAND...
+  local tries=$1
+  shift
+  for _ in $(seq "$tries"); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  "$@"
+}
 
 # A fresh prefix each run, copied from one booted once.
 if [ ! -f "$BASE/.tarvelo-ready" ]; then
@@ -158,25 +168,14 @@ export INSTALLED title LOG
 xvfb-run -a -s "-screen 0 1024x768x24" scripts/test-windows-installer.sh --on-display >"$LOG/trainer.out" 2>&1 &
 started=$!
 windows_songs="$(windows_var LOCALAPPDATA)\\Tarvelo\\mid"
-for _ in $(seq 240); do
-  grep -qF "Songs: $windows_songs" "$LOG/trainer.out" && break
-  sleep 0.5
-done
-grep -qF "Songs: $windows_songs" "$LOG/trainer.out" ||
+within 240 grep -qF "Songs: $windows_songs" "$LOG/trainer.out" ||
   fail "trainer.exe did not name its song folder: $(cat "$LOG/trainer.out")"
 [ -d "$SONGS" ] || fail "trainer.exe made no song folder $SONGS"
 # The practice history is opened at start-up, beside the settings.
-for _ in $(seq 60); do
-  [ -f "$SETTINGS/Tarvelo-history.sqlite" ] && break
-  sleep 0.5
-done
-[ -f "$SETTINGS/Tarvelo-history.sqlite" ] || fail "trainer.exe made no history in $SETTINGS"
+within 60 test -f "$SETTINGS/Tarvelo-history.sqlite" ||
+  fail "trainer.exe made no history in $SETTINGS"
 # Its starter songs, written on the first start, are the user's songs too.
-for _ in $(seq 60); do
-  compgen -G "$SONGS/10 Starter *.mid" >/dev/null && break
-  sleep 0.5
-done
-compgen -G "$SONGS/10 Starter *.mid" >/dev/null || fail "no starter songs in $SONGS"
+within 60 compgen -G "$SONGS/10 Starter *.mid" >/dev/null || fail "no starter songs in $SONGS"
 touch "$LOG/stop"
 wait "$started" || fail "trainer.exe: $(cat "$LOG/trainer.out")"
 [ ! -e "$INSTALLED/mid" ] || fail "a song folder beside the installed programs"

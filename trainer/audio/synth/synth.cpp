@@ -81,9 +81,7 @@ void Synth::render_click_sounds() {
         for (int b = 0; b < most_blocks; ++b) {
             left.fill(0.0f);
             right.fill(0.0f);
-            float* out[2] = {left.data(), right.data()};
-            float* fx[4] = {left.data(), right.data(), left.data(), right.data()};
-            fluid_synth_process(synth_, BLOCK_FRAMES, 4, fx, 2, out);
+            process(left.data(), right.data(), BLOCK_FRAMES);
             bool silent = true;
             for (int i = 0; i < BLOCK_FRAMES; ++i) {
                 sound.push_back(left[static_cast<std::size_t>(i)]);
@@ -295,6 +293,13 @@ void Synth::mix_clicks(float* left, float* right, int frames, const BlockTime& w
     });
 }
 
+void Synth::process(float* left, float* right, int frames) {
+    float* out[2] = {left, right};
+    // Reverb and chorus are mixed into the same two channels.
+    float* fx[4] = {left, right, left, right};
+    fluid_synth_process(synth_, frames, 4, fx, 2, out);
+}
+
 double Synth::half_block() const {
     return BLOCK_FRAMES / 2.0 / sample_rate_;
 }
@@ -316,10 +321,7 @@ void Synth::render(float* left, float* right, int frames, const BlockTime& when)
             pending_.erase(pending_.begin(), due);
         }
         const int n = std::min(frames - done, BLOCK_FRAMES - into_block);
-        float* out[2] = {left + done, right + done};
-        // Reverb and chorus are mixed into the same two channels.
-        float* fx[4] = {left + done, right + done, left + done, right + done};
-        fluid_synth_process(synth_, n, 4, fx, 2, out);
+        process(left + done, right + done, n);
         done += n;
         rendered_ += n;
     }

@@ -89,6 +89,8 @@ class Synth final : public AudioSource {
     double half_block() const;
     void insert_pending(const Event& event);
     void apply(const Event& event);
+    // Adds the next frames FluidSynth renders, its reverb and chorus included.
+    void process(float* left, float* right, int frames);
     void render_click_sounds();
     void start_click(const Event& event);
     // Drops the clicks on the drum channel; only those not yet heard unless `ringing` too.
