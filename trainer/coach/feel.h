@@ -43,4 +43,7 @@ std::optional<std::string> lane_feel_text(int lane, const ErrorFigures& f);
 // The same after a label of the caller's (the lane label a recorded result keeps).
 std::optional<std::string> labelled_feel_text(const std::string& label, const ErrorFigures& f);
 
+// What stands for the feel where no lane has enough strokes to tell one.
+inline constexpr const char* NO_FEEL_TEXT = "Feel: too few strokes on every lane to tell";
+
 } // namespace tarvelo

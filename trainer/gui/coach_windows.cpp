@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "trainer/app/app.h"
+#include "trainer/coach/feel.h"
 #include "trainer/gui/app_icon.h"
 #include "trainer/gui/field_label.h"
 #include "trainer/gui/live_refresh.h"
@@ -110,7 +111,7 @@ void SummaryPanel::refresh() {
     }
     QStringList lines = {qs(s->song), qs(s->accuracy), qs(s->dynamics)};
     if (s->feel.empty()) {
-        lines << QStringLiteral("Feel: too few strokes on every lane to tell");
+        lines << QString::fromUtf8(NO_FEEL_TEXT);
     }
     for (const std::string& f : s->feel) {
         lines << qs(f);

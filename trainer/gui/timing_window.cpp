@@ -198,7 +198,7 @@ void TimingWindow::show_feel(bool paired) {
         }
     }
     feel_->setText(lines.isEmpty()
-                       ? QStringLiteral("Feel: too few strokes on every lane to tell")
+                       ? QString::fromUtf8(NO_FEEL_TEXT)
                        : QStringLiteral("Feel \u2014 ") + lines.join(QStringLiteral("; ")));
 }
 
