@@ -313,10 +313,11 @@ std::vector<PlayResult> HistoryDb::read_results(const std::optional<std::string>
     return guarded<std::vector<PlayResult>>("reading the results", {}, [&](SQLite::Database& db) {
         // One read transaction: every query sees the same results.
         SQLite::Transaction snapshot(db);
-        const std::string filter = song ? " WHERE song = ?" : "";
-        const std::string newest = limit ? " LIMIT " + std::to_string(*limit) : "";
-        SQLite::Statement q(db, std::string("SELECT ") + history::RESULT_COLUMNS + " FROM results" +
-                                    filter + " ORDER BY unix_time DESC, id DESC" + newest);
+        // The results read: the song's, newest first, and of them the newest `limit`.
+        const std::string chosen = std::string(" FROM results") + (song ? " WHERE song = ?" : "") +
+                                   " ORDER BY unix_time DESC, id DESC" +
+                                   (limit ? " LIMIT " + std::to_string(*limit) : "");
+        SQLite::Statement q(db, std::string("SELECT ") + history::RESULT_COLUMNS + chosen);
         if (song) {
             q.bind(1, *song);
         }
@@ -331,9 +332,11 @@ std::vector<PlayResult> HistoryDb::read_results(const std::optional<std::string>
         if (lanes == Lanes::skip) {
             return out;
         }
+        // The rows beside the results read and no others: with a limit, not those of the
+        // song's older results.
         const history::ResultRows rows{
-            db, song ? " WHERE result_id IN (SELECT id FROM results WHERE song = ?)" : "", song,
-            index, out};
+            db, song || limit ? " WHERE result_id IN (SELECT id" + chosen + ")" : "", song, index,
+            out};
         rows.each(
             std::string("SELECT ") + history::LANE_COLUMNS + " FROM lane_timing",
             " ORDER BY result_id, position", [](const SQLite::Statement& lane, PlayResult& r) {
