@@ -88,34 +88,24 @@ std::optional<std::string> lookup(SQLite::Database& db, const char* sql,
     return q.getColumn(0).getString();
 }
 
-constexpr const char* RESULTS_OF_SONG =
-    " WHERE result_id IN (SELECT id FROM results WHERE song = ?)";
-
-// The bars of the results read, each into its result by the index of result ids.
-void read_bars(SQLite::Database& db, const std::optional<std::string>& song,
-               const std::unordered_map<std::int64_t, std::size_t>& index,
-               std::vector<PlayResult>& out) {
-    SQLite::Statement q(db, std::string("SELECT ") + history::BAR_COLUMNS + " FROM bar_figures" +
-                                (song ? RESULTS_OF_SONG : "") + " ORDER BY result_id, bar");
-    if (song) {
-        q.bind(1, *song);
-    }
-    while (q.executeStep()) {
-        const auto it = index.find(q.getColumn(0).getInt64());
-        const std::int64_t bar = q.getColumn(1).getInt64();
-        // A bar number no song of the trainer's can have is no reason to build a huge record.
-        if (it == index.end() || bar < 0 ||
-            bar >= static_cast<std::int64_t>(MidiChart::MAX_GRID_POINTS)) {
-            continue;
-        }
-        BarRecord& bars = out[it->second].bars;
-        if (bars.size() <= static_cast<std::size_t>(bar)) {
-            bars.resize(static_cast<std::size_t>(bar) + 1);
-        }
-        bars[static_cast<std::size_t>(bar)] =
-            BarFigures{q.getColumn(2).getInt(), q.getColumn(3).getInt(), q.getColumn(4).getInt(),
-                       q.getColumn(5).getDouble(), q.getColumn(6).getDouble()};
-    }
+// The bars of the results read, each into its result.
+void read_bars(const history::ResultRows& rows) {
+    rows.each(std::string("SELECT ") + history::BAR_COLUMNS + " FROM bar_figures",
+              " ORDER BY result_id, bar", [](const SQLite::Statement& q, PlayResult& r) {
+                  const std::int64_t bar = q.getColumn(1).getInt64();
+                  // A bar number no song of the trainer's can have is no reason to build a
+                  // huge record.
+                  if (bar < 0 || bar >= static_cast<std::int64_t>(MidiChart::MAX_GRID_POINTS)) {
+                      return;
+                  }
+                  BarRecord& bars = r.bars;
+                  if (bars.size() <= static_cast<std::size_t>(bar)) {
+                      bars.resize(static_cast<std::size_t>(bar) + 1);
+                  }
+                  bars[static_cast<std::size_t>(bar)] = BarFigures{
+                      q.getColumn(2).getInt(), q.getColumn(3).getInt(), q.getColumn(4).getInt(),
+                      q.getColumn(5).getDouble(), q.getColumn(6).getDouble()};
+              });
 }
 
 void write(SQLite::Database& db, const char* sql, std::initializer_list<std::string> params) {
@@ -323,10 +313,11 @@ std::vector<PlayResult> HistoryDb::read_results(const std::optional<std::string>
     return guarded<std::vector<PlayResult>>("reading the results", {}, [&](SQLite::Database& db) {
         // One read transaction: every query sees the same results.
         SQLite::Transaction snapshot(db);
-        const std::string filter = song ? " WHERE song = ?" : "";
-        const std::string newest = limit ? " LIMIT " + std::to_string(*limit) : "";
-        SQLite::Statement q(db, std::string("SELECT ") + history::RESULT_COLUMNS + " FROM results" +
-                                    filter + " ORDER BY unix_time DESC, id DESC" + newest);
+        // The results read: the song's, newest first, and of them the newest `limit`.
+        const std::string chosen = std::string(" FROM results") + (song ? " WHERE song = ?" : "") +
+                                   " ORDER BY unix_time DESC, id DESC" +
+                                   (limit ? " LIMIT " + std::to_string(*limit) : "");
+        SQLite::Statement q(db, std::string("SELECT ") + history::RESULT_COLUMNS + chosen);
         if (song) {
             q.bind(1, *song);
         }
@@ -341,28 +332,24 @@ std::vector<PlayResult> HistoryDb::read_results(const std::optional<std::string>
         if (lanes == Lanes::skip) {
             return out;
         }
-        const std::string lane_filter = song ? RESULTS_OF_SONG : "";
-        SQLite::Statement lane_rows(db, std::string("SELECT ") + history::LANE_COLUMNS +
-                                            " FROM lane_timing" + lane_filter +
-                                            " ORDER BY result_id, position");
-        if (song) {
-            lane_rows.bind(1, *song);
-        }
-        while (lane_rows.executeStep()) {
-            const auto it = index.find(lane_rows.getColumn(0).getInt64());
-            if (it != index.end()) {
-                out[it->second].lanes.emplace_back(
-                    lane_rows.getColumn(1).getString(),
-                    LaneTiming{lane_rows.getColumn(2).getInt(), lane_rows.getColumn(3).getDouble(),
-                               lane_rows.getColumn(4).getDouble(),
-                               history::read_dynamics(lane_rows, 5)});
-            }
-        }
+        // The rows beside the results read and no others: with a limit, not those of the
+        // song's older results.
+        const history::ResultRows rows{
+            db, song || limit ? " WHERE result_id IN (SELECT id" + chosen + ")" : "", song, index,
+            out};
+        rows.each(
+            std::string("SELECT ") + history::LANE_COLUMNS + " FROM lane_timing",
+            " ORDER BY result_id, position", [](const SQLite::Statement& lane, PlayResult& r) {
+                r.lanes.emplace_back(
+                    lane.getColumn(1).getString(),
+                    LaneTiming{lane.getColumn(2).getInt(), lane.getColumn(3).getDouble(),
+                               lane.getColumn(4).getDouble(), history::read_dynamics(lane, 5)});
+            });
         if (has_gaps_) {
-            history::read_gaps(db, song, index, out);
+            history::read_gaps(rows);
         }
         if (has_bars_) {
-            read_bars(db, song, index, out);
+            read_bars(rows);
         }
         return out;
     });

@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "trainer/practice/history_rows.h"
+
 namespace tarvelo::history {
 
 namespace {
@@ -9,27 +11,6 @@ namespace {
 ErrorFigures read_figures(const SQLite::Statement& q, int first) {
     return {q.getColumn(first).getInt(), q.getColumn(first + 1).getDouble(),
             q.getColumn(first + 2).getDouble()};
-}
-
-// Runs `query` over the rows of the results in `index` in the order `order` gives, each with
-// its result.
-template <class Row>
-void each_row(SQLite::Database& db, const char* query, const char* order,
-              const std::optional<std::string>& song,
-              const std::unordered_map<std::int64_t, std::size_t>& index,
-              std::vector<PlayResult>& out, Row row) {
-    const std::string filter =
-        song ? " WHERE result_id IN (SELECT id FROM results WHERE song = ?)" : "";
-    SQLite::Statement q(db, std::string(query) + filter + order);
-    if (song) {
-        q.bind(1, *song);
-    }
-    while (q.executeStep()) {
-        const auto it = index.find(q.getColumn(0).getInt64());
-        if (it != index.end()) {
-            row(q, out[it->second]);
-        }
-    }
 }
 
 } // namespace
@@ -62,26 +43,23 @@ void write_gap(SQLite::Database& db, std::int64_t id, const GapResult& gap) {
     }
 }
 
-void read_gaps(SQLite::Database& db, const std::optional<std::string>& song,
-               const std::unordered_map<std::int64_t, std::size_t>& index,
-               std::vector<PlayResult>& out) {
-    each_row(db, GAP_TIMING_QUERY, "", song, index, out,
-             [](const SQLite::Statement& q, PlayResult& r) {
-                 r.gap = GapResult{{read_figures(q, 1), read_figures(q, 4)}, {}};
-             });
-    each_row(db, GAP_DRIFT_QUERY, " ORDER BY result_id, first_bar", song, index, out,
-             [](const SQLite::Statement& q, PlayResult& r) {
-                 if (!r.gap) {
-                     return;
-                 }
-                 SilentStretch s;
-                 s.first_bar = q.getColumn(1).getInt64();
-                 s.last_bar = q.getColumn(2).getInt64();
-                 if (!q.getColumn(3).isNull()) {
-                     s.drift_ms_per_bar = q.getColumn(3).getDouble();
-                 }
-                 r.gap->stretches.push_back(s);
-             });
+void read_gaps(const ResultRows& rows) {
+    rows.each(GAP_TIMING_QUERY, "", [](const SQLite::Statement& q, PlayResult& r) {
+        r.gap = GapResult{{read_figures(q, 1), read_figures(q, 4)}, {}};
+    });
+    rows.each(GAP_DRIFT_QUERY, " ORDER BY result_id, first_bar",
+              [](const SQLite::Statement& q, PlayResult& r) {
+                  if (!r.gap) {
+                      return;
+                  }
+                  SilentStretch s;
+                  s.first_bar = q.getColumn(1).getInt64();
+                  s.last_bar = q.getColumn(2).getInt64();
+                  if (!q.getColumn(3).isNull()) {
+                      s.drift_ms_per_bar = q.getColumn(3).getDouble();
+                  }
+                  r.gap->stretches.push_back(s);
+              });
 }
 
 } // namespace tarvelo::history

@@ -1,10 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "trainer/practice/play_result.h"
 
@@ -13,6 +9,8 @@ class Database;
 } // namespace SQLite
 
 namespace tarvelo::history {
+
+struct ResultRows;
 
 // The gap click's figures of a result, in tables of their own beside results: one row of the
 // heard and the silent bars' timing per result, and one row per silent stretch.
@@ -45,10 +43,7 @@ inline constexpr const char* GAP_DRIFT_QUERY =
 // Writes the result's gap figures under its id, inside the caller's transaction.
 void write_gap(SQLite::Database& db, std::int64_t id, const GapResult& gap);
 
-// Reads the gap figures of the results listed in `index` (id to position in `out`); with a
-// song, only its results' rows are looked at.
-void read_gaps(SQLite::Database& db, const std::optional<std::string>& song,
-               const std::unordered_map<std::int64_t, std::size_t>& index,
-               std::vector<PlayResult>& out);
+// Reads the gap figures of the results a read has gathered.
+void read_gaps(const ResultRows& rows);
 
 } // namespace tarvelo::history

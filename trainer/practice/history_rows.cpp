@@ -90,4 +90,18 @@ PlayResult read_result(const SQLite::Statement& q) {
     return r;
 }
 
+void ResultRows::each(const std::string& query, const char* order,
+                      const std::function<void(const SQLite::Statement&, PlayResult&)>& row) const {
+    SQLite::Statement q(db, query + filter + order);
+    if (song) {
+        q.bind(1, *song);
+    }
+    while (q.executeStep()) {
+        const auto it = index.find(q.getColumn(0).getInt64());
+        if (it != index.end()) {
+            row(q, out[it->second]);
+        }
+    }
+}
+
 } // namespace tarvelo::history

@@ -1,8 +1,16 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "trainer/practice/play_result.h"
 
 namespace SQLite {
+class Database;
 class Statement;
 } // namespace SQLite
 
@@ -30,5 +38,22 @@ PlayResult read_result(const SQLite::Statement& q);
 void bind_dynamics(SQLite::Statement& statement, int first, const std::optional<DynamicsResult>& d);
 // The five dynamics columns from `first` on.
 std::optional<DynamicsResult> read_dynamics(const SQLite::Statement& q, int first);
+
+// The rows of the tables beside results (lanes, bars, gap figures) that belong to the results
+// one read has gathered in `out`.
+struct ResultRows {
+    SQLite::Database& db;
+    // " WHERE result_id IN (...)" choosing the rows of the results read, or empty for all;
+    // `song` is bound to its parameter where there is one.
+    std::string filter;
+    const std::optional<std::string>& song;
+    const std::unordered_map<std::int64_t, std::size_t>& index; // result id to place in `out`
+    std::vector<PlayResult>& out;
+
+    // Runs `query`, whose first column is the result id, over those rows in the order `order`
+    // gives, each with its result.
+    void each(const std::string& query, const char* order,
+              const std::function<void(const SQLite::Statement&, PlayResult&)>& row) const;
+};
 
 } // namespace tarvelo::history
