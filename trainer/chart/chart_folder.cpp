@@ -184,6 +184,15 @@ LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty diffic
                       DifficultyRule::exact);
 }
 
+MidiChart load_song_file(const std::filesystem::path& path) {
+#ifdef TARVELO_HAVE_MUSICXML
+    if (is_score_name(path_to_utf8(path.filename()))) {
+        return notation::load_musicxml_file(path);
+    }
+#endif
+    return MidiChart::load_from_file(path);
+}
+
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
                      Difficulty difficulty) {
     if (!is_song_key(key)) {
@@ -195,13 +204,7 @@ LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view 
         return load_chart_folder(path, difficulty, DifficultyRule::nearest);
     }
     LoadedSong song;
-#ifdef TARVELO_HAVE_MUSICXML
-    if (is_score_name(key)) {
-        song.chart = notation::load_musicxml_file(path);
-        return song;
-    }
-#endif
-    song.chart = MidiChart::load_from_file(path);
+    song.chart = load_song_file(path);
     return song;
 }
 
