@@ -138,8 +138,7 @@ std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, st
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code type_ec;
         std::string name = path_to_utf8(it->path().filename());
-        if (is_song_name(name) || (MUSICXML_SONGS && is_score_name(name)) ||
-            !it->is_directory(type_ec)) {
+        if (is_listed_song_name(name) || !it->is_directory(type_ec)) {
             continue;
         }
         const FolderFiles files = scan(it->path());
