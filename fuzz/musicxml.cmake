@@ -2,14 +2,9 @@
 if(TARVELO_NOTATION)
   tarvelo_add_fuzz(musicxml_fuzz
     ${CMAKE_CURRENT_LIST_DIR}/musicxml_fuzz.cpp
-    ${PROJECT_SOURCE_DIR}/common/file_io.cpp
+    ${TARVELO_FUZZ_CHART_LOADER}
     ${PROJECT_SOURCE_DIR}/common/text.cpp
-    ${PROJECT_SOURCE_DIR}/common/midi/message.cpp
-    ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
     ${PROJECT_SOURCE_DIR}/common/midi/smf_writer.cpp
-    ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
-    ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
-    ${PROJECT_SOURCE_DIR}/trainer/chart/song_messages.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/drum_key.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/zip_archive.cpp
     ${PROJECT_SOURCE_DIR}/trainer/notation/musicxml_parse.cpp

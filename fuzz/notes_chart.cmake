@@ -2,15 +2,10 @@
 # and layout into a chart.
 tarvelo_add_fuzz(notes_chart_fuzz
   ${CMAKE_CURRENT_LIST_DIR}/notes_chart_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/common/file_io.cpp
+  ${TARVELO_FUZZ_CHART_LOADER}
   ${PROJECT_SOURCE_DIR}/common/text.cpp
   ${PROJECT_SOURCE_DIR}/common/text_decode.cpp
   ${PROJECT_SOURCE_DIR}/common/shift_jis.cpp
-  ${PROJECT_SOURCE_DIR}/common/midi/message.cpp
-  ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
-  ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
-  ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
-  ${PROJECT_SOURCE_DIR}/trainer/chart/song_messages.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/drum_part.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/notes_chart.cpp
 )

@@ -2,13 +2,8 @@
 # layout into a chart.
 tarvelo_add_fuzz(notes_mid_fuzz
   ${CMAKE_CURRENT_LIST_DIR}/notes_mid_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/common/file_io.cpp
+  ${TARVELO_FUZZ_CHART_LOADER}
   ${PROJECT_SOURCE_DIR}/common/text.cpp
-  ${PROJECT_SOURCE_DIR}/common/midi/message.cpp
-  ${PROJECT_SOURCE_DIR}/common/midi/smf_reader.cpp
-  ${PROJECT_SOURCE_DIR}/trainer/chart/vocabulary.cpp
-  ${PROJECT_SOURCE_DIR}/trainer/chart/chart_loader.cpp
-  ${PROJECT_SOURCE_DIR}/trainer/chart/song_messages.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/drum_part.cpp
   ${PROJECT_SOURCE_DIR}/trainer/chart/notes_mid.cpp
 )

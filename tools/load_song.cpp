@@ -5,10 +5,6 @@
 
 #include "common/file_io.h"
 #include "common/text.h"
-#include "trainer/chart/song_folder.h"
-#ifdef TARVELO_HAVE_MUSICXML
-#include "trainer/notation/musicxml_reader.h"
-#endif
 
 namespace tarvelo::cli {
 
@@ -35,12 +31,7 @@ MidiChart load_any(const std::filesystem::path& path, Difficulty difficulty) {
     if (name == "notes.mid" || name.ends_with(".chart")) {
         return load_chart_file(path, difficulty).chart;
     }
-#ifdef TARVELO_HAVE_MUSICXML
-    if (is_score_name(name)) {
-        return notation::load_musicxml_file(path);
-    }
-#endif
-    return MidiChart::load_from_file(path);
+    return load_song_file(path);
 }
 
 } // namespace tarvelo::cli

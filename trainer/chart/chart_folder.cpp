@@ -138,8 +138,7 @@ std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, st
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code type_ec;
         std::string name = path_to_utf8(it->path().filename());
-        if (is_song_name(name) || (MUSICXML_SONGS && is_score_name(name)) ||
-            !it->is_directory(type_ec)) {
+        if (is_listed_song_name(name) || !it->is_directory(type_ec)) {
             continue;
         }
         const FolderFiles files = scan(it->path());
@@ -184,6 +183,15 @@ LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty diffic
                       DifficultyRule::exact);
 }
 
+MidiChart load_song_file(const std::filesystem::path& path) {
+#ifdef TARVELO_HAVE_MUSICXML
+    if (is_score_name(path_to_utf8(path.filename()))) {
+        return notation::load_musicxml_file(path);
+    }
+#endif
+    return MidiChart::load_from_file(path);
+}
+
 LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view key,
                      Difficulty difficulty) {
     if (!is_song_key(key)) {
@@ -195,13 +203,7 @@ LoadedSong load_song(const std::filesystem::path& song_folder, std::string_view 
         return load_chart_folder(path, difficulty, DifficultyRule::nearest);
     }
     LoadedSong song;
-#ifdef TARVELO_HAVE_MUSICXML
-    if (is_score_name(key)) {
-        song.chart = notation::load_musicxml_file(path);
-        return song;
-    }
-#endif
-    song.chart = MidiChart::load_from_file(path);
+    song.chart = load_song_file(path);
     return song;
 }
 

@@ -67,6 +67,10 @@ LoadedSong load_chart_folder(const std::filesystem::path& folder, Difficulty dif
 // The chart of one chart file (notes.mid or a .chart file) with the song.ini beside it.
 LoadedSong load_chart_file(const std::filesystem::path& chart, Difficulty difficulty);
 
+// Loads a song file: a MusicXML score (where scores are songs) as its percussion part's chart,
+// anything else with MidiChart::load_from_file. Throws as those do.
+MidiChart load_song_file(const std::filesystem::path& path);
+
 // Loads the song list entry with this key from the song folder: a folder as a chart folder at
 // the difficulty or, where it lacks that one, at the nearest it has; a MusicXML score (where
 // scores are songs) as its percussion part's chart; anything else with

@@ -318,6 +318,11 @@ class HeldTracks {
         }
     }
     void resize(std::size_t tracks) { tracks_.resize(tracks); }
+    // Holds every message of the file's bytes, which are not needed after.
+    midi::SmfHeader read(std::span<const std::uint8_t> bytes) {
+        return midi::scan_smf(
+            bytes, [this](std::size_t track, const midi::Message& msg) { add(track, msg); });
+    }
 
     std::size_t size() const { return tracks_.size(); }
     bool has_next(std::size_t i) const { return !tracks_[i].items.empty(); }
@@ -404,20 +409,13 @@ MidiChart OneTrackChart::finish() {
 // form, and the bytes are let go before the chart is built.
 MidiChart MidiChart::load_from_file(const std::filesystem::path& path) {
     HeldTracks held;
-    midi::SmfHeader header;
-    {
-        const std::vector<std::uint8_t> bytes = midi::read_smf_bytes(path);
-        header = midi::scan_smf(bytes, [&](std::size_t track, const midi::Message& msg) {
-            held.add(track, msg);
-        });
-    }
+    const midi::SmfHeader header = held.read(midi::read_smf_bytes(path));
     return chart_of_held(header, held);
 }
 
 MidiChart MidiChart::load_from_bytes(std::span<const std::uint8_t> bytes) {
     HeldTracks held;
-    const midi::SmfHeader header = midi::scan_smf(
-        bytes, [&](std::size_t track, const midi::Message& msg) { held.add(track, msg); });
+    const midi::SmfHeader header = held.read(bytes);
     return chart_of_held(header, held);
 }
 

@@ -27,6 +27,10 @@ bool is_score_name(std::string_view name) {
     return lower.ends_with(".musicxml") || lower.ends_with(".xml") || lower.ends_with(".mxl");
 }
 
+bool is_listed_song_name(std::string_view name) {
+    return is_song_name(name) || (MUSICXML_SONGS && is_score_name(name));
+}
+
 bool is_song_key(std::string_view key) {
     for (std::size_t from = 0;;) {
         const std::size_t slash = key.find('/', from);
@@ -49,7 +53,7 @@ std::vector<std::string> list_songs(const std::filesystem::path& folder, std::er
     std::filesystem::directory_iterator it(folder, ec);
     for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::string name = path_to_utf8(it->path().filename());
-        if (is_song_name(name) || (MUSICXML_SONGS && is_score_name(name))) {
+        if (is_listed_song_name(name)) {
             names.push_back(std::move(name));
         }
     }

@@ -26,6 +26,9 @@ inline constexpr bool MUSICXML_SONGS = true;
 inline constexpr bool MUSICXML_SONGS = false;
 #endif
 
+// Whether list_songs lists a file of this name: a song, or a score where scores are songs.
+bool is_listed_song_name(std::string_view name);
+
 // The song file names in the folder (MIDI files, and scores where they are songs), sorted by
 // character code (upper case before lower case); the folder is made first, with its parents,
 // where it is missing. A folder that cannot be made or read sets ec and gives nothing.

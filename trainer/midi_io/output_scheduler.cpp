@@ -74,8 +74,9 @@ void OutputScheduler::shut_down() {
 std::optional<double> OutputScheduler::send_due(double now) {
     // The count-in's clicks, the General MIDI side stick.
     const std::vector<double>& clicks = plan_.clicks;
+    const bool clicks_sound = plan_.timing.start_ts || plan_.clicks_alone;
     for (; click_ < clicks.size() && clicks[click_] <= now; ++click_) {
-        if (!plan_.timing.start_ts && !plan_.clicks_alone) {
+        if (!clicks_sound) {
             continue;
         }
         const double due = clicks[click_];
@@ -89,7 +90,7 @@ std::optional<double> OutputScheduler::send_due(double now) {
         }
     }
     std::optional<double> next_click;
-    if (click_ < clicks.size() && (plan_.timing.start_ts || plan_.clicks_alone)) {
+    if (click_ < clicks.size() && clicks_sound) {
         next_click = clicks[click_];
     }
     if (!plan_.sends()) {

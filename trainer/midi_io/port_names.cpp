@@ -109,8 +109,7 @@ PortChoice choose_port_names(const PortLists& offered, const PortChoice& kept) {
 
 std::string winmm_port_name(const std::string& listed, unsigned int index) {
     const std::string suffix = " " + std::to_string(index);
-    if (listed.size() > suffix.size() &&
-        listed.compare(listed.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    if (listed.size() > suffix.size() && listed.ends_with(suffix)) {
         return listed.substr(0, listed.size() - suffix.size());
     }
     return listed;

@@ -77,9 +77,7 @@ template <class F> void guarded(ErrorSink& sink, F&& call) {
 template <class Port> std::string system_name(Port& port, unsigned int index) {
     std::string name = port.getPortName(index);
 #if defined(_WIN32)
-    if (!name.empty()) {
-        name = winmm_port_name(name, index);
-    }
+    name = winmm_port_name(name, index);
 #endif
     return name;
 }
