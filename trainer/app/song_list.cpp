@@ -43,14 +43,14 @@ SongChoices indexed_choices(const std::vector<std::string>& midi_names,
                             const std::vector<IndexedSong>& indexed) {
     std::map<std::string, const IndexedSong*> by_key;
     std::vector<const IndexedSong*> nested;
-    std::vector<const IndexedSong*> charts;
+    std::vector<SongEntry> charts;
     for (const IndexedSong& s : indexed) {
         by_key.emplace(s.key, &s);
         if (std::binary_search(midi_names.begin(), midi_names.end(), s.key)) {
             continue; // a folder named like a MIDI file is listed among them, as it always was
         }
         if (s.chart_folder) {
-            charts.push_back(&s);
+            charts.push_back({s.key, s.display, true});
         } else if (s.key.find('/') != std::string::npos) {
             nested.push_back(&s);
         }
@@ -69,16 +69,9 @@ SongChoices indexed_choices(const std::vector<std::string>& midi_names,
     for (const IndexedSong* s : nested) {
         add(s->key, s->key, s->audio);
     }
-    std::sort(charts.begin(), charts.end(), [](const IndexedSong* a, const IndexedSong* b) {
-        return std::tie(a->display, a->key) < std::tie(b->display, b->key);
-    });
-    std::map<std::string, int> shown;
-    for (const IndexedSong* s : charts) {
-        ++shown[s->display];
-    }
-    for (const IndexedSong* s : charts) {
-        add(s->key, shown[s->display] > 1 ? s->display + " [" + s->key + "]" : s->display,
-            s->audio);
+    order_chart_entries(charts);
+    for (SongEntry& e : charts) {
+        add(e.key, std::move(e.display), by_key.at(e.key)->audio);
     }
     return choices;
 }

@@ -48,10 +48,7 @@ FolderFiles scan(const std::filesystem::path& folder) {
 }
 
 std::string display_of(const SongIni& ini, const std::string& folder_name) {
-    if (ini.name.empty()) {
-        return folder_name;
-    }
-    return ini.artist.empty() ? ini.name : ini.artist + " \xE2\x80\x94 " + ini.name;
+    return ini.name.empty() ? folder_name : artist_and_name(ini.artist, ini.name);
 }
 
 std::vector<std::uint8_t> read_chart_bytes(const std::filesystem::path& path) {
@@ -125,6 +122,25 @@ std::optional<ChartFolder> find_chart_folder(const std::filesystem::path& folder
     return ChartFolder{files.notes_mid ? *files.notes_mid : *files.notes_chart, files.song_ini};
 }
 
+std::string artist_and_name(const std::string& artist, const std::string& name) {
+    return artist.empty() ? name : artist + " \xE2\x80\x94 " + name;
+}
+
+void order_chart_entries(std::vector<SongEntry>& charts) {
+    std::sort(charts.begin(), charts.end(), [](const SongEntry& a, const SongEntry& b) {
+        return std::tie(a.display, a.key) < std::tie(b.display, b.key);
+    });
+    std::map<std::string, int> shown;
+    for (const SongEntry& e : charts) {
+        ++shown[e.display];
+    }
+    for (SongEntry& e : charts) {
+        if (shown[e.display] > 1) {
+            e.display += " [" + e.key + "]";
+        }
+    }
+}
+
 std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, std::error_code& ec) {
     std::vector<SongEntry> entries;
     for (std::string& name : list_songs(folder, ec)) {
@@ -150,18 +166,7 @@ std::vector<SongEntry> list_song_entries(const std::filesystem::path& folder, st
     if (ec) {
         return {};
     }
-    std::sort(charts.begin(), charts.end(), [](const SongEntry& a, const SongEntry& b) {
-        return std::tie(a.display, a.key) < std::tie(b.display, b.key);
-    });
-    std::map<std::string, int> shown;
-    for (const SongEntry& e : charts) {
-        ++shown[e.display];
-    }
-    for (SongEntry& e : charts) {
-        if (shown[e.display] > 1) {
-            e.display += " [" + e.key + "]";
-        }
-    }
+    order_chart_entries(charts);
     entries.insert(entries.end(), std::make_move_iterator(charts.begin()),
                    std::make_move_iterator(charts.end()));
     return entries;

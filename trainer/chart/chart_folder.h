@@ -34,6 +34,13 @@ struct SongEntry {
     bool chart_folder = false;
 };
 
+// "Artist — Name" as the list shows a chart folder; the name alone without an artist.
+std::string artist_and_name(const std::string& artist, const std::string& name);
+
+// Chart folders in list order: by display text (by character code), then by key; two that would
+// show the same text show their keys after it in brackets.
+void order_chart_entries(std::vector<SongEntry>& charts);
+
 // The songs of the song folder (made first where it is missing): the MIDI files (and scores)
 // exactly as list_songs gives them, then the chart folders in the order of their display texts (by
 // character code, then by folder name). Two chart folders that would show the same text show

@@ -9,14 +9,13 @@
 
 namespace tarvelo {
 
-SongMessages::SongMessages(std::initializer_list<TimedMessage> messages) {
-    reserve(messages.size());
-    for (const TimedMessage& m : messages) {
-        push_back(m);
-    }
-}
+SongMessages::SongMessages(std::initializer_list<TimedMessage> messages)
+    : SongMessages(std::span<const TimedMessage>(messages.begin(), messages.size())) {}
 
-SongMessages::SongMessages(const std::vector<TimedMessage>& messages) {
+SongMessages::SongMessages(const std::vector<TimedMessage>& messages)
+    : SongMessages(std::span<const TimedMessage>(messages)) {}
+
+SongMessages::SongMessages(std::span<const TimedMessage> messages) {
     reserve(messages.size());
     for (const TimedMessage& m : messages) {
         push_back(m);
@@ -52,10 +51,10 @@ void SongMessages::add(const TimedMessage& m, std::int64_t ticks, std::uint32_t 
     if (i > std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("too many song messages");
     }
-    bool walked = i > 0 && tempo == last_.tempo && ticks >= 0 &&
+    bool walked = i > 0 && tempo == last_tempo_ && ticks >= 0 &&
                   ticks <= std::numeric_limits<std::uint16_t>::max();
     if (walked) {
-        const double t = last_.t + MidiChart::_ticks_to_seconds(ticks, tempo, tpb_);
+        const double t = last_t_ + MidiChart::_ticks_to_seconds(ticks, tempo, tpb_);
         walked = std::bit_cast<std::uint64_t>(t) == std::bit_cast<std::uint64_t>(m.t);
     }
     const std::uint16_t track =
@@ -64,7 +63,8 @@ void SongMessages::add(const TimedMessage& m, std::int64_t ticks, std::uint32_t 
     if (!walked) {
         anchors_.push_back({static_cast<std::uint32_t>(i), tempo, m.t});
     }
-    last_ = {m.t, tempo, anchors_.size()};
+    last_t_ = m.t;
+    last_tempo_ = tempo;
     if (i % RUN == 0) {
         runs_.push_back({m.t, tempo, static_cast<std::uint32_t>(anchors_.size())});
     }
@@ -79,7 +79,8 @@ void SongMessages::clear() {
     records_.clear();
     anchors_.clear();
     runs_.clear();
-    last_ = {};
+    last_t_ = 0.0;
+    last_tempo_ = 0;
 }
 
 void SongMessages::shrink_to_fit() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "common/midi/message.h"
@@ -109,6 +110,8 @@ class SongMessages {
         std::size_t next_anchor = 0;
     };
 
+    explicit SongMessages(std::span<const TimedMessage> messages);
+
     State state_at(std::size_t i) const;
     void step(State& s, std::size_t i) const; // from message i - 1 to message i
     void add(const TimedMessage& m, std::int64_t ticks, std::uint32_t tempo);
@@ -119,7 +122,8 @@ class SongMessages {
     std::vector<Anchor> anchors_;
     std::vector<Run> runs_;
     std::int64_t tpb_ = 1;
-    State last_; // the walk at the last message added
+    double last_t_ = 0.0; // the time and tempo of the last message added
+    std::uint32_t last_tempo_ = 0;
 
     friend class const_iterator;
 };

@@ -12,15 +12,6 @@
 
 namespace tarvelo {
 
-namespace {
-
-// "Artist — Name" as the song list shows a chart folder (the name alone without artist).
-std::string display_of(const library::SongRecord& song) {
-    return song.artist.empty() ? song.title : song.artist + " \xE2\x80\x94 " + song.title;
-}
-
-} // namespace
-
 void MainWindow::start_song_library() {
     song_library_ = new SongLibrary(library::library_path(dirs_), dirs_.mid_dir,
                                     [this](const std::string& line) { console(line); }, this);
@@ -29,7 +20,7 @@ void MainWindow::start_song_library() {
             std::vector<IndexedSong> songs;
             for (const library::SongRecord& s : song_library_->songs()) {
                 if (s.kind != library::KIND_FOLDER) {
-                    songs.push_back({s.key, display_of(s), s.kind == library::KIND_CHART_FOLDER,
+                    songs.push_back({s.key, artist_and_name(s.artist, s.title), s.kind == library::KIND_CHART_FOLDER,
                                      s.audio || s.stems});
                 }
             }
